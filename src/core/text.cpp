@@ -1,0 +1,155 @@
+#include "text.h"
+
+#include <limits>
+
+namespace Corvella {
+
+QStringView Trim(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32)
+        ++begin;
+    while (end > begin && text[end - 1].unicode() <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+QStringView CopyRange(QStringView text, qsizetype first, qsizetype last)
+{
+    if (text.isEmpty() || first < 1)
+        return {};
+    if (last > text.size())
+        last = text.size();
+    if (last < first)
+        return {};
+    return text.sliced(first - 1, last - first + 1);
+}
+
+QStringView CopyCount(QStringView text, qsizetype first, qsizetype count)
+{
+    if (text.isEmpty() || first < 1 || count < 1)
+        return {};
+    // first + count - 1 may not overflow: positions never come near the qsizetype range
+    return CopyRange(text, first, count > text.size() ? text.size() : first + count - 1);
+}
+
+QStringView CopyLast(QStringView text, qsizetype n)
+{
+    if (text.isEmpty() || n < 1)
+        return {};
+    if (n >= text.size())
+        return text;
+    return text.sliced(text.size() - n);
+}
+
+namespace {
+
+bool isDelimiter(QChar c, QStringView delimiters)
+{
+    for (QChar d : delimiters) {
+        if (d == c)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QStringView NthToken(QStringView text, qsizetype n, QStringView delimiters, bool trim)
+{
+    if (trim)
+        text = Trim(text);
+    if (text.isEmpty() || n < 1)
+        return {};
+    qsizetype i = 0;
+    const qsizetype size = text.size();
+    qsizetype found = 0;
+    while (i < size) {
+        while (i < size && isDelimiter(text[i], delimiters))
+            ++i;
+        if (i >= size)
+            break;
+        const qsizetype start = i;
+        while (i < size && !isDelimiter(text[i], delimiters))
+            ++i;
+        if (++found == n)
+            return text.sliced(start, i - start);
+    }
+    return {};
+}
+
+qsizetype TokenCount(QStringView text, QStringView delimiters, bool trim)
+{
+    if (trim)
+        text = Trim(text);
+    qsizetype count = 0;
+    bool inToken = false;
+    for (QChar c : text) {
+        const bool delimiter = isDelimiter(c, delimiters);
+        if (!delimiter && !inToken)
+            ++count;
+        inToken = !delimiter;
+    }
+    return count;
+}
+
+int ToIntDef(QStringView text, int def)
+{
+    text = Trim(text);
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    int base = 10;
+    if (i < text.size() && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+        base = 16;
+        ++i;
+    } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= text.size())
+        return def;
+    constexpr qint64 limit = qint64(std::numeric_limits<int>::max()) + 1;
+    qint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        int digit;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        else
+            return def;
+        value = value * base + digit;
+        if (value > limit)
+            return def;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
+        return def;
+    return int(value);
+}
+
+QString PadLeft(QStringView text, qsizetype width, QStringView pad)
+{
+    if (width <= 0 || text.size() >= width)
+        return text.toString();
+    if (pad.isEmpty())
+        pad = u" ";
+    const qsizetype copies = (width - text.size() + pad.size() - 1) / pad.size();
+    QString result;
+    result.reserve(copies * pad.size() + text.size());
+    for (qsizetype k = 0; k < copies; ++k)
+        result.append(pad);
+    result.append(text);
+    return result;
+}
+
+} // namespace Corvella

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Text helpers of the record format. Positions are 1-based, count 16-bit units, and a range
+// includes both ends. Functions that return a QStringView return a view into their argument.
+namespace Corvella {
+
+inline constexpr char16_t RecordTerminator = 0x1D;
+inline constexpr char16_t FieldTerminator = 0x1E;
+inline constexpr char16_t SubfieldDelimiter = 0x1F;
+
+// Removes every character with code 32 or below from both ends.
+QStringView Trim(QStringView text);
+
+// Characters first to last; empty when first < 1 or last < first; last is cut to the length.
+QStringView CopyRange(QStringView text, qsizetype first, qsizetype last);
+// At most count characters from first on; empty when first < 1 or count < 1.
+QStringView CopyCount(QStringView text, qsizetype first, qsizetype count);
+// The last n characters; the whole text when it is not longer; empty when n < 1.
+QStringView CopyLast(QStringView text, qsizetype n);
+
+// Tokens are maximal runs of characters not in delimiters; empty runs make no token.
+QStringView NthToken(QStringView text, qsizetype n, QStringView delimiters, bool trim);
+qsizetype TokenCount(QStringView text, QStringView delimiters, bool trim);
+
+// Trimmed text read as a 32-bit integer: optional sign, decimal digits, or hexadecimal after
+// "$", "x", "X", "0x" or "0X". Anything else, or a value out of range, gives def.
+int ToIntDef(QStringView text, int def);
+
+// Puts pad in front of text while the result is shorter than width (an empty pad is a blank).
+QString PadLeft(QStringView text, qsizetype width, QStringView pad);
+
+} // namespace Corvella
