@@ -1,0 +1,134 @@
+#include "jsonline.h"
+
+namespace Corvella {
+
+namespace {
+
+void appendHex4(QByteArray &out, unsigned value)
+{
+    static const char digits[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(value >> shift) & 0xF];
+}
+
+void appendUtf8(QByteArray &out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+QByteArray JsonString(QStringView text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'"') {
+            out += "\\\"";
+        } else if (c == u'\\') {
+            out += "\\\\";
+        } else if (c < 0x20) {
+            appendHex4(out, c);
+        } else if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            appendUtf8(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            appendHex4(out, c);
+        } else {
+            appendUtf8(out, c);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+JsonLine::JsonLine(const char *type)
+{
+    m_text = "{\"type\":";
+    m_text += JsonString(QString::fromLatin1(type));
+}
+
+void JsonLine::key(const char *name)
+{
+    m_text += ",\"";
+    m_text += name;
+    m_text += "\":";
+}
+
+JsonLine &JsonLine::add(const char *name, QStringView value)
+{
+    key(name);
+    m_text += JsonString(value);
+    return *this;
+}
+
+JsonLine &JsonLine::add(const char *name, qint64 value)
+{
+    key(name);
+    m_text += QByteArray::number(value);
+    return *this;
+}
+
+JsonLine &JsonLine::addNull(const char *name)
+{
+    key(name);
+    m_text += "null";
+    return *this;
+}
+
+JsonLine &JsonLine::add(const char *name, const QStringList &values)
+{
+    key(name);
+    m_text += '[';
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        if (i)
+            m_text += ',';
+        m_text += JsonString(values[i]);
+    }
+    m_text += ']';
+    return *this;
+}
+
+JsonLine &JsonLine::add(const char *name, const QList<QStringList> &rows)
+{
+    key(name);
+    m_text += '[';
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (r)
+            m_text += ',';
+        m_text += '[';
+        for (qsizetype i = 0; i < rows[r].size(); ++i) {
+            if (i)
+                m_text += ',';
+            m_text += JsonString(rows[r][i]);
+        }
+        m_text += ']';
+    }
+    m_text += ']';
+    return *this;
+}
+
+QByteArray JsonLine::finish() const
+{
+    return m_text + "}\n";
+}
+
+} // namespace Corvella

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+#include <QStringView>
+
+namespace Corvella {
+
+// A JSON string holding exactly the 16-bit units of text: UTF-8 for valid characters, control
+// characters as \u00XX, unpaired surrogates as \udXXX.
+QByteArray JsonString(QStringView text);
+
+// One JSON object on one line, its fields in the order they are added.
+class JsonLine
+{
+public:
+    explicit JsonLine(const char *type);
+
+    JsonLine &add(const char *name, QStringView value);
+    JsonLine &add(const char *name, const QString &value) { return add(name, QStringView(value)); }
+    JsonLine &add(const char *name, qint64 value);
+    JsonLine &addNull(const char *name);
+    JsonLine &add(const char *name, const QStringList &values);
+    JsonLine &add(const char *name, const QList<QStringList> &rows);
+
+    // The object followed by a line feed.
+    QByteArray finish() const;
+
+private:
+    void key(const char *name);
+    QByteArray m_text;
+};
+
+} // namespace Corvella
