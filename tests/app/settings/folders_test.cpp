@@ -1,0 +1,224 @@
+#include "app/settings/folders.h"
+
+#include "settingstestutil.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Test;
+
+namespace {
+
+struct UniqueCase
+{
+    const char *path;
+    QStringList taken;
+    const char *expected;
+};
+
+} // namespace
+
+TEST(UniqueFileName, TakesTheFirstFreeNameOfTheSeries)
+{
+    const UniqueCase cases[] = {
+        {"/d/~!789.~~~", {}, "/d/~!789.~~~"},
+        {"/d/~!789.~~~", {"/d/~!789.~~~"}, "/d/~!789-1.~~~"},
+        {"/d/~!789.~~~", {"/d/~!789.~~~", "/d/~!789-1.~~~"}, "/d/~!789-2.~~~"},
+        // A free name further on is found even when an earlier counter is free too.
+        {"/d/~!789.~~~", {"/d/~!789.~~~", "/d/~!789-2.~~~"}, "/d/~!789-1.~~~"},
+        {"/d/name", {"/d/name"}, "/d/name-1"},
+        {"/d.x/name", {"/d.x/name"}, "/d.x/name-1"},
+        {"/d/a.b.c", {"/d/a.b.c"}, "/d/a.b-1.c"},
+    };
+    for (const UniqueCase &c : cases) {
+        const auto taken = [&](const QString &p) { return c.taken.contains(p); };
+        EXPECT_EQ(UniqueFileName(QString::fromUtf8(c.path), taken), QString::fromUtf8(c.expected)) << c.path;
+    }
+}
+
+TEST(UniqueFileName, TriesAtMost999999NamesThenGivesThePathItself)
+{
+    int calls = 0;
+    const QString path = QStringLiteral("/d/~!789.~~~");
+    EXPECT_EQ(UniqueFileName(path, [&](const QString &) { ++calls; return true; }), path);
+    EXPECT_EQ(calls, 999999);
+
+    const QString last = QStringLiteral("/d/~!789-999998.~~~");
+    EXPECT_EQ(UniqueFileName(path, [&](const QString &p) { return p != last; }), last);
+    const QString beyond = QStringLiteral("/d/~!789-999999.~~~");
+    EXPECT_EQ(UniqueFileName(path, [&](const QString &p) { return p != beyond; }), path);
+}
+
+TEST(UniqueFileName, CountsFoldersAndDanglingLinksAsTaken)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("probe.tmp"));
+    ASSERT_TRUE(QDir().mkdir(base));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("nowhere/x")), dir.filePath(QStringLiteral("probe-1.tmp"))));
+    writeBytes(dir.filePath(QStringLiteral("probe-2.tmp")), "x");
+    EXPECT_EQ(UniqueFileName(base), dir.filePath(QStringLiteral("probe-3.tmp")));
+}
+
+TEST(FolderExists, TrimsAndAcceptsOnlyFolders)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeBytes(dir.filePath(QStringLiteral("file")), "x");
+    EXPECT_TRUE(FolderExists(dir.path()));
+    EXPECT_TRUE(FolderExists(QStringLiteral("  ") + dir.path() + QStringLiteral("/ \t")));
+    EXPECT_FALSE(FolderExists(dir.filePath(QStringLiteral("file"))));
+    EXPECT_FALSE(FolderExists(dir.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(FolderExists(QString()));
+    EXPECT_FALSE(FolderExists(QStringLiteral("   ")));
+}
+
+TEST(ForceFolder, CreatesEveryMissingLevel)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString deep = dir.filePath(QStringLiteral("a/b/c"));
+    EXPECT_TRUE(ForceFolder(QStringLiteral(" ") + deep + QStringLiteral(" ")));
+    EXPECT_TRUE(QFileInfo(deep).isDir());
+    EXPECT_TRUE(ForceFolder(deep + QStringLiteral("/"))); // already there
+    EXPECT_FALSE(ForceFolder(QString()));
+    EXPECT_FALSE(ForceFolder(QStringLiteral("  ")));
+    writeBytes(dir.filePath(QStringLiteral("blocker")), "x");
+    EXPECT_FALSE(ForceFolder(dir.filePath(QStringLiteral("blocker/sub"))));
+}
+
+TEST(DriveWritable, ProbesTheNearestExistingFolderAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList paths = {
+        dir.filePath(QStringLiteral("Corvella.ini")),          // a file to be made
+        dir.path() + QStringLiteral("/"),                         // a folder
+        dir.filePath(QStringLiteral("Setting/")),                 // a folder to be made
+        dir.filePath(QStringLiteral("x/y/z/Corvella.ini")),       // several levels to be made
+        QStringLiteral("  ") + dir.filePath(QStringLiteral("a.ini")) + QStringLiteral("  "),
+    };
+    for (const QString &path : paths) {
+        EXPECT_TRUE(DriveWritable(path)) << qPrintable(path);
+        EXPECT_TRUE(entries(dir.path()).isEmpty()) << qPrintable(path);
+    }
+}
+
+TEST(DriveWritable, SaysNoForEmptyPathsAndReadOnlyPlaces)
+{
+    EXPECT_FALSE(DriveWritable(QString()));
+    EXPECT_FALSE(DriveWritable(QStringLiteral(" \t ")));
+    EXPECT_FALSE(DriveWritable(readOnlyMountFolder() + QStringLiteral("Corvella.ini")));
+    EXPECT_FALSE(DriveWritable(readOnlyMountFolder() + QStringLiteral("Setting/")));
+}
+
+TEST(DriveWritable, SaysNoForAReadOnlyFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!makeReadOnly(dir.path())) {
+        makeWritable(dir.path());
+        GTEST_SKIP() << "running as root: permission bits do not stop new files (the /proc case covers it)";
+    }
+    EXPECT_FALSE(DriveWritable(dir.filePath(QStringLiteral("Corvella.ini"))));
+    makeWritable(dir.path());
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+}
+
+TEST(DriveWritable, LeftoverProbeFileStaysAndTheNextNameIsUsed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString leftover = dir.filePath(QStringLiteral("~!789.~~~"));
+    writeBytes(leftover, "someone else's");
+    EXPECT_TRUE(DriveWritable(dir.filePath(QStringLiteral("Corvella.ini"))));
+    EXPECT_EQ(readBytes(leftover), QByteArray("someone else's"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("~!789.~~~")});
+}
+
+TEST(DriveWritable, ProbeGoesPastTakenNamesThatCannotBeCreated)
+{
+    // Neither a folder nor a dangling link of the probe's name can be opened as a new file;
+    // a true answer shows the probe went on to "~!789-2.~~~", and both stay as they were.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkdir(dir.filePath(QStringLiteral("~!789.~~~"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("gone/x")), dir.filePath(QStringLiteral("~!789-1.~~~"))));
+    EXPECT_TRUE(DriveWritable(dir.filePath(QStringLiteral("Corvella.ini"))));
+    EXPECT_EQ(entries(dir.path()), (QStringList{QStringLiteral("~!789-1.~~~"), QStringLiteral("~!789.~~~")}));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("~!789.~~~"))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("~!789-1.~~~"))).isSymLink());
+}
+
+TEST(MakeFolder, CreatesOnlyWhereFilesAreAccepted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_TRUE(MakeFolder(dir.filePath(QStringLiteral("Setting/"))));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Setting"))).isDir());
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Setting")});
+    EXPECT_FALSE(MakeFolder(readOnlyMountFolder() + QStringLiteral("Setting/")));
+    EXPECT_FALSE(QFileInfo::exists(readOnlyMountFolder() + QStringLiteral("Setting")));
+    EXPECT_FALSE(MakeFolder(QString()));
+}
+
+TEST(FindFolderNames, FirstStartOnAWritableFolderMakesSetting)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const FolderNames names = FindFolderNames(dir.path());
+    EXPECT_EQ(names.ProgramDir, dir.path() + QStringLiteral("/"));
+    EXPECT_EQ(names.SettingDir, QStringLiteral("Setting/"));
+    EXPECT_EQ(names.dataDir(), dir.path() + QStringLiteral("/Setting/"));
+    EXPECT_EQ(names.settingsFile(), dir.path() + QStringLiteral("/Corvella.ini"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Setting")});
+    EXPECT_TRUE(entries(dir.filePath(QStringLiteral("Setting"))).isEmpty());
+}
+
+TEST(FindFolderNames, KeepsAnExistingSettingFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkdir(dir.filePath(QStringLiteral("Setting"))));
+    writeBytes(dir.filePath(QStringLiteral("Setting/rm_groups.txt")), "0=x\n");
+    const FolderNames names = FindFolderNames(dir.path() + QStringLiteral("/"));
+    EXPECT_EQ(names.SettingDir, QStringLiteral("Setting/"));
+    EXPECT_EQ(entries(dir.filePath(QStringLiteral("Setting"))), QStringList{QStringLiteral("rm_groups.txt")});
+}
+
+TEST(FindFolderNames, ReadOnlyProgramFolderUsesTheProgramFolderItself)
+{
+    const FolderNames names = FindFolderNames(readOnlyMountFolder());
+    EXPECT_EQ(names.ProgramDir, readOnlyMountFolder());
+    EXPECT_TRUE(names.SettingDir.isEmpty());
+    EXPECT_EQ(names.dataDir(), readOnlyMountFolder());
+    EXPECT_FALSE(QFileInfo::exists(readOnlyMountFolder() + QStringLiteral("Setting")));
+}
+
+TEST(FindFolderNames, ReadOnlyFolderByPermissionsMakesNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    if (!makeReadOnly(dir.path())) {
+        makeWritable(dir.path());
+        GTEST_SKIP() << "running as root: permission bits do not stop new files (the /proc case covers it)";
+    }
+    const FolderNames names = FindFolderNames(dir.path());
+    makeWritable(dir.path());
+    EXPECT_TRUE(names.SettingDir.isEmpty());
+    EXPECT_TRUE(entries(dir.path()).isEmpty());
+}
+
+TEST(FindFolderNames, AFileNamedSettingLeavesSettingDirEmpty)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeBytes(dir.filePath(QStringLiteral("Setting")), "not a folder");
+    const FolderNames names = FindFolderNames(dir.path());
+    EXPECT_TRUE(names.SettingDir.isEmpty());
+    EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Setting"))), QByteArray("not a folder"));
+    EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Setting")});
+}

@@ -1,0 +1,235 @@
+#include "app/settings/folders.h"
+#include "app/settings/inifile.h"
+#include "app/settings/storedsettings.h"
+
+#include "settingstestutil.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Test;
+
+namespace {
+
+class Settings : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path() const { return m_dir.filePath(QStringLiteral("Corvella.ini")); }
+    QString folder() const { return m_dir.path(); }
+    QTemporaryDir m_dir;
+};
+
+StoredSettings sample()
+{
+    StoredSettings s;
+    s.Tree_AutoExpand = true;
+    s.Tree_FontName = QStringLiteral("  DejaVu Sans ");
+    s.Tree_FontSize = 11;
+    s.SGBR_AutoSize = false;
+    s.SGBR_YesSorted_Code = true;
+    s.FieldName_MaxWidth = 150;
+    s.FieldName_MaxSize = 30;
+    s.BR_FontName = QStringLiteral("Liberation Serif");
+    s.BR_FontSize = 12;
+    s.YesTranslate = true;
+    s.Translate_Index = 1;
+    return s;
+}
+
+TEST_F(Settings, FirstWrittenFileHasTheSectionsAndKeysInOrder)
+{
+    writeSettings(path(), sample());
+    const QByteArray expected = QStringLiteral(
+        "[ABOUT_r]\n"
+        "Назначение=Corvella — просмотр библиографических записей ISO 2709\n"
+        "Версия=1.01  (01.09.2010)\n"
+        "(c)=© Corvella developers\n"
+        "http=corvella.example.org\n"
+        "\n"
+        "[ABOUT_e]\n"
+        "WhatIsIt=Corvella — ISO 2709 bibliographic record viewer\n"
+        "Version=1.01  (01.09.2010)\n"
+        "(c)=© Corvella developers\n"
+        "http=corvella.example.org\n"
+        "\n"
+        "[BIB_TREE]\n"
+        "Tree_AutoExpand=1\n"
+        "Tree_FontName=DejaVu Sans\n"
+        "Tree_FontSize=11\n"
+        "\n"
+        "[BIB_REC]\n"
+        "SGBR_AutoSize=0\n"
+        "SGBR_YesSorted_Code=1\n"
+        "FieldName_MaxWidth=150\n"
+        "FieldName_MaxSize=30\n"
+        "BR_FontName=Liberation Serif\n"
+        "BR_FontSize=12\n"
+        "\n"
+        "[FORM_MAIN]\n"
+        "Translate_Index=1\n"
+        "YesTranslate=1\n").toUtf8();
+    EXPECT_EQ(readBytes(path()), expected);
+    EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
+
+    // A second close rewrites the values where they stand.
+    StoredSettings changed = sample();
+    changed.Tree_FontSize = 9;
+    changed.Translate_Index = -1;
+    writeSettings(path(), changed);
+    QByteArray again = expected;
+    again.replace("Tree_FontSize=11", "Tree_FontSize=9").replace("Translate_Index=1", "Translate_Index=-1");
+    EXPECT_EQ(readBytes(path()), again);
+}
+
+TEST_F(Settings, NoFileGivesTheDefaultsOfTheTable)
+{
+    const TreeAndViewSettings view = readTreeAndViewSettings(path());
+    EXPECT_FALSE(view.Tree_AutoExpand);
+    EXPECT_FALSE(view.Tree_FontSize.has_value());
+    EXPECT_TRUE(view.SGBR_AutoSize);
+    EXPECT_TRUE(view.SGBR_YesSorted_Code);
+    EXPECT_EQ(view.FieldName_MaxWidth, std::optional<int>(0)); // the spin box shows 0, not its 100
+    EXPECT_EQ(view.FieldName_MaxSize, std::optional<int>(0));
+    EXPECT_FALSE(view.BR_FontSize.has_value());
+    const LanguageSettings language = readLanguageSettings(path(), 2);
+    EXPECT_FALSE(language.YesTranslate);
+    EXPECT_EQ(language.Translate_Index, 0);
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}
+
+TEST_F(Settings, RestartRestoresSizesAndOptionsButNotFontNames)
+{
+    writeSettings(path(), sample());
+    const TreeAndViewSettings view = readTreeAndViewSettings(path());
+    EXPECT_TRUE(view.Tree_AutoExpand);
+    EXPECT_EQ(view.Tree_FontSize, std::optional<int>(11));
+    EXPECT_FALSE(view.SGBR_AutoSize);
+    EXPECT_TRUE(view.SGBR_YesSorted_Code);
+    EXPECT_EQ(view.FieldName_MaxWidth, std::optional<int>(150));
+    EXPECT_EQ(view.FieldName_MaxSize, std::optional<int>(30));
+    EXPECT_EQ(view.BR_FontSize, std::optional<int>(12));
+    const LanguageSettings language = readLanguageSettings(path(), 2);
+    EXPECT_TRUE(language.YesTranslate);
+    EXPECT_EQ(language.Translate_Index, 1);
+    // The name is stored, trimmed, for whoever reads the file; start-up does not apply it.
+    EXPECT_EQ(IniReadString(path(), QStringLiteral("BIB_TREE"), QStringLiteral("Tree_FontName"), QString(), false),
+              QStringLiteral("DejaVu Sans"));
+}
+
+struct RuleCase
+{
+    const char *value;
+    std::optional<int> fontSize;  // Tree_FontSize and BR_FontSize: greater than 0
+    std::optional<int> nameWidth; // FieldName_MaxWidth and FieldName_MaxSize: 0 or greater
+};
+
+TEST_F(Settings, NumbersOutsideTheirRuleAreIgnored)
+{
+    const RuleCase cases[] = {
+        {"12", 12, 12},
+        {"1", 1, 1},
+        {"0", std::nullopt, 0},
+        {"-1", std::nullopt, std::nullopt},
+        {"$10", 16, 16},
+        {"abc", std::nullopt, 0},  // not a number: the default 0
+        {"", std::nullopt, 0},
+        {"12pt", std::nullopt, 0},
+    };
+    for (const RuleCase &c : cases) {
+        const QByteArray v(c.value);
+        writeBytes(path(), "[BIB_TREE]\nTree_FontSize=" + v + "\n[BIB_REC]\nFieldName_MaxWidth=" + v +
+                               "\nFieldName_MaxSize=" + v + "\nBR_FontSize=" + v + "\n");
+        const TreeAndViewSettings view = readTreeAndViewSettings(path());
+        EXPECT_EQ(view.Tree_FontSize, c.fontSize) << c.value;
+        EXPECT_EQ(view.BR_FontSize, c.fontSize) << c.value;
+        EXPECT_EQ(view.FieldName_MaxWidth, c.nameWidth) << c.value;
+        EXPECT_EQ(view.FieldName_MaxSize, c.nameWidth) << c.value;
+    }
+}
+
+TEST_F(Settings, TruthValuesThatAreNotNumbersTakeTheDefaults)
+{
+    writeBytes(path(), "[BIB_TREE]\nTree_AutoExpand=yes\n[BIB_REC]\nSGBR_AutoSize=no\nSGBR_YesSorted_Code=false\n"
+                       "[FORM_MAIN]\nYesTranslate=да\n");
+    const TreeAndViewSettings view = readTreeAndViewSettings(path());
+    EXPECT_FALSE(view.Tree_AutoExpand);
+    EXPECT_TRUE(view.SGBR_AutoSize);
+    EXPECT_TRUE(view.SGBR_YesSorted_Code);
+    EXPECT_FALSE(readLanguageSettings(path(), 2).YesTranslate);
+}
+
+struct IndexCase
+{
+    const char *stored;
+    int itemCount;
+    int expected;
+};
+
+TEST_F(Settings, TranslateIndexOutOfRangeLeavesItemZero)
+{
+    const IndexCase cases[] = {
+        {"5", 2, 0}, {"2", 2, 0}, {"1", 2, 1}, {"0", 2, 0}, {"-1", 2, 0},
+        {"abc", 2, 0}, {"0x1", 2, 1}, {"0", 0, -1}, {"3", 4, 3},
+    };
+    for (const IndexCase &c : cases) {
+        writeBytes(path(), QByteArray("[FORM_MAIN]\nTranslate_Index=") + c.stored + "\n");
+        EXPECT_EQ(readLanguageSettings(path(), c.itemCount).Translate_Index, c.expected)
+            << c.stored << " of " << c.itemCount;
+    }
+}
+
+TEST_F(Settings, ReadOnlyProgramFolderWritesNothingAndStartsWithDefaults)
+{
+    const FolderNames names = FindFolderNames(readOnlyMountFolder());
+    EXPECT_TRUE(names.SettingDir.isEmpty());
+    writeSettings(names.settingsFile(), sample());
+    EXPECT_FALSE(QFileInfo::exists(names.settingsFile()));
+    EXPECT_EQ(readTreeAndViewSettings(names.settingsFile()).FieldName_MaxWidth, std::optional<int>(0));
+}
+
+TEST_F(Settings, FirstStartThenCloseWritesBesideTheProgramNotInsideSetting)
+{
+    const FolderNames names = FindFolderNames(folder());
+    ASSERT_EQ(names.SettingDir, QStringLiteral("Setting/"));
+    writeSettings(names.settingsFile(), StoredSettings());
+    EXPECT_EQ(entries(folder()), (QStringList{QStringLiteral("Corvella.ini"), QStringLiteral("Setting")}));
+    EXPECT_TRUE(entries(names.dataDir()).isEmpty());
+}
+
+TEST_F(Settings, SettingsFileThatIsAFolderGivesDefaultsAndStaysAFolder)
+{
+    ASSERT_TRUE(QDir().mkdir(path()));
+    writeSettings(path(), sample());
+    EXPECT_TRUE(QFileInfo(path()).isDir());
+    EXPECT_TRUE(entries(path()).isEmpty());
+    EXPECT_EQ(readTreeAndViewSettings(path()).FieldName_MaxWidth, std::optional<int>(0));
+    EXPECT_EQ(readLanguageSettings(path(), 2).Translate_Index, 0);
+}
+
+TEST_F(Settings, CloseAfterAFailedWriteKeepsTheEarlierFile)
+{
+    writeSettings(path(), sample());
+    const QByteArray before = readBytes(path());
+    int writes = 0;
+    // The fifth write of the close fails (a full disk); the others go through, each whole.
+    setIniWriteFunctionForTesting([&](QIODevice &device, const QByteArray &bytes) {
+        if (++writes == 5)
+            return false;
+        return device.write(bytes) == bytes.size();
+    });
+    StoredSettings changed = sample();
+    changed.Tree_AutoExpand = false; // the ninth write
+    changed.Translate_Index = 0;
+    writeSettings(path(), changed);
+    setIniWriteFunctionForTesting({});
+    EXPECT_EQ(writes, 19);
+    QByteArray expected = before;
+    expected.replace("Tree_AutoExpand=1", "Tree_AutoExpand=0").replace("Translate_Index=1", "Translate_Index=0");
+    EXPECT_EQ(readBytes(path()), expected);
+}
+
+} // namespace
