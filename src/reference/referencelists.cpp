@@ -1,0 +1,114 @@
+#include "referencelists.h"
+
+#include "textlines.h"
+
+#include "core/text.h"
+
+#include <QFileInfo>
+
+namespace Corvella {
+
+QStringList DefaultReferenceGroups()
+{
+    return {
+        QStringLiteral("00=Блок идентификации"),
+        QStringLiteral("01=Блок кодированной информации"),
+        QStringLiteral("02=Блок описательной информации"),
+        QStringLiteral("03=Блок примечаний"),
+        QStringLiteral("04=Блок связи записей"),
+        QStringLiteral("05=Блок взаимосвязанных заглавий"),
+        QStringLiteral("06=Блок анализа содержания и библиографической истории"),
+        QStringLiteral("07=Блок ответственности"),
+        QStringLiteral("08=Блок международного использования"),
+        QStringLiteral("09=Блок локального использования"),
+    };
+}
+
+QStringView ReferenceLineCode(QStringView line)
+{
+    const qsizetype eq = line.indexOf(u'=');
+    return eq < 0 ? QStringView() : line.first(eq);
+}
+
+ReferenceLists::ReferenceLists(const QString &dataFolder) : m_groups(DefaultReferenceGroups())
+{
+    setDataFolder(dataFolder);
+}
+
+void ReferenceLists::setDataFolder(const QString &dataFolder)
+{
+    m_dataFolder = dataFolder;
+    if (!m_dataFolder.isEmpty() && !m_dataFolder.endsWith(u'/') && !m_dataFolder.endsWith(u'\\'))
+        m_dataFolder += u'/';
+}
+
+QString ReferenceLists::dataFile(QStringView fileName) const
+{
+    return m_dataFolder + fileName.toString();
+}
+
+qsizetype ReferenceLists::LoadGroups(QStringList *list) const
+{
+    if (!list)
+        return 0;
+    const QString path = dataFile(u"rm_groups.txt");
+    // A folder of that name "exists" too; reading it then fails with a reason.
+    if (!QFileInfo::exists(path))
+        return 0;
+    *list = ReadTextLines(path);
+    return list->size();
+}
+
+qsizetype ReferenceLists::LoadGroupFields(QStringView code, QStringList *list) const
+{
+    if (!list)
+        return 0;
+    list->clear();
+    const QStringView trimmed = Trim(code);
+    if (trimmed.isEmpty())
+        return 0;
+    const QString path = dataFile(QStringLiteral("rm_fields_%1.txt").arg(trimmed));
+    if (!QFileInfo::exists(path))
+        return 0;
+    *list = ReadTextLines(path);
+    return list->size();
+}
+
+qsizetype ReferenceLists::LoadReferenceLists()
+{
+    m_fields.clear();
+    m_dictionary.clear();
+    LoadGroups(&m_groups);
+    for (const QString &line : std::as_const(m_groups)) {
+        const QString code = groupCode(line);
+        if (code.isEmpty())
+            continue;
+        LoadGroupFields(code, &m_fields);
+        m_dictionary += m_fields;
+    }
+    m_fields.clear();
+    m_selectedGroup = -1;
+    return m_dictionary.size();
+}
+
+void ReferenceLists::RM_List_GClick()
+{
+    m_fields.clear();
+    if (m_selectedGroup < 0 || m_selectedGroup >= m_groups.size())
+        return;
+    const QString code = groupCode(m_groups.at(m_selectedGroup));
+    if (!code.isEmpty())
+        LoadGroupFields(code, &m_fields);
+}
+
+void ReferenceLists::setSelectedGroup(int index)
+{
+    m_selectedGroup = (index >= 0 && index < m_groups.size()) ? index : -1;
+}
+
+QString ReferenceLists::groupCode(QStringView line)
+{
+    return Trim(ReferenceLineCode(line)).toString();
+}
+
+} // namespace Corvella

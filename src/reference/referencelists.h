@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The RUSMARC reference lists: the field groups, the fields of the group last clicked and the
+// field-name dictionary, read from "rm_groups.txt" and "rm_fields_<code>.txt" in the data folder.
+namespace Corvella {
+
+// The group list's lines before "rm_groups.txt" is read.
+QStringList DefaultReferenceGroups();
+
+// The code of a reference line as written: the text before its first "=" (blanks kept), or
+// empty when the line has no "=".
+QStringView ReferenceLineCode(QStringView line);
+
+class ReferenceLists
+{
+public:
+    // dataFolder is the folder of the reference files; a missing trailing separator is added.
+    explicit ReferenceLists(const QString &dataFolder = QString());
+
+    const QString &dataFolder() const { return m_dataFolder; }
+    void setDataFolder(const QString &dataFolder);
+    // Full path of a file of the data folder.
+    QString dataFile(QStringView fileName) const;
+
+    // Replaces list's lines by those of "rm_groups.txt" and returns their number; 0, with the
+    // list untouched, when there is no list or no such file. Throws Corvella::Error when the file
+    // exists but cannot be read.
+    qsizetype LoadGroups(QStringList *list) const;
+    // Empties list, then fills it with the lines of "rm_fields_<trimmed code>.txt" and returns
+    // their number; 0 when there is no list, the trimmed code is empty or the file is missing.
+    // Throws Corvella::Error when the file exists but cannot be read.
+    qsizetype LoadGroupFields(QStringView code, QStringList *list) const;
+
+    // Reads the group list (the defaults stay when its file is missing) and joins the field
+    // lists of all groups, in group order, into the dictionary; leaves the field list empty and
+    // no group selected. Returns the number of dictionary lines.
+    qsizetype LoadReferenceLists();
+    // A click on the group list: shows the field list of the selected group, read anew.
+    void RM_List_GClick();
+
+    // RM_List_G: the group lines, shown as they are; the ten defaults until the file is read.
+    const QStringList &groups() const { return m_groups; }
+    // RM_List_F: the field lines of the group clicked last.
+    const QStringList &fields() const { return m_fields; }
+    // RM_List_F_Buf: the field-name dictionary, all groups' field lines in group order.
+    const QStringList &dictionary() const { return m_dictionary; }
+
+    // The selected line of the group list (0-based), or -1 when none is.
+    int selectedGroup() const { return m_selectedGroup; }
+    // Selects a line; an index outside the list selects none.
+    void setSelectedGroup(int index);
+
+private:
+    // The trimmed code of a group line, empty when the line has no "=".
+    static QString groupCode(QStringView line);
+
+    QString m_dataFolder;
+    QStringList m_groups;
+    QStringList m_fields;
+    QStringList m_dictionary;
+    int m_selectedGroup = -1;
+};
+
+} // namespace Corvella

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Reading the reference and translation files: text lines in UTF-8, UTF-16 or the 8-bit
+// Cyrillic code page.
+namespace Corvella {
+
+// Bytes of windows-1251 as text; every byte gives one character (0x98, unassigned, gives U+0098).
+QString DecodeWindows1251(QByteArrayView bytes);
+
+// The text of a file's bytes: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE (the mark
+// itself is dropped); without one, UTF-8 when the bytes are valid UTF-8, else windows-1251.
+QString DecodeTextFileBytes(QByteArrayView bytes);
+
+// Lines of a text ending with CR, LF or CR LF. A last line without an end counts; a final line
+// end makes no empty item after it; an empty text has no line.
+QStringList SplitTextLines(QStringView text);
+
+// All lines of the file at path, decoded as DecodeTextFileBytes does. Throws Corvella::Error,
+// naming the path and the reason, when the file cannot be opened or read.
+QStringList ReadTextLines(const QString &path);
+
+} // namespace Corvella

@@ -1,0 +1,300 @@
+#include "reference/referencelists.h"
+#include "reference/textlines.h"
+
+#include "core/error.h"
+#include "core/record.h"
+#include "core/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+
+namespace {
+
+void writeUtf8(const QTemporaryDir &dir, const QString &name, const QStringList &lines,
+               bool mark = true)
+{
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    if (mark)
+        file.write("\xEF\xBB\xBF");
+    for (const QString &line : lines)
+        file.write(line.toUtf8() + "\r\n");
+}
+
+// The dictionary's title of a tag: the first line whose code as written equals the tag.
+QString titleOf(const QStringList &dictionary, QStringView tag)
+{
+    for (const QString &line : dictionary) {
+        if (ReferenceLineCode(line).compare(tag, Qt::CaseInsensitive) == 0)
+            return line.sliced(line.indexOf(u'=') + 1);
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(ReferenceLists, DefaultGroupsAreTheTenBlocks)
+{
+    const QStringList groups = DefaultReferenceGroups();
+    ASSERT_EQ(groups.size(), 10);
+    EXPECT_EQ(groups[0], u"00=Блок идентификации");
+    EXPECT_EQ(groups[1], u"01=Блок кодированной информации");
+    EXPECT_EQ(groups[2], u"02=Блок описательной информации");
+    EXPECT_EQ(groups[3], u"03=Блок примечаний");
+    EXPECT_EQ(groups[4], u"04=Блок связи записей");
+    EXPECT_EQ(groups[5], u"05=Блок взаимосвязанных заглавий");
+    EXPECT_EQ(groups[6], u"06=Блок анализа содержания и библиографической истории");
+    EXPECT_EQ(groups[7], u"07=Блок ответственности");
+    EXPECT_EQ(groups[8], u"08=Блок международного использования");
+    EXPECT_EQ(groups[9], u"09=Блок локального использования");
+    EXPECT_EQ(ReferenceLists().groups(), groups);
+}
+
+TEST(ReferenceLists, NoFilesLeaveTheDefaultsAndAnEmptyDictionary)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ReferenceLists lists(dir.path());
+    EXPECT_EQ(lists.LoadReferenceLists(), 0);
+    EXPECT_EQ(lists.groups(), DefaultReferenceGroups());
+    EXPECT_TRUE(lists.dictionary().isEmpty());
+    EXPECT_TRUE(lists.fields().isEmpty());
+    EXPECT_EQ(lists.selectedGroup(), -1);
+    for (int i = 0; i < lists.groups().size(); ++i) {
+        lists.setSelectedGroup(i);
+        lists.RM_List_GClick();
+        EXPECT_TRUE(lists.fields().isEmpty()) << i;
+    }
+}
+
+TEST(ReferenceLists, LoadersWithoutAListOrFileDoNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ReferenceLists lists(dir.path());
+    EXPECT_EQ(lists.LoadGroups(nullptr), 0);
+    EXPECT_EQ(lists.LoadGroupFields(u"00", nullptr), 0);
+
+    QStringList kept = {u"x=y"_qs};
+    EXPECT_EQ(lists.LoadGroups(&kept), 0);
+    EXPECT_EQ(kept, QStringList{u"x=y"_qs}); // untouched without a group file
+
+    QStringList emptied = {u"x=y"_qs};
+    EXPECT_EQ(lists.LoadGroupFields(u"00", &emptied), 0);
+    EXPECT_TRUE(emptied.isEmpty()); // emptied before the file is looked for
+    emptied = {u"x=y"_qs};
+    EXPECT_EQ(lists.LoadGroupFields(u"   ", &emptied), 0);
+    EXPECT_TRUE(emptied.isEmpty());
+}
+
+TEST(ReferenceLists, GroupCodesNameTheFieldFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeUtf8(dir, "rm_groups.txt",
+              {u"5=Пятая"_qs, u" 05 =С пробелами"_qs, u"без равно"_qs, u"=начинается с равно"_qs,
+               u""_qs, u"07=Нет файла"_qs});
+    writeUtf8(dir, "rm_fields_5.txt", {u"500=Унифицированное заглавие"_qs});
+    writeUtf8(dir, "rm_fields_05.txt", {u"510=Параллельное заглавие"_qs, u"517=Другие"_qs});
+    // Files that a line without a code must not reach.
+    writeUtf8(dir, "rm_fields_.txt", {u"999=Не должно войти"_qs});
+    writeUtf8(dir, "rm_fields_без равно.txt", {u"998=Не должно войти"_qs});
+
+    ReferenceLists lists(dir.path());
+    EXPECT_EQ(lists.LoadReferenceLists(), 3);
+    EXPECT_EQ(lists.groups().size(), 6);
+    EXPECT_EQ(lists.groups()[1], u" 05 =С пробелами"); // shown as read
+    EXPECT_EQ(lists.dictionary(),
+              (QStringList{u"500=Унифицированное заглавие"_qs, u"510=Параллельное заглавие"_qs,
+                           u"517=Другие"_qs}));
+    EXPECT_TRUE(lists.fields().isEmpty());
+    EXPECT_EQ(lists.selectedGroup(), -1);
+
+    const struct
+    {
+        int group;
+        qsizetype fields;
+    } clicks[] = {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+    for (const auto &click : clicks) {
+        lists.setSelectedGroup(click.group);
+        lists.RM_List_GClick();
+        EXPECT_EQ(lists.fields().size(), click.fields) << click.group;
+    }
+    lists.setSelectedGroup(-1);
+    lists.RM_List_GClick();
+    EXPECT_TRUE(lists.fields().isEmpty());
+}
+
+TEST(ReferenceLists, FirstGroupWinsAndBlanksBeforeTheTagNeverMatch)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeUtf8(dir, "rm_groups.txt", {u"a=Первая"_qs, u"b=Вторая"_qs});
+    writeUtf8(dir, "rm_fields_a.txt", {u" 700=С пробелом"_qs, u"200=Из первой"_qs, u"нет кода"_qs});
+    writeUtf8(dir, "rm_fields_b.txt", {u"200=Из второй"_qs, u"700=Из второй"_qs, u""_qs});
+
+    ReferenceLists lists(dir.path());
+    EXPECT_EQ(lists.LoadReferenceLists(), 6); // every line, empty ones included
+    EXPECT_EQ(lists.dictionary()[0], u" 700=С пробелом");
+    EXPECT_EQ(ReferenceLineCode(lists.dictionary()[0]), u" 700");
+    EXPECT_TRUE(ReferenceLineCode(u"нет кода").isEmpty());
+    EXPECT_EQ(titleOf(lists.dictionary(), u"200"), u"Из первой");
+    EXPECT_EQ(titleOf(lists.dictionary(), u"700"), u"Из второй");
+}
+
+TEST(ReferenceLists, ClickReadsTheFileAnewWhileTheDictionaryStays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeUtf8(dir, "rm_fields_00.txt", {u"001=Идентификатор записи"_qs});
+    ReferenceLists lists(dir.path());
+    EXPECT_EQ(lists.LoadReferenceLists(), 1);
+    writeUtf8(dir, "rm_fields_00.txt", {u"001=Новое"_qs, u"005=Версия"_qs});
+    lists.setSelectedGroup(0);
+    lists.RM_List_GClick();
+    EXPECT_EQ(lists.fields(), (QStringList{u"001=Новое"_qs, u"005=Версия"_qs}));
+    EXPECT_EQ(lists.dictionary(), QStringList{u"001=Идентификатор записи"_qs});
+}
+
+TEST(ReferenceLists, MarkedUtf8AndUnmarkedWindows1251GiveTheSameLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeUtf8(dir, "rm_fields_00.txt", {u"200=Заглавие и сведения об ответственности"_qs});
+    {
+        QFile file(dir.filePath("rm_fields_01.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // "200=Заглавие" in windows-1251.
+        file.write("200=\xC7\xE0\xE3\xEB\xE0\xE2\xE8\xE5 \xE8 \xF1\xE2\xE5\xE4\xE5\xED\xE8\xFF "
+                   "\xEE\xE1 \xEE\xF2\xE2\xE5\xF2\xF1\xF2\xE2\xE5\xED\xED\xEE\xF1\xF2\xE8");
+    }
+    const ReferenceLists lists(dir.path());
+    QStringList a, b;
+    EXPECT_EQ(lists.LoadGroupFields(u"00", &a), 1);
+    EXPECT_EQ(lists.LoadGroupFields(u" 01 ", &b), 1);
+    EXPECT_EQ(a, b);
+}
+
+TEST(ReferenceLists, UnreadableGroupFileRaisesAnError)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("rm_groups.txt"));
+    ReferenceLists lists(dir.path());
+    EXPECT_THROW(lists.LoadReferenceLists(), Error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shipped files.
+
+namespace {
+
+QString shippedFolder()
+{
+    return QStringLiteral(CORVELLA_DATA_DIR "/Setting");
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+} // namespace
+
+TEST(ShippedReferenceFiles, AreMarkedUtf8AndLoad)
+{
+    const QString folder = shippedFolder();
+    QStringList names = {u"rm_groups.txt"_qs, u"Form_Main_trn.ini"_qs};
+    for (int i = 0; i < 10; ++i)
+        names.append(QStringLiteral("rm_fields_%1.txt").arg(i, 2, 10, QLatin1Char('0')));
+    for (const QString &name : names) {
+        const QByteArray bytes = readBytes(folder + u'/' + name);
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << name.toStdString();
+        QStringDecoder decoder(QStringConverter::Utf8);
+        decoder.decode(bytes);
+        EXPECT_FALSE(decoder.hasError()) << name.toStdString();
+    }
+
+    ReferenceLists lists(folder);
+    const qsizetype count = lists.LoadReferenceLists();
+    EXPECT_EQ(lists.groups(), DefaultReferenceGroups());
+    EXPECT_EQ(count, lists.dictionary().size());
+    // Every line is a three-digit tag of its own block, "=" and a name; no tag twice.
+    QSet<QString> tags;
+    for (int group = 0; group < 10; ++group) {
+        QStringList fields;
+        ASSERT_GT(lists.LoadGroupFields(QStringLiteral("0%1").arg(group), &fields), 0) << group;
+        for (const QString &line : fields) {
+            const QStringView code = ReferenceLineCode(line);
+            ASSERT_EQ(code.size(), 3) << line.toStdString();
+            EXPECT_EQ(code[0], QChar(u'0' + group)) << line.toStdString();
+            EXPECT_EQ(ToIntDef(code, -1), code.toInt()) << line.toStdString();
+            EXPECT_FALSE(Trim(line.sliced(4)).isEmpty()) << line.toStdString();
+            EXPECT_FALSE(tags.contains(code.toString())) << line.toStdString();
+            tags.insert(code.toString());
+        }
+    }
+    EXPECT_EQ(titleOf(lists.dictionary(), u"200"), u"Заглавие и сведения об ответственности");
+    EXPECT_EQ(titleOf(lists.dictionary(), u"461"), u"Уровень набора (набор)");
+}
+
+TEST(ShippedReferenceFiles, NameEveryTagOfTheCorpusRusmarcRecords)
+{
+    ReferenceLists lists(shippedFolder());
+    lists.LoadReferenceLists();
+    QSet<QString> named;
+    for (const QString &line : lists.dictionary())
+        named.insert(ReferenceLineCode(line).toString());
+
+    // The RUSMARC bibliographic files of the corpus and their character sets. The two VINITI
+    // files (indicator length 0, tags of their own) and the authority file are not
+    // bibliographic RUSMARC and are left out.
+    const struct
+    {
+        const char *file;
+        bool utf8;
+    } files[] = {
+        {"rusmarc-cp1251-nlr-test1-81rec.iso", false},
+        {"rusmarc-cp1251-nlr-test1-dir-order-differs.iso", false},
+        {"rusmarc-cp1251-nlr-test2.iso", false},
+        {"rusmarc-cp1251-tounb-1.iso", false},
+        {"rusmarc-cp1251-tounb-2-badleader-461.iso", false},
+        {"rusmarc-utf8-declares89-urait.iso", true},
+        {"rusmarc-utf8-marc4s-example.iso", true},
+        {"rusmarc-utf8-marc4s-galsworthy-36rec.iso", true},
+    };
+    qsizetype records = 0;
+    QSet<QString> used;
+    for (const auto &entry : files) {
+        const QByteArray bytes = readBytes(QStringLiteral(CORVELLA_CORPUS_DIR "/") + entry.file);
+        ASSERT_FALSE(bytes.isEmpty()) << entry.file;
+        QString text;
+        if (entry.utf8) {
+            QStringDecoder decoder(QStringConverter::Utf8);
+            text = decoder.decode(bytes);
+        } else {
+            text = DecodeWindows1251(bytes);
+        }
+        for (QStringView record : QStringView(text).split(RecordTerminator)) {
+            DirectoryList directory;
+            if (ParseDirectory(record, directory) == 0)
+                continue;
+            ++records;
+            for (qsizetype i = 0; i < directory.count(); ++i)
+                used.insert(directory.entry(i).tag.toString());
+        }
+    }
+    EXPECT_GT(records, 100);
+    EXPECT_GT(used.size(), 50);
+    for (const QString &tag : std::as_const(used))
+        EXPECT_TRUE(named.contains(tag)) << "no name for tag " << tag.toStdString();
+}
