@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/keyindex.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -8,32 +10,87 @@
 namespace Corvella {
 
 // The record catalogue: one row per decoded record of the open file. Row 0 holds the titles,
-// and the table ends with one empty row. Cells are offsets into the file text, which the owner
-// keeps alive (setText) while the catalogue is read; a cell's text is made when it is read.
+// and the table ends with one empty row. Cells are offsets into the file text, which the
+// catalogue keeps (setText, an implicitly shared copy); a cell's text is made when it is read.
 class RecordCatalogue
 {
 public:
     enum Column { N1, N2, F001, F005, F461, Marker, TreeIndex, F200, RecVal, ColumnCount };
 
+    // A piece of the file text: offset (0-based) and length in 16-bit units.
+    struct TextRef
+    {
+        qint32 offset = 0;
+        qint32 length = 0;
+    };
+
+    // One record row. "Marker" and "RecVal" follow from the span: "RecVal" is the characters
+    // p + 1 to q + 1 of the file text, "Marker" its first 24 characters.
+    struct Row
+    {
+        qint32 p = 0;
+        qint32 q = 0;
+        TextRef f001;
+        TextRef f005;
+        TextRef f461;
+        TextRef f200;
+        qint32 treeIndex = -1; // -1: the cell is empty
+    };
+
+    // The title of a column ("N1" to "RecVal"); empty outside the table.
     static QString title(int column);
 
+    // The file text the rows point into. Rows made for another text must be reset first.
+    void setText(const QString &text) { m_text = text; }
+    const QString &text() const { return m_text; }
+
     // Rows including the title row and the trailing empty row.
-    qsizetype rowCount() const;
+    qsizetype rowCount() const { return qsizetype(m_rows.size()) + 2; }
+    // Record rows (rowCount() - 2).
+    qsizetype recordCount() const { return qsizetype(m_rows.size()); }
+    // Record row 1 to recordCount(); the caller keeps within them.
+    const Row &row(qsizetype row) const { return m_rows[size_t(row - 1)]; }
+
     // The text of a cell exactly as the table holds it; empty outside the table.
     QString cell(int column, qsizetype row) const;
+    // A text cell (F001, F005, F461, Marker, F200, RecVal) as a view into the file text; empty
+    // for the number columns, the empty row and outside the table.
+    QStringView textCell(int column, qsizetype row) const;
     // Column "RecVal" of a row as a view into the file text; empty outside the table.
-    QStringView recordText(qsizetype row) const;
+    QStringView recordText(qsizetype row) const { return textCell(RecVal, row); }
 
     qsizetype currentRow() const { return m_currentRow; }
     void setCurrentRow(qsizetype row) { m_currentRow = row; }
 
-    // ResetRecordCatalogue: the title row and one empty row.
+    // ResetRecordCatalogue: the title row and one empty row; releases the rows and the text,
+    // so nothing of an earlier file can come back. The current row becomes row 1.
     void reset();
 
-    // ... rows, filling, the file text: see catalogue.cpp's owner.
+    // Room for this many record rows (no reallocation while filling).
+    void reserve(qsizetype records) { m_rows.reserve(size_t(records)); }
+    // Writes a record into the last (empty) row, adds an empty row after it and makes that
+    // row the current one.
+    void appendRecord(const Row &row);
+
+    // Column "TreeIndex" of a record row; -1 when the cell is empty or outside the records.
+    qint32 treeIndex(qsizetype row) const;
+    // Writes column "TreeIndex" of a record row (-1 empties it); nothing outside the records.
+    void setTreeIndex(qsizetype row, qint32 position);
+
+    // The first row from 1 to the last one (the trailing empty row included) whose column
+    // "F001", trimmed, equals key; -1 when none. Uses an index built at the first call after
+    // the rows changed.
+    qsizetype firstRowWithId(QStringView key) const;
 
 private:
+    QStringView view(TextRef ref) const;
+    QStringView trimmedId(qint32 row) const;
+
+    QString m_text;
+    std::vector<Row> m_rows;
     qsizetype m_currentRow = 1;
+    mutable KeyIndex m_idIndex;
+    mutable bool m_idIndexValid = false;
 };
 
 } // namespace Corvella

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "core/fieldtable.h"
+#include "core/host.h"
+#include "core/record.h"
+#include "core/spans.h"
+
+#include <QString>
+#include <QStringView>
+
+namespace Corvella {
+
+// The catalogue cells of one decoded record: its span, and fields 001, 005, 461 and 200 of the
+// field table (filled by DecodeRecord from a view into fileText, in record order). A later
+// field of the same tag overwrites what an earlier one gave. subfields is a working list.
+RecordCatalogue::Row CollectRecordCells(QStringView fileText, Span span, const FieldTable &table,
+                                        SubfieldList &subfields);
+
+// The link identifier of one field 461 value: the first element (between subfield delimiters)
+// that starts with "1" followed by "001" ends the search and gives its text from the fifth
+// character on; empty when no element does. subfields is a working list.
+QStringView LinkIdentifier(QStringView value461, SubfieldList &subfields);
+
+// The loop of the catalogue pass of BuildRecordTree over a copy of the record span list: each
+// span with P < Q is cut from text and decoded without sorting; every decodable record gets a
+// row. Reports the gauge i * 100 / N per span; at the end the trailing empty row is current.
+// The catalogue must be reset; it keeps text (setText) for its cells. Returns the number of
+// rows made.
+qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecoder &decoder,
+                        RecordCatalogue &catalogue, ProgressSink &progress, EventPump &events,
+                        SubfieldList &subfields);
+
+} // namespace Corvella

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <vector>
+
+namespace Corvella {
+
+// A list of items in which an item can be inserted after any other and two items' order is
+// compared in constant time (order maintenance): each item carries an integer label that
+// grows along the list. When there is no room between two labels, the smallest enclosing
+// label range that is sparse enough is relabelled evenly, which costs O(log n) amortised.
+// Items are numbered 0, 1, 2, ... in the order they were added.
+class OrderList
+{
+public:
+    // Makes room for this many items in all.
+    void reserve(qsizetype items);
+    // Empties the list and releases its memory.
+    void release();
+
+    qsizetype count() const { return qsizetype(m_label.size()); }
+    // Adds an item at the end of the list; returns its number.
+    qint32 append();
+    // Adds an item right after item; returns its number.
+    qint32 insertAfter(qint32 item);
+    // The item before item, or -1 for the first.
+    qint32 previous(qint32 item) const { return m_prev[size_t(item)]; }
+    qint32 next(qint32 item) const { return m_next[size_t(item)]; }
+    qint32 first() const { return m_first; }
+    // Whether a stands before b.
+    bool precedes(qint32 a, qint32 b) const { return m_label[size_t(a)] < m_label[size_t(b)]; }
+
+private:
+    void relabelAround(qint32 item);
+
+    std::vector<quint64> m_label;
+    std::vector<qint32> m_prev;
+    std::vector<qint32> m_next;
+    qint32 m_first = -1;
+    qint32 m_last = -1;
+};
+
+} // namespace Corvella

@@ -1,0 +1,244 @@
+#include "recordtree.h"
+
+#include "core/text.h"
+
+#include <algorithm>
+
+namespace Corvella {
+
+QStringView RecordTree::view(TextRef ref) const
+{
+    if (ref.length <= 0 || ref.offset < 0 || qsizetype(ref.offset) + ref.length > m_text.size())
+        return {};
+    return QStringView(m_text).sliced(ref.offset, ref.length);
+}
+
+void RecordTree::clear()
+{
+    if (m_observer)
+        m_observer->treeAboutToChange();
+    m_text = QString();
+    m_nodes = {};
+    m_order.release();
+    m_keyIndex.release();
+    m_keyIndexCapacity = 0;
+    m_selected = -1;
+    m_hasLayout = false;
+    m_position = {};
+    m_nodeAt = {};
+    m_insertionPosition = {};
+    m_childStart = {};
+    m_children = {};
+    m_rowInParent = {};
+    if (m_observer)
+        m_observer->treeChanged();
+}
+
+void RecordTree::reserve(qsizetype nodes)
+{
+    m_nodes.reserve(size_t(nodes));
+    m_order.reserve(2 * nodes);
+    if (nodes > m_keyIndexCapacity)
+        rebuildKeyIndex(nodes);
+}
+
+QString RecordTree::caption(qint32 node) const
+{
+    const Node &n = m_nodes[size_t(node)];
+    const QStringView id = view(n.id);
+    const QStringView title = view(n.title);
+    QString text;
+    text.reserve(id.size() + 1 + title.size());
+    text.append(id);
+    text.append(u'=');
+    text.append(title);
+    return text;
+}
+
+qint32 RecordTree::addTopLevel(TextRef id, TextRef title, qint32 row)
+{
+    return addNode(-1, id, title, row);
+}
+
+qint32 RecordTree::addChild(qint32 parent, TextRef id, TextRef title, qint32 row)
+{
+    Q_ASSERT(parent >= 0 && parent < count());
+    return addNode(parent, id, title, row);
+}
+
+qint32 RecordTree::addNode(qint32 parent, TextRef id, TextRef title, qint32 row)
+{
+    dropLayout();
+    const qint32 node = qint32(m_nodes.size());
+    Node n;
+    n.id = id;
+    n.title = title;
+    n.parent = parent;
+    n.row = row;
+    n.depth = parent < 0 ? 0 : m_nodes[size_t(parent)].depth + 1;
+
+    // The key is taken from the caption as it would be written, then mapped back into the
+    // identifier or the title: "=" separates tokens, so no token spans both.
+    const QStringView idText = view(id);
+    const QStringView titleText = view(title);
+    m_captionBuffer.clear();
+    m_captionBuffer.append(idText.utf16(), size_t(idText.size()));
+    m_captionBuffer.push_back(u'=');
+    m_captionBuffer.append(titleText.utf16(), size_t(titleText.size()));
+    const QStringView caption(m_captionBuffer);
+    const QStringView key = Trim(NthToken(Trim(caption), 1, u"=", true));
+    if (!key.isEmpty()) {
+        const qsizetype at = key.utf16() - caption.utf16();
+        if (at < idText.size())
+            n.key = {qint32(id.offset + at), qint32(key.size())};
+        else
+            n.key = {qint32(title.offset + (at - idText.size() - 1)), qint32(key.size())};
+    }
+    m_nodes.push_back(n);
+
+    if (parent < 0) {
+        m_order.append();
+        m_order.append();
+    } else {
+        const qint32 start = m_order.insertAfter(m_order.previous(2 * parent + 1));
+        m_order.insertAfter(start);
+    }
+    indexKey(node);
+    return node;
+}
+
+void RecordTree::indexKey(qint32 node)
+{
+    if (count() > m_keyIndexCapacity) {
+        rebuildKeyIndex(std::max<qsizetype>(2 * m_keyIndexCapacity, 1024));
+        return; // the rebuild placed every node, this one included
+    }
+    placeKey(node);
+}
+
+void RecordTree::placeKey(qint32 node)
+{
+    const QStringView key = recordKey(node);
+    if (key.isEmpty())
+        return;
+    qint32 &first = m_keyIndex.insert(key, node, [this](qint32 n) { return recordKey(n); });
+    if (first != node && m_order.precedes(2 * node, 2 * first))
+        first = node;
+}
+
+void RecordTree::rebuildKeyIndex(qsizetype capacity)
+{
+    m_keyIndex.reset(capacity);
+    m_keyIndexCapacity = capacity;
+    for (qint32 node = 0; node < qint32(m_nodes.size()); ++node)
+        placeKey(node);
+}
+
+qint32 RecordTree::firstNodeWithKey(QStringView key) const
+{
+    if (key.isEmpty())
+        return -1;
+    return m_keyIndex.find(key, [this](qint32 n) { return recordKey(n); });
+}
+
+void RecordTree::dropLayout()
+{
+    if (!m_hasLayout)
+        return;
+    if (m_observer)
+        m_observer->treeAboutToChange();
+    m_hasLayout = false;
+    if (m_observer)
+        m_observer->treeChanged();
+}
+
+void RecordTree::finishLayout()
+{
+    if (m_hasLayout)
+        return;
+    if (m_observer)
+        m_observer->treeAboutToChange();
+    const qint32 n = qint32(m_nodes.size());
+
+    m_position.assign(size_t(n), -1);
+    m_nodeAt.clear();
+    m_nodeAt.reserve(size_t(n));
+    for (qint32 item = m_order.first(); item >= 0; item = m_order.next(item)) {
+        if (item % 2 == 0) {
+            m_position[size_t(item / 2)] = qint32(m_nodeAt.size());
+            m_nodeAt.push_back(item / 2);
+        }
+    }
+
+    // A node's position when it was added counts the nodes added before it that stand before
+    // it now: their order among themselves never changed. A Fenwick tree over the final
+    // positions, filled in the order of addition, counts them.
+    std::vector<qint32> fenwick(size_t(n) + 1, 0);
+    m_insertionPosition.assign(size_t(n), 0);
+    for (qint32 node = 0; node < n; ++node) {
+        const qint32 p = m_position[size_t(node)];
+        qint32 before = 0;
+        for (qint32 i = p; i > 0; i -= i & -i)
+            before += fenwick[size_t(i)];
+        m_insertionPosition[size_t(node)] = before;
+        for (qint32 i = p + 1; i <= n; i += i & -i)
+            ++fenwick[size_t(i)];
+    }
+
+    // Children lists in one array, grouped by parent (top-level nodes first); children were
+    // always added last, so the order of addition is the order among siblings.
+    m_childStart.assign(size_t(n) + 2, 0);
+    for (const Node &node : m_nodes)
+        ++m_childStart[size_t(node.parent + 2)];
+    for (size_t k = 1; k < m_childStart.size(); ++k)
+        m_childStart[k] += m_childStart[k - 1];
+    m_children.assign(size_t(n), -1);
+    m_rowInParent.assign(size_t(n), 0);
+    std::vector<qint32> fill(m_childStart.begin(), m_childStart.end() - 1);
+    for (qint32 node = 0; node < n; ++node) {
+        const size_t group = size_t(m_nodes[size_t(node)].parent + 1);
+        m_rowInParent[size_t(node)] = fill[group] - m_childStart[group];
+        m_children[size_t(fill[group]++)] = node;
+    }
+
+    m_hasLayout = true;
+    if (m_observer)
+        m_observer->treeChanged();
+}
+
+qint32 RecordTree::childCount(qint32 node) const
+{
+    if (!m_hasLayout || node < -1 || node >= count())
+        return 0;
+    return m_childStart[size_t(node + 2)] - m_childStart[size_t(node + 1)];
+}
+
+qint32 RecordTree::child(qint32 node, qint32 i) const
+{
+    if (i < 0 || i >= childCount(node))
+        return -1;
+    return m_children[size_t(m_childStart[size_t(node + 1)] + i)];
+}
+
+qint32 RecordTree::position(qint32 node) const
+{
+    if (!m_hasLayout || node < 0 || node >= count())
+        return -1;
+    return m_position[size_t(node)];
+}
+
+qint32 RecordTree::nodeAt(qint32 position) const
+{
+    if (!m_hasLayout || position < 0 || position >= count())
+        return -1;
+    return m_nodeAt[size_t(position)];
+}
+
+qint32 RecordTree::insertionPosition(qint32 node) const
+{
+    if (!m_hasLayout || node < 0 || node >= count())
+        return -1;
+    return m_insertionPosition[size_t(node)];
+}
+
+} // namespace Corvella

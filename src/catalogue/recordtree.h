@@ -1,0 +1,137 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "catalogue/keyindex.h"
+#include "catalogue/orderlist.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <string>
+#include <vector>
+
+namespace Corvella {
+
+// Told by a RecordTree before and after its shape, as the layout queries see it, changes.
+class RecordTreeObserver
+{
+public:
+    virtual ~RecordTreeObserver() = default;
+    virtual void treeAboutToChange() = 0;
+    virtual void treeChanged() = 0;
+};
+
+// The record tree: nodes captioned "identifier=title", each a top-level node or the last child
+// of its parent when it was added. Nodes live in one vector, numbered 0, 1, ... in the order
+// they were added; captions are offsets into the file text, which the tree keeps (setText).
+//
+// While nodes are added only count(), the node data and firstNodeWithKey() are meaningful; the
+// layout queries (tree order, positions, children) answer for the tree as it stood at the last
+// finishLayout() and show an empty tree after clear() or an addition.
+class RecordTree
+{
+public:
+    using TextRef = RecordCatalogue::TextRef;
+
+    // Removes all nodes and the selection; releases the text.
+    void clear();
+    // The file text that captions point into.
+    void setText(const QString &text) { m_text = text; }
+    const QString &text() const { return m_text; }
+    // Room for this many nodes.
+    void reserve(qsizetype nodes);
+
+    // Adds a top-level node (the last one) or the last child of parent, captioned with the
+    // pieces id and title of the text, for catalogue row row. Returns the new node.
+    qint32 addTopLevel(TextRef id, TextRef title, qint32 row);
+    qint32 addChild(qint32 parent, TextRef id, TextRef title, qint32 row);
+
+    // The first node in tree order, among the nodes there are now, whose record key equals key
+    // (exact comparison); -1 when none or when key is empty.
+    qint32 firstNodeWithKey(QStringView key) const;
+
+    qsizetype count() const { return qsizetype(m_nodes.size()); }
+    // "identifier=title".
+    QString caption(qint32 node) const;
+    // The caption trimmed, its text before the first "=", trimmed: for the passes' captions the
+    // identifier unless that holds "=".
+    QStringView recordKey(qint32 node) const { return view(m_nodes[size_t(node)].key); }
+    QStringView identifier(qint32 node) const { return view(m_nodes[size_t(node)].id); }
+    QStringView title(qint32 node) const { return view(m_nodes[size_t(node)].title); }
+    qint32 parent(qint32 node) const { return m_nodes[size_t(node)].parent; }
+    // 0 for a top-level node.
+    qint32 depth(qint32 node) const { return m_nodes[size_t(node)].depth; }
+    // The catalogue row the node was made from.
+    qint32 catalogueRow(qint32 node) const { return m_nodes[size_t(node)].row; }
+
+    // Computes tree order, positions and children lists of the nodes added so far.
+    void finishLayout();
+    bool hasLayout() const { return m_hasLayout; }
+
+    // Layout queries (see the class comment).
+    qsizetype laidOutCount() const { return m_hasLayout ? count() : 0; }
+    qint32 topLevelCount() const { return childCount(-1); }
+    qint32 topLevel(qint32 i) const { return child(-1, i); }
+    // Children of node, or the top-level nodes for node -1.
+    qint32 childCount(qint32 node) const;
+    qint32 child(qint32 node, qint32 i) const;
+    // The node's index among its parent's children (or among the top-level nodes).
+    qint32 rowInParent(qint32 node) const { return m_rowInParent[size_t(node)]; }
+    // The 0-based index of node in tree order over all nodes; -1 without a layout.
+    qint32 position(qint32 node) const;
+    // The node at a position in tree order, or -1.
+    qint32 nodeAt(qint32 position) const;
+    // The node's position at the moment it was added.
+    qint32 insertionPosition(qint32 node) const;
+
+    // The selected node, or -1.
+    qint32 selectedNode() const { return m_selected; }
+    void setSelectedNode(qint32 node) { m_selected = node >= 0 && node < count() ? node : -1; }
+
+    void setObserver(RecordTreeObserver *observer) { m_observer = observer; }
+
+private:
+    struct Node
+    {
+        TextRef id;
+        TextRef title;
+        TextRef key;
+        qint32 parent = -1;
+        qint32 row = 0;
+        qint32 depth = 0;
+    };
+
+    QStringView view(TextRef ref) const;
+    qint32 addNode(qint32 parent, TextRef id, TextRef title, qint32 row);
+    void indexKey(qint32 node);
+    void placeKey(qint32 node);
+    void rebuildKeyIndex(qsizetype capacity);
+    void dropLayout();
+
+    QString m_text;
+    std::vector<Node> m_nodes;
+    // Two items per node, the node's start (2 n) and its end (2 n + 1); its descendants lie
+    // between them, so a new last child goes right before its parent's end.
+    OrderList m_order;
+    // Record key -> the first node in tree order with that key. Tree order among existing
+    // nodes never changes when nodes are added, so the first one only changes when a new node
+    // with the key precedes it.
+    KeyIndex m_keyIndex;
+    qsizetype m_keyIndexCapacity = 0;
+    std::u16string m_captionBuffer;
+    qint32 m_selected = -1;
+
+    bool m_hasLayout = false;
+    std::vector<qint32> m_position;
+    std::vector<qint32> m_nodeAt;
+    std::vector<qint32> m_insertionPosition;
+    // Children of node n are m_children[m_childStart[n + 1] .. m_childStart[n + 2]); the
+    // top-level nodes come first (n = -1).
+    std::vector<qint32> m_childStart;
+    std::vector<qint32> m_children;
+    std::vector<qint32> m_rowInParent;
+
+    RecordTreeObserver *m_observer = nullptr;
+};
+
+} // namespace Corvella

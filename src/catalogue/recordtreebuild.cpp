@@ -1,0 +1,175 @@
+#include "recordtreebuild.h"
+
+#include "catalogue/cataloguepass.h"
+#include "core/text.h"
+
+namespace Corvella {
+
+namespace {
+
+// Trimmed cells are still views into the file text that the catalogue and the tree share.
+RecordTree::TextRef refOf(const QString &text, QStringView piece)
+{
+    if (piece.isEmpty())
+        return {};
+    return {qint32(piece.utf16() - QStringView(text).utf16()), qint32(piece.size())};
+}
+
+void startTreeStage(const char16_t *stage, ProgressSink &progress, EventPump &events)
+{
+    progress.setStage(QString::fromUtf16(stage));
+    events.letPendingEventsRun();
+    progress.setGauge(0);
+    events.letPendingEventsRun();
+}
+
+void reportRow(qsizetype row, qsizetype rows, ProgressSink &progress, EventPump &events)
+{
+    events.letPendingEventsRun();
+    progress.setGauge(GaugeValue(row, rows));
+    events.letPendingEventsRun();
+}
+
+// Both passes add nodes only after the tree has taken the catalogue's text.
+void shareText(const RecordCatalogue &catalogue, RecordTree &tree)
+{
+    if (tree.count() == 0)
+        tree.setText(catalogue.text());
+    Q_ASSERT(tree.text().constData() == catalogue.text().constData());
+}
+
+} // namespace
+
+QString RecordCounterText(qsizetype nodes)
+{
+    return QStringLiteral("Кол-во записей = ") + QString::number(nodes);
+}
+
+void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events)
+{
+    startTreeStage(StageTreeParents, progress, events);
+    shareText(catalogue, tree);
+    const QString &text = catalogue.text();
+    const qsizetype rows = catalogue.rowCount();
+    tree.reserve(rows);
+    for (qsizetype r = 1; r < rows; ++r) {
+        const QStringView id = Trim(catalogue.textCell(RecordCatalogue::F001, r));
+        const QStringView link = Trim(catalogue.textCell(RecordCatalogue::F461, r));
+        if (!id.isEmpty() && link.isEmpty()) {
+            const QStringView title = Trim(catalogue.textCell(RecordCatalogue::F200, r));
+            tree.addTopLevel(refOf(text, id), refOf(text, title), qint32(r));
+        }
+        reportRow(r, rows, progress, events);
+    }
+}
+
+void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events)
+{
+    startTreeStage(StageTreeChilds, progress, events);
+    shareText(catalogue, tree);
+    const QString &text = catalogue.text();
+    const qsizetype rows = catalogue.rowCount();
+    tree.reserve(rows);
+    for (qsizetype r = 1; r < rows; ++r) {
+        const QStringView id = Trim(catalogue.textCell(RecordCatalogue::F001, r));
+        const QStringView link = Trim(catalogue.textCell(RecordCatalogue::F461, r));
+        if (!id.isEmpty() && !link.isEmpty()) {
+            // The index gives what a scan of the nodes in tree order would find first.
+            const qint32 parent = tree.firstNodeWithKey(link);
+            if (parent >= 0) {
+                const QStringView title = Trim(catalogue.textCell(RecordCatalogue::F200, r));
+                tree.addChild(parent, refOf(text, id), refOf(text, title), qint32(r));
+            }
+        }
+        reportRow(r, rows, progress, events);
+    }
+    FinishTreeLayout(catalogue, tree);
+}
+
+void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree)
+{
+    tree.finishLayout();
+    for (qint32 node = 0; node < qint32(tree.count()); ++node)
+        catalogue.setTreeIndex(tree.catalogueRow(node), tree.insertionPosition(node));
+}
+
+qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue)
+{
+    const qint32 node = tree.selectedNode();
+    if (node < 0)
+        return -1;
+    const qsizetype row = catalogue.firstRowWithId(tree.recordKey(node));
+    if (row >= 0)
+        catalogue.setCurrentRow(row);
+    return row;
+}
+
+RecordTreeBuilder::RecordTreeBuilder(RecordCatalogue &catalogue, RecordTree &tree, RecordDecoder &decoder,
+                                     MessageSink &messages, ProgressSink &progress, EventPump &events,
+                                     TreeBuildHost &host)
+    : m_catalogue(catalogue), m_tree(tree), m_decoder(decoder), m_messages(messages), m_progress(progress),
+      m_events(events), m_host(host)
+{
+}
+
+void RecordTreeBuilder::BuildRecordTree(const QString &text, const SpanList *spans)
+{
+    if (m_building)
+        return;
+    m_building = true;
+    struct BuildingFlag
+    {
+        bool &flag;
+        ~BuildingFlag() { flag = false; }
+    } building{m_building};
+
+    m_progress.setGauge(0);
+    m_progress.setStage(QString::fromUtf16(StageStart));
+    m_tree.clear();
+    m_host.setRecordCounter(RecordCounterText(m_tree.count()));
+    m_catalogue.reset();
+    if (text.isEmpty() || !spans) {
+        m_progress.setStage(QString::fromUtf16(StageFinish));
+        return;
+    }
+    m_progress.setStage(QString::fromUtf16(StageListCreate));
+    // DecodeRecord refills the shared span list with each record's field spans.
+    const SpanList records = *spans;
+    SubfieldList subfields;
+
+    m_host.suspendTreeRedraw();
+    try {
+        {
+            MessageBatch batch(m_messages);
+            CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_events, subfields);
+        }
+        RootPass(m_catalogue, m_tree, m_progress, m_events);
+        ChildPass(m_catalogue, m_tree, m_progress, m_events);
+        if (m_tree.count() > 0) {
+            m_tree.setSelectedNode(m_tree.nodeAt(0));
+            m_host.selectFirstNodeAtTop();
+            m_host.showSelectedRecord();
+            m_host.focusTree();
+        }
+    } catch (...) {
+        guardSteps();
+        throw;
+    }
+    guardSteps();
+    m_progress.setStage(QString::fromUtf16(StageFinish));
+}
+
+void RecordTreeBuilder::guardSteps()
+{
+    // A failure may have come before the child pass laid the tree out.
+    if (!m_tree.hasLayout())
+        FinishTreeLayout(m_catalogue, m_tree);
+    m_host.resumeTreeRedraw();
+    m_host.setRecordCounter(RecordCounterText(m_tree.count()));
+    if (m_tree.count() > 0) {
+        m_tree.setSelectedNode(m_tree.nodeAt(0));
+        m_host.selectFirstNodeAtTop();
+    }
+}
+
+} // namespace Corvella

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "catalogue/recordtree.h"
+#include "core/fieldtable.h"
+#include "core/host.h"
+#include "core/spans.h"
+
+#include <QString>
+
+namespace Corvella {
+
+// What building the record tree needs of the window and the record view.
+class TreeBuildHost
+{
+public:
+    virtual ~TreeBuildHost() = default;
+    virtual void suspendTreeRedraw() = 0;
+    virtual void resumeTreeRedraw() = 0;
+    // The record counter Label_TreeCount.
+    virtual void setRecordCounter(const QString &text) = 0;
+    // The tree's selected node is now the one at position 0: select it in the view and make it
+    // the topmost visible node.
+    virtual void selectFirstNodeAtTop() = 0;
+    // ResetRecordGrid; SyncSelectedRecord; ShowRecord when that found a row.
+    virtual void showSelectedRecord() = 0;
+    // Gives the tree the input focus; nothing when it cannot take it.
+    virtual void focusTree() = 0;
+};
+
+class NullTreeBuildHost final : public TreeBuildHost
+{
+public:
+    void suspendTreeRedraw() override {}
+    void resumeTreeRedraw() override {}
+    void setRecordCounter(const QString &) override {}
+    void selectFirstNodeAtTop() override {}
+    void showSelectedRecord() override {}
+    void focusTree() override {}
+};
+
+inline constexpr char16_t StageStart[] = u"Start  ";
+inline constexpr char16_t StageListCreate[] = u"List create  ";
+inline constexpr char16_t StageTreeParents[] = u"Tree create (parents)  ";
+inline constexpr char16_t StageTreeChilds[] = u"Tree create (childs)  ";
+inline constexpr char16_t StageFinish[] = u"Finish  ";
+
+// "Кол-во записей = " followed by the number of nodes.
+QString RecordCounterText(qsizetype nodes);
+
+// The root pass: a top-level node "id=title" for every catalogue row with an identifier and
+// no link, in row order.
+void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events);
+// The child pass: every row with an identifier and a link becomes the last child of the first
+// node in tree order, at that moment, whose record key equals the link; no node when none.
+// Ends with FinishTreeLayout.
+void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events);
+// Lays the tree out and writes each node's position at insertion into column "TreeIndex" of
+// its row.
+void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree);
+
+// Makes the catalogue row of the selected node's record key current and returns it; -1 (the
+// current row staying) when no node is selected or no row from 1 to the last has that
+// identifier.
+qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue);
+
+// BuildRecordTree: the catalogue pass over the record span list, the root and child passes,
+// the end steps, the guard steps (also on a failure, which is then passed on) and the stage
+// "Finish  ". A call made while a build runs (from pending events) does nothing.
+class RecordTreeBuilder
+{
+public:
+    RecordTreeBuilder(RecordCatalogue &catalogue, RecordTree &tree, RecordDecoder &decoder,
+                      MessageSink &messages, ProgressSink &progress, EventPump &events, TreeBuildHost &host);
+
+    // spans: the record span list, nullptr when there is none. The list is copied first, so it
+    // may be the decoder's own span list.
+    void BuildRecordTree(const QString &text, const SpanList *spans);
+    void BuildRecordTree(const QString &text, const SpanList &spans) { BuildRecordTree(text, &spans); }
+
+    bool isBuilding() const { return m_building; }
+
+private:
+    void guardSteps();
+
+    RecordCatalogue &m_catalogue;
+    RecordTree &m_tree;
+    RecordDecoder &m_decoder;
+    MessageSink &m_messages;
+    ProgressSink &m_progress;
+    EventPump &m_events;
+    TreeBuildHost &m_host;
+    bool m_building = false;
+};
+
+} // namespace Corvella

@@ -1,0 +1,247 @@
+#include "buildsession.h"
+#include "recordbuilder.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/cataloguepass.h"
+#include "core/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Testing;
+
+namespace {
+
+const QString RT(QChar(0x1D));
+
+QString F461(const QString &elements)
+{
+    QString v = elements;
+    v.replace(u'|', Sf);
+    return v;
+}
+
+} // namespace
+
+TEST(RecordCatalogue, ResetLeavesTitleRowAndOneEmptyRow)
+{
+    RecordCatalogue catalogue;
+    catalogue.reset();
+    EXPECT_EQ(catalogue.rowCount(), 2);
+    const QStringList titles{"N1", "N2", "F001", "F005", "F461", "Marker", "TreeIndex", "F200", "RecVal"};
+    for (int c = 0; c < RecordCatalogue::ColumnCount; ++c) {
+        EXPECT_EQ(catalogue.cell(c, 0), titles[c]);
+        EXPECT_TRUE(catalogue.cell(c, 1).isEmpty());
+    }
+    EXPECT_EQ(catalogue.currentRow(), 1);
+    EXPECT_TRUE(catalogue.recordText(1).isEmpty());
+}
+
+TEST(CataloguePass, ThreeRecordsGiveFiveRowsInFileOrder)
+{
+    BuildSession s;
+    const QString r1 = MakeLinkedRecord("1", {}, "A");
+    const QString r2 = MakeLinkedRecord("2", {}, "B");
+    const QString r3 = MakeLinkedRecord("3", {}, "C");
+    s.text = r1 + r2 + r3;
+    SplitRecords(s.text, s.spanList);
+    const SpanList copy = s.spanList;
+    s.catalogue.reset();
+    SubfieldList work;
+    EXPECT_EQ(CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work), 3);
+
+    const RecordCatalogue &c = s.catalogue;
+    ASSERT_EQ(c.rowCount(), 5);
+    EXPECT_EQ(c.currentRow(), 4);
+    EXPECT_EQ(c.cell(RecordCatalogue::N1, 1), "0");
+    EXPECT_EQ(c.cell(RecordCatalogue::N2, 1), QString::number(r1.size() - 1));
+    EXPECT_EQ(c.cell(RecordCatalogue::N1, 2), QString::number(r1.size()));
+    EXPECT_EQ(c.cell(RecordCatalogue::N2, 3), QString::number(s.text.size() - 1));
+    const QStringList ids{"1", "2", "3"};
+    const QStringList titles{"A", "B", "C"};
+    const QStringList records{r1, r2, r3};
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_EQ(c.cell(RecordCatalogue::F001, r), ids[r - 1]);
+        EXPECT_EQ(c.cell(RecordCatalogue::F200, r), titles[r - 1]);
+        EXPECT_EQ(c.cell(RecordCatalogue::RecVal, r), records[r - 1]);
+        EXPECT_TRUE(c.cell(RecordCatalogue::RecVal, r).endsWith(RT));
+        EXPECT_EQ(c.cell(RecordCatalogue::Marker, r), records[r - 1].left(24));
+        EXPECT_EQ(c.cell(RecordCatalogue::Marker, r), c.cell(RecordCatalogue::RecVal, r).left(24));
+        EXPECT_TRUE(c.cell(RecordCatalogue::TreeIndex, r).isEmpty());
+        EXPECT_TRUE(c.cell(RecordCatalogue::F461, r).isEmpty());
+        EXPECT_TRUE(c.cell(RecordCatalogue::F005, r).isEmpty());
+    }
+    for (int col = 0; col < RecordCatalogue::ColumnCount; ++col)
+        EXPECT_TRUE(c.cell(col, 4).isEmpty()) << col;
+}
+
+TEST(LinkIdentifier, FirstElementWithEmbedded001Decides)
+{
+    struct Case
+    {
+        const char *value; // "|" stands for the subfield delimiter
+        const char *link;
+    } cases[] = {
+        {"#0|1001X", "X"},
+        {"#0|12001#|aT|1001RU\\abc", "RU\\abc"},
+        {"#0|1001|1001X", ""},
+        {"#0|12001#|aT", ""},
+        {"#0|1001  X ", "  X "},
+        {"#0|100|1001Y", "Y"},
+        {"#0|1002X|1001Y", "Y"},
+        {"1001Z", "Z"},
+        {"#0|a1001X", ""},
+        {"#0||1001W", "W"},
+        {"", ""},
+        {"#0|1001A|1001B", "A"},
+        {"#0|1001=x|aT", "=x"},
+    };
+    SubfieldList work;
+    for (const Case &c : cases)
+        EXPECT_EQ(LinkIdentifier(F461(QString::fromUtf8(c.value)), work), QString::fromUtf8(c.link)) << c.value;
+}
+
+// Cells of one record built from fields, through the whole pass.
+struct CellCase
+{
+    std::vector<Field> fields;
+    int column;
+    QString expected;
+};
+
+TEST(CataloguePass, CollectsCellsWithLastFieldWinning)
+{
+    const std::vector<CellCase> cases = {
+        // Two fields 461: the last decides, although it names no record.
+        {{{"001", "V"}, {"461", F461("#0|1001X")}, {"461", F461("#0|12001#|aT")}}, RecordCatalogue::F461, ""},
+        {{{"001", "V"}, {"461", F461("#0|12001#|aT")}, {"461", F461("#0|1001X")}}, RecordCatalogue::F461, "X"},
+        {{{"001", "V"}, {"461", F461("#0|12001#|aT|1001RU\\abc")}}, RecordCatalogue::F461, "RU\\abc"},
+        {{{"001", "V"}, {"461", F461("#0|1001|1001X")}}, RecordCatalogue::F461, ""},
+        {{{"001", "V"}, {"200", F461("1#|aOne|eSub|aTwo")}}, RecordCatalogue::F200, "Two"},
+        {{{"001", "V"}, {"200", F461("1#|aA")}, {"200", F461("1#|eX")}}, RecordCatalogue::F200, ""},
+        {{{"001", "V"}, {"200", F461("1#|eX")}}, RecordCatalogue::F200, ""},
+        {{{"001", "12  "}}, RecordCatalogue::F001, "12  "},
+        {{{"001", "A"}, {"001", " B"}}, RecordCatalogue::F001, " B"},
+        {{{"005", "20240101"}, {"005", "20250101"}}, RecordCatalogue::F005, "20250101"},
+        {{{"200", F461("1#|aT")}}, RecordCatalogue::F001, ""},
+        {{{"01", "X"}}, RecordCatalogue::F001, ""},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        BuildSession s;
+        s.build(MakeRecord(cases[i].fields));
+        ASSERT_EQ(s.catalogue.rowCount(), 3) << i;
+        EXPECT_EQ(s.catalogue.cell(cases[i].column, 1), cases[i].expected) << i;
+    }
+}
+
+TEST(CataloguePass, MarkerOfShortRecordIsTheWholeText)
+{
+    // 22 characters: too short for a leader, so no base address; the record cannot decode.
+    BuildSession s;
+    s.build(QStringLiteral("0002200000000000000000") + RT);
+    EXPECT_EQ(s.catalogue.rowCount(), 2);
+}
+
+TEST(CataloguePass, SkipsSpanOfEmptyRecordAtTheStart)
+{
+    BuildSession s;
+    const QString text = RT + MakeLinkedRecord("1", {}, "A") + MakeLinkedRecord("2", {}, "B");
+    SpanList spans;
+    ASSERT_EQ(SplitRecords(text, spans), 3);
+    EXPECT_EQ(spans.line(0), "_ ; 0");
+    s.build(text);
+    ASSERT_EQ(s.catalogue.rowCount(), 4);
+    EXPECT_EQ(s.catalogue.cell(RecordCatalogue::F001, 1), "1");
+    EXPECT_EQ(s.catalogue.cell(RecordCatalogue::N1, 1), "1");
+    EXPECT_TRUE(s.log.messages.isEmpty());
+}
+
+TEST(CataloguePass, RecordsAfterLineBreaksGetNoRowAndAreReported)
+{
+    BuildSession s;
+    const QString crlf = QStringLiteral("\r\n");
+    s.build(MakeLinkedRecord("1", {}, "A") + crlf + MakeLinkedRecord("2", {}, "B") + crlf
+            + MakeLinkedRecord("3", {}, "C") + crlf);
+    ASSERT_EQ(s.catalogue.rowCount(), 3);
+    EXPECT_EQ(s.catalogue.cell(RecordCatalogue::F001, 1), "1");
+    EXPECT_EQ(s.log.messages, QStringList(2, QString::fromUtf16(MessageListsDiffer)));
+    // Both messages come inside one batch, before the tree passes.
+    const qsizetype begin = s.log.calls.indexOf("beginBatch");
+    const qsizetype end = s.log.calls.indexOf("endBatch");
+    ASSERT_GE(begin, 0);
+    EXPECT_GT(s.log.calls.indexOf(QStringLiteral("message ") + QString::fromUtf16(MessageListsDiffer)), begin);
+    EXPECT_LT(s.log.calls.lastIndexOf(QStringLiteral("message ") + QString::fromUtf16(MessageListsDiffer)), end);
+    EXPECT_LT(end, s.log.calls.indexOf(QStringLiteral("stage Tree create (parents)  ")));
+}
+
+TEST(CataloguePass, GaugeRunsOverSpansWithHalvesToEven)
+{
+    BuildSession s;
+    QString text;
+    for (int i = 0; i < 8; ++i)
+        text += MakeLinkedRecord(QString::number(i + 1), {}, "T");
+    s.build(text);
+    EXPECT_EQ(s.log.gaugesDuring("List create  "), (std::vector<int>{0, 12, 25, 38, 50, 62, 75, 88}));
+    EXPECT_EQ(s.catalogue.rowCount(), 10);
+}
+
+TEST(CataloguePass, RejectedRecordGetsNoRowButOthersDo)
+{
+    BuildSession s;
+    QString bad = MakeLinkedRecord("2", {}, "B");
+    bad.remove(bad.size() - 3, 1); // one field terminator fewer than the directory names
+    bad.insert(30, QChar(0x1E));   // and one more inside the directory
+    s.build(MakeLinkedRecord("1", {}, "A") + bad + MakeLinkedRecord("3", {}, "C"));
+    ASSERT_EQ(s.catalogue.rowCount(), 4);
+    EXPECT_EQ(s.catalogue.cell(RecordCatalogue::F001, 1), "1");
+    EXPECT_EQ(s.catalogue.cell(RecordCatalogue::F001, 2), "3");
+    EXPECT_EQ(s.log.messages.size(), 1);
+}
+
+TEST(RecordCatalogue, NoTextOfAnEarlierFileComesBack)
+{
+    BuildSession s;
+    s.build(MakeLinkedRecord("1", {}, "A") + MakeLinkedRecord("2", {}, "B") + MakeLinkedRecord("3", {}, "C"));
+    ASSERT_EQ(s.catalogue.rowCount(), 5);
+    s.build(MakeLinkedRecord("9", {}, "Z"));
+    ASSERT_EQ(s.catalogue.rowCount(), 3);
+    for (qsizetype row = 2; row < 6; ++row) {
+        for (int col = 0; col < RecordCatalogue::ColumnCount; ++col)
+            EXPECT_TRUE(s.catalogue.cell(col, row).isEmpty()) << row << ' ' << col;
+    }
+    EXPECT_EQ(s.catalogue.firstRowWithId(u"2"), -1);
+    EXPECT_EQ(s.catalogue.firstRowWithId(u"9"), 1);
+}
+
+TEST(BuildRecordTree, EmptyTextOrNoSpanListStopsAfterTheReset)
+{
+    for (bool noList : {false, true}) {
+        BuildSession s;
+        s.build(MakeLinkedRecord("1", {}, "A"));
+        ASSERT_EQ(s.catalogue.rowCount(), 3);
+        s.log.calls.clear();
+        if (noList)
+            s.builder.BuildRecordTree(s.text, nullptr);
+        else
+            s.builder.BuildRecordTree(QString(), s.spanList);
+        EXPECT_EQ(s.catalogue.rowCount(), 2);
+        EXPECT_EQ(s.tree.count(), 0);
+        EXPECT_EQ(s.log.counter, "Кол-во записей = 0");
+        EXPECT_EQ(s.log.stage, "Finish  ");
+        EXPECT_FALSE(s.log.calls.contains("suspend"));
+        EXPECT_EQ(s.log.calls.first(), "stage Start  ");
+        EXPECT_EQ(s.log.calls.at(1), "counter Кол-во записей = 0");
+        EXPECT_EQ(s.log.calls.at(2), "stage Finish  ");
+    }
+}
+
+TEST(BuildRecordTree, EmptySpanListStillRunsThePasses)
+{
+    BuildSession s;
+    s.build(QStringLiteral("no terminator here"));
+    EXPECT_EQ(s.catalogue.rowCount(), 2);
+    EXPECT_EQ(s.log.calls, QStringList({"stage Start  ", "counter Кол-во записей = 0", "stage List create  ",
+                                        "suspend", "beginBatch", "endBatch", "stage Tree create (parents)  ",
+                                        "stage Tree create (childs)  ", "resume", "counter Кол-во записей = 0",
+                                        "stage Finish  "}));
+}
