@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Times `corvella-dump --summary` against `yaz-marcdump -i marc -o line` on generated RUSMARC
+# files of 100,000 and 1,000,000 records: median wall time and peak memory of several runs each,
+# side by side in one run, and the ratio dump/yaz.
+#
+#   bench/run_bench.sh [--runs N] [--files 100k|1m|all] [--build-dir DIR]
+#
+# The files are generated once into bench/data/ (30% volumes linked by 461, windows-1251, fixed
+# seed) and kept for later runs. Missing Debian packages are installed with apt-get.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=3
+files=all
+build=build
+seed=2709
+while (($#)); do
+    case "$1" in
+    --runs) runs="$2"; shift 2 ;;
+    --files) files="$2"; shift 2 ;;
+    --build-dir) build="$2"; shift 2 ;;
+    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
+    esac
+done
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --runs wants a whole number above 0" >&2; exit 2; }
+case "$files" in
+100k) sizes=(100k) ;;
+1m) sizes=(1m) ;;
+all) sizes=(100k 1m) ;;
+*) echo "run_bench.sh: --files wants 100k, 1m or all" >&2; exit 2 ;;
+esac
+
+# --- tools -----------------------------------------------------------------------------------
+packages=(yaz time cmake ninja-build g++)
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# --- build -----------------------------------------------------------------------------------
+gen="$build/bin/corvella-gen"
+dump="$build/bin/corvella-dump"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || true
+fi
+jobs=$(nproc)
+((jobs > 2)) && jobs=2
+if ! cmake --build "$build" --target corvella-gen --parallel "$jobs" >/dev/null 2>&1; then
+    # The generator needs only the standard library: build it directly when the project's
+    # build cannot (for example while the rest of the tree does not configure).
+    echo "cmake could not build corvella-gen; compiling it directly." >&2
+    mkdir -p "$build/bin"
+    c++ -std=c++20 -O2 -o "$gen" bench/gen/*.cpp
+fi
+cmake --build "$build" --target corvella-dump --parallel "$jobs" >/dev/null 2>&1 || true
+
+# --- data ------------------------------------------------------------------------------------
+mkdir -p bench/data
+declare -A counts=([100k]=100000 [1m]=1000000)
+for s in "${sizes[@]}"; do
+    file="bench/data/bench-$s.iso"
+    if [ -s "$file" ]; then
+        echo "Using $file ($(stat -c %s "$file") bytes)."
+    else
+        echo "Generating $file ..."
+        start=$(date +%s%N)
+        "$gen" --count "${counts[$s]}" --linked 0.3 --charset cp1251 --seed "$seed" --output "$file.part"
+        mv "$file.part" "$file"
+        echo "Generated $file in $(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.2f", ns / 1e9 }') s."
+    fi
+done
+
+# --- timing ----------------------------------------------------------------------------------
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# run_once NAME FILE COMMAND...: one run; appends "seconds kbytes" to $tmp/NAME.
+run_once() {
+    local name="$1"
+    shift
+    local start end
+    start=$(date +%s%N)
+    /usr/bin/time -v -o "$tmp/time.txt" "$@" >/dev/null 2>"$tmp/stderr.txt" || {
+        echo "  $name failed:" >&2
+        cat "$tmp/stderr.txt" "$tmp/time.txt" >&2
+        return 1
+    }
+    end=$(date +%s%N)
+    local kb
+    kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt")
+    echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') $kb" >>"$tmp/$name"
+}
+
+# median COLUMN FILE: the median of a column of numbers.
+median() {
+    sort -g -k"$1","$1" "$2" | awk -v c="$1" '{ v[NR] = $c } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+have_dump=0
+[ -x "$dump" ] && have_dump=1
+results=()
+for s in "${sizes[@]}"; do
+    file="bench/data/bench-$s.iso"
+    bytes=$(stat -c %s "$file")
+    cat "$file" >/dev/null # into the page cache, so that no tool pays for the first read
+    rm -f "$tmp/dump-$s" "$tmp/yaz-$s"
+    for ((r = 1; r <= runs; r++)); do
+        echo "  $s: run $r of $runs"
+        # Alternate which tool goes first, so that neither always runs on a warmer machine.
+        if ((have_dump && r % 2 == 1)); then
+            run_once "dump-$s" "$dump" --summary "$file"
+        fi
+        run_once "yaz-$s" yaz-marcdump -i marc -o line "$file"
+        if ((have_dump && r % 2 == 0)); then
+            run_once "dump-$s" "$dump" --summary "$file"
+        fi
+    done
+    results+=("$s $bytes")
+done
+
+echo
+echo "Median of $runs runs; peak RSS from /usr/bin/time -v (median of the runs)."
+printf '%-6s %-40s %10s %12s %10s %12s\n' file command "wall s" "peak RSS MiB" "RSS/file" "dump/yaz"
+for line in "${results[@]}"; do
+    read -r s bytes <<<"$line"
+    file="bench/data/bench-$s.iso"
+    yaz_s=$(median 1 "$tmp/yaz-$s")
+    yaz_kb=$(median 2 "$tmp/yaz-$s")
+    if ((have_dump)); then
+        dump_s=$(median 1 "$tmp/dump-$s")
+        dump_kb=$(median 2 "$tmp/dump-$s")
+        printf '%-6s %-40s %10.2f %12.1f %10.2f %12.2f\n' "$s" "corvella-dump --summary" "$dump_s" \
+            "$(awk -v k="$dump_kb" 'BEGIN { print k / 1024 }')" \
+            "$(awk -v k="$dump_kb" -v b="$bytes" 'BEGIN { print k * 1024 / b }')" \
+            "$(awk -v d="$dump_s" -v y="$yaz_s" 'BEGIN { print d / y }')"
+    else
+        printf '%-6s %-40s %s\n' "$s" "corvella-dump --summary" "(skipped: $dump not built yet)"
+    fi
+    printf '%-6s %-40s %10.2f %12.1f %10.2f %12s\n' "$s" "yaz-marcdump -i marc -o line" "$yaz_s" \
+        "$(awk -v k="$yaz_kb" 'BEGIN { print k / 1024 }')" \
+        "$(awk -v k="$yaz_kb" -v b="$bytes" 'BEGIN { print k * 1024 / b }')" "-"
+    echo "       ($file: $bytes bytes)"
+done
+echo
+echo "Goals: corvella-dump at most 0.50 of yaz-marcdump's time; peak RSS at most 2.5 times the file."
