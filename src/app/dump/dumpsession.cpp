@@ -1,0 +1,332 @@
+#include "dumpsession.h"
+
+#include "app/dump/jsonline.h"
+#include "app/session/session.h"
+#include "core/error.h"
+#include "view/textmeasure.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <optional>
+
+namespace Corvella {
+
+namespace {
+
+const char Usage[] =
+    "Usage: corvella-dump [options] FILE\n"
+    "Opens FILE as the viewer does and prints JSON Lines of what happens.\n"
+    "  --charset auto|N   detect the character set (default) or use list entry N (0..6)\n"
+    "  --codepage N       use code page N (add --charset N for the entry behind it)\n"
+    "  --unsorted         keep the record view's fields in record order\n"
+    "  --no-names         leave the field names out\n"
+    "  --max-name N       longest field name in characters (0: no limit)\n"
+    "  --data DIR         folder of the reference lists\n"
+    "  --record KEY       show the first record whose key is KEY (may repeat)\n"
+    "  --all-records      show every record of the tree, in tree order\n"
+    "  --progress         also print progress\n"
+    "  --text             also print the text buffer\n"
+    "  --summary          leave out the spans, row and node lines\n"
+    "  --timings          print the stage times to the error stream\n";
+
+struct DumpOptions
+{
+    QString file;
+    bool autodetect = true;
+    std::optional<int> charSet;
+    std::optional<int> codePage;
+    bool sorted = true;
+    bool names = true;
+    int maxName = 0;
+    QString dataDir;
+    QStringList records;
+    bool allRecords = false;
+    bool progress = false;
+    bool text = false;
+    bool summary = false;
+    bool timings = false;
+};
+
+bool parseInt(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+// Returns an error text, or an empty one when the arguments are fine.
+QString parseArguments(const QStringList &arguments, DumpOptions &options)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        const auto next = [&](QString &value) {
+            if (i + 1 >= arguments.size())
+                return false;
+            value = arguments[++i];
+            return true;
+        };
+        QString value;
+        int number = 0;
+        if (a == u"--charset") {
+            if (!next(value))
+                return QStringLiteral("--charset needs a value");
+            if (value == u"auto") {
+                options.charSet.reset();
+            } else if (parseInt(value, number) && number >= 0 && number <= 6) {
+                options.charSet = number;
+            } else {
+                return QStringLiteral("--charset takes auto or 0..6");
+            }
+        } else if (a == u"--codepage") {
+            if (!next(value) || !parseInt(value, number))
+                return QStringLiteral("--codepage needs a whole number");
+            options.codePage = number;
+        } else if (a == u"--unsorted") {
+            options.sorted = false;
+        } else if (a == u"--no-names") {
+            options.names = false;
+        } else if (a == u"--max-name") {
+            if (!next(value) || !parseInt(value, options.maxName))
+                return QStringLiteral("--max-name needs a whole number");
+        } else if (a == u"--data") {
+            if (!next(options.dataDir))
+                return QStringLiteral("--data needs a folder");
+        } else if (a == u"--record") {
+            if (!next(value))
+                return QStringLiteral("--record needs a key");
+            options.records.append(value);
+        } else if (a == u"--all-records") {
+            options.allRecords = true;
+        } else if (a == u"--progress") {
+            options.progress = true;
+        } else if (a == u"--text") {
+            options.text = true;
+        } else if (a == u"--summary") {
+            options.summary = true;
+        } else if (a == u"--timings") {
+            options.timings = true;
+        } else if (a.startsWith(u"--")) {
+            return QStringLiteral("unknown option ") + a;
+        } else if (options.file.isEmpty()) {
+            options.file = a;
+        } else {
+            return QStringLiteral("only one file may be given");
+        }
+    }
+    if (options.file.isEmpty())
+        return QStringLiteral("no file given");
+    options.autodetect = !options.charSet && !options.codePage;
+    return {};
+}
+
+// Prints what the session reports, in the order it happens.
+class DumpPrinter final : public MessageSink, public ProgressSink, public SessionHost
+{
+public:
+    DumpPrinter(FILE *out, const DumpOptions &options) : m_out(out), m_options(options) {}
+
+    void setSession(Session *session) { m_session = session; }
+    const QString &recordCounter() const { return m_counter; }
+
+    void write(const JsonLine &line)
+    {
+        const QByteArray bytes = line.finish();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    }
+
+    void showMessage(const QString &text) override { write(JsonLine("message").add("text", text)); }
+
+    void setStage(const QString &label) override
+    {
+        if (label != m_stage) {
+            m_stage = label;
+            printProgress();
+        }
+    }
+    void setGauge(int value) override
+    {
+        if (value != m_gauge) {
+            m_gauge = value;
+            printProgress();
+        }
+    }
+
+    void setRecordCounter(const QString &text) override { m_counter = text; }
+
+    void textLoaded() override
+    {
+        const int index = m_session->charsetOptions().charSetIndex();
+        const QStringList entries = CharsetOptions::charSetEntries();
+        write(JsonLine("charset").add("index", index).add("entry", index >= 0 && index < entries.size() ? entries[index] : QString()));
+        JsonLine text("text");
+        text.add("length", m_session->textBuffer().text().size());
+        if (m_options.text)
+            text.add("value", m_session->textBuffer().text());
+        write(text);
+    }
+
+    void recordsSplit() override
+    {
+        if (m_options.summary)
+            return;
+        const SpanList &spans = m_session->spanList();
+        QStringList lines;
+        lines.reserve(spans.count());
+        for (qsizetype i = 0; i < spans.count(); ++i)
+            lines.append(spans.line(i));
+        write(JsonLine("spans").add("lines", lines));
+    }
+
+    void treePassesDone() override
+    {
+        if (m_options.summary)
+            return;
+        const RecordCatalogue &catalogue = m_session->catalogue();
+        for (qsizetype row = 1; row + 1 < catalogue.rowCount(); ++row) {
+            QStringList cells;
+            for (int column = 0; column < RecordCatalogue::ColumnCount; ++column)
+                cells.append(catalogue.cell(column, row));
+            write(JsonLine("row").add("row", row).add("cells", cells));
+        }
+    }
+
+    void recordShown() override
+    {
+        JsonLine line("grid");
+        if (m_shownKey)
+            line.add("key", *m_shownKey);
+        else
+            line.addNull("key");
+        const RecordGrid &grid = m_session->grid();
+        QList<QStringList> rows;
+        for (qsizetype r = 0; r < grid.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < grid.columnCount(); ++c)
+                cells.append(grid.cell(c, r));
+            rows.append(cells);
+        }
+        line.add("rows", rows).add("counter", grid.counterText()).add("detail", grid.detailText());
+        write(line);
+    }
+
+    void setShownKey(std::optional<QString> key) { m_shownKey = std::move(key); }
+
+private:
+    void printProgress()
+    {
+        if (m_options.progress)
+            write(JsonLine("progress").add("label", m_stage).add("gauge", m_gauge));
+    }
+
+    FILE *m_out;
+    const DumpOptions &m_options;
+    Session *m_session = nullptr;
+    QString m_stage;
+    int m_gauge = -1;
+    QString m_counter;
+    std::optional<QString> m_shownKey;
+};
+
+// Widths as a grid font of 8 by 16 pixels on a 1920-pixel screen would give.
+class FixedMeasure final : public TextMeasure
+{
+public:
+    int textWidth(QStringView text) override { return int(text.size()) * 8; }
+    int textHeight(QStringView) override { return 16; }
+    int screenWidth() override { return 1920; }
+};
+
+QString defaultDataDir()
+{
+    const QString program = QCoreApplication::applicationDirPath() + u'/';
+    return QFileInfo(program + QStringLiteral("Setting")).isDir() ? program + QStringLiteral("Setting/") : program;
+}
+
+} // namespace
+
+int RunDump(const QStringList &arguments, FILE *out, FILE *err)
+{
+    DumpOptions options;
+    const QString problem = parseArguments(arguments, options);
+    if (!problem.isEmpty()) {
+        std::fprintf(err, "corvella-dump: %s\n%s", qPrintable(problem), Usage);
+        return 2;
+    }
+
+    DumpPrinter printer(out, options);
+    NullEventPump events;
+    NullBusyIndicator busy;
+    FixedMeasure measure;
+    Session session({printer, events, printer, busy, measure, printer});
+    printer.setSession(&session);
+
+    CharsetOptions &charset = session.charsetOptions();
+    if (!options.autodetect) {
+        charset.setAutodetect(false);
+        if (options.charSet)
+            charset.setCharSetIndex(*options.charSet);
+        if (options.codePage) {
+            charset.setUseCodePage(true);
+            charset.setCodePage(*options.codePage);
+        }
+    }
+    session.decoder().setSortByTag(options.sorted);
+    ViewOptions view = session.view().options();
+    view.fieldNameShow = options.names;
+    view.fieldNameMaxSize = options.maxName;
+    session.view().setOptions(view);
+
+    QElapsedTimer total;
+    total.start();
+    try {
+        session.referenceLists().setDataFolder(options.dataDir.isEmpty() ? defaultDataDir() : options.dataDir);
+        session.referenceLists().LoadReferenceLists();
+        if (!QFileInfo::exists(options.file))
+            throw Error(QStringLiteral("Cannot open file \"%1\": No such file or directory").arg(options.file));
+        session.FileListBox1Click(options.file, true, false);
+    } catch (const Error &e) {
+        std::fflush(out);
+        std::fprintf(err, "corvella-dump: %s\n", qPrintable(e.text()));
+        return 1;
+    } catch (const std::exception &e) {
+        std::fflush(out);
+        std::fprintf(err, "corvella-dump: %s\n", e.what());
+        return 1;
+    }
+
+    RecordTree &tree = session.tree();
+    if (!options.summary) {
+        for (qint32 pos = 0; pos < tree.laidOutCount(); ++pos) {
+            const qint32 node = tree.nodeAt(pos);
+            printer.write(JsonLine("node").add("pos", pos).add("depth", tree.depth(node)).add("caption", tree.caption(node)));
+        }
+    }
+    printer.write(JsonLine("counter").add("text", printer.recordCounter()));
+
+    const auto show = [&](qint32 node, const QString &key) {
+        tree.setSelectedNode(node);
+        printer.setShownKey(key);
+        session.ShowSelectedRecord();
+    };
+    for (const QString &key : std::as_const(options.records))
+        show(tree.firstNodeWithKey(key), key);
+    if (options.allRecords) {
+        for (qint32 pos = 0; pos < tree.laidOutCount(); ++pos) {
+            const qint32 node = tree.nodeAt(pos);
+            show(node, tree.recordKey(node).toString());
+        }
+    }
+    std::fflush(out);
+
+    if (options.timings) {
+        const OpenTimings &t = session.timings();
+        std::fprintf(err, "{\"type\":\"timings\",\"load\":%lld,\"split\":%lld,\"build\":%lld,\"firstShow\":%lld,\"total\":%lld}\n",
+                     qlonglong(t.load), qlonglong(t.split), qlonglong(t.build), qlonglong(t.firstShow), qlonglong(total.elapsed()));
+    }
+    return 0;
+}
+
+} // namespace Corvella

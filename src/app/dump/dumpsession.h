@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace Corvella {
+
+// Runs the command-line dump with its arguments (the program name first), writing JSON Lines
+// to out and errors to err. Returns the exit status: 0 when the file was processed, 1 when it
+// could not be read, 2 for bad arguments.
+int RunDump(const QStringList &arguments, FILE *out, FILE *err);
+
+} // namespace Corvella

@@ -1,0 +1,166 @@
+#include "session.h"
+
+#include <QFileInfo>
+
+namespace Corvella {
+
+namespace {
+
+inline constexpr char16_t StageFileOpen[] = u"File Open  ";
+
+// Sets a flag for the lifetime of a scope.
+class BusyFlag
+{
+public:
+    explicit BusyFlag(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~BusyFlag() { m_flag = false; }
+    BusyFlag(const BusyFlag &) = delete;
+    BusyFlag &operator=(const BusyFlag &) = delete;
+
+private:
+    bool &m_flag;
+};
+
+// Runs a clean-up step when a scope ends, normally or by an exception.
+template<typename Step>
+class Finally
+{
+public:
+    explicit Finally(Step step) : m_step(std::move(step)) {}
+    ~Finally() { m_step(); }
+    Finally(const Finally &) = delete;
+    Finally &operator=(const Finally &) = delete;
+
+private:
+    Step m_step;
+};
+
+} // namespace
+
+Session::Session(const SessionServices &services)
+    : m_host(services.host),
+      m_messages(services.messages),
+      m_progress(services.progress),
+      m_busyIndicator(services.busy),
+      m_decoder(m_listBuf, m_listBuf1, m_fieldTable, services.messages, services.events),
+      m_loader(m_buffer, m_charset, m_decoder, services.messages, services.busy),
+      m_builder(m_catalogue, m_tree, m_decoder, services.messages, services.progress, services.events, *this),
+      m_view(m_grid, m_decoder, m_listBuf, services.measure, services.events)
+{
+    m_view.setDictionary(&m_reference.dictionary());
+}
+
+void Session::resetTables()
+{
+    m_listBuf.clear();
+    m_tree.clear();
+    m_host.setRecordCounter(RecordCounterText(m_tree.count()));
+    m_buffer.clear();
+    m_host.bufferChanged();
+}
+
+void Session::loadText(const QString &path)
+{
+    m_loader.LoadFileText(path);
+    m_host.bufferChanged();
+    m_host.textLoaded();
+}
+
+void Session::FileListBox1Click(const QString &selectedPath, bool autoView, bool treeAutoExpand)
+{
+    if (m_busy)
+        return;
+    resetTables();
+    m_catalogue.reset();
+    m_view.ResetRecordGrid();
+    if (selectedPath.isEmpty())
+        return;
+    if (!autoView) {
+        {
+            BusyFlag busy(m_busy);
+            loadText(selectedPath);
+        }
+        m_host.showFileTextTab();
+        return;
+    }
+    m_host.paintOpening(true);
+    Finally white([this] { m_host.paintOpening(false); });
+    OpenRecordFile(selectedPath);
+    m_host.setTreeAutoExpand(treeAutoExpand);
+    if (treeAutoExpand) {
+        m_host.expandAllNodes();
+        if (m_tree.selectedNode() >= 0)
+            m_host.selectedNodeToTop();
+    }
+}
+
+void Session::OpenRecordFile(const QString &path)
+{
+    if (m_busy)
+        return;
+    BusyFlag busy(m_busy);
+    m_timings = {};
+    m_progress.setGauge(0);
+    m_progress.setStage(QString::fromUtf16(StageFileOpen));
+    resetTables();
+    m_view.ResetRecordGrid();
+    m_catalogue.reset();
+    // A folder counts as existing: reading it fails with an error that names it.
+    if (!QFileInfo::exists(path))
+        return;
+    m_clock.start();
+    loadText(path);
+    m_timings.load = m_clock.restart();
+
+    m_busyIndicator.setBusy(true);
+    Finally notBusy([this] { m_busyIndicator.setBusy(false); });
+    m_listBuf.clear();
+    SplitRecords(m_buffer.text(), m_listBuf);
+    m_timings.split = m_clock.restart();
+    m_host.recordsSplit();
+    m_treePassesReported = false;
+    m_builder.BuildRecordTree(m_buffer.text(), m_listBuf);
+    if (!m_treePassesReported)
+        m_host.treePassesDone();
+    m_timings.build = m_clock.restart() - m_timings.firstShow;
+    m_progress.setGauge(100);
+}
+
+void Session::selectFirstNodeAtTop()
+{
+    // The end steps run this before the first show, the guard steps again after it.
+    if (!m_treePassesReported) {
+        m_treePassesReported = true;
+        m_host.treePassesDone();
+    }
+    m_host.selectedNodeToTop();
+}
+
+void Session::showSelectedRecord()
+{
+    QElapsedTimer clock;
+    clock.start();
+    showRecordOfSelectedNode();
+    m_timings.firstShow = clock.elapsed();
+}
+
+void Session::ShowSelectedRecord()
+{
+    if (!m_busy)
+        showRecordOfSelectedNode();
+}
+
+void Session::showRecordOfSelectedNode()
+{
+    m_view.ResetRecordGrid();
+    if (SyncSelectedRecord(m_tree, m_catalogue) >= 0)
+        m_view.ShowRecord(m_catalogue.recordText(m_catalogue.currentRow()));
+    m_host.recordShown();
+}
+
+void Session::selectNodeWithKey(QStringView key)
+{
+    m_tree.setSelectedNode(m_tree.firstNodeWithKey(key));
+}
+
+} // namespace Corvella

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "catalogue/catalogue.h"
+#include "catalogue/recordtree.h"
+#include "catalogue/recordtreebuild.h"
+#include "core/fieldtable.h"
+#include "core/host.h"
+#include "core/record.h"
+#include "core/spans.h"
+#include "loading/charsetoptions.h"
+#include "loading/filetextloader.h"
+#include "loading/textbuffer.h"
+#include "reference/referencelists.h"
+#include "view/recordgrid.h"
+#include "view/recordview.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+namespace Corvella {
+
+// What opening a file needs of the window beyond messages, progress and the busy state. Every
+// call has an empty default, so a host without a window (the command-line dump) overrides
+// only what it reports.
+class SessionHost
+{
+public:
+    virtual ~SessionHost() = default;
+    // Label_TreeCount.
+    virtual void setRecordCounter(const QString & /*text*/) {}
+    // The tree and the record grid painted silver during a full open, white afterwards.
+    virtual void paintOpening(bool /*silver*/) {}
+    virtual void suspendTreeRedraw() {}
+    virtual void resumeTreeRedraw() {}
+    // The tree's selected node changed from the program: select it in the view, on top.
+    virtual void selectedNodeToTop() {}
+    virtual void focusTree() {}
+    // After a full open: the auto-expand mode, and expanding every node when it is on.
+    virtual void setTreeAutoExpand(bool /*on*/) {}
+    virtual void expandAllNodes() {}
+    // The text-only view shows the tab "Текст файла".
+    virtual void showFileTextTab() {}
+    // The text buffer holds another text.
+    virtual void bufferChanged() {}
+    // A file's text was loaded into the buffer, and split into the record span list.
+    virtual void textLoaded() {}
+    virtual void recordsSplit() {}
+    // The catalogue and the tree are complete, before the first record is shown.
+    virtual void treePassesDone() {}
+    // A record view show that a build or a command asked for has ended.
+    virtual void recordShown() {}
+};
+
+// How long the stages of the last full open took, in milliseconds.
+struct OpenTimings
+{
+    qint64 load = 0;
+    qint64 split = 0;
+    qint64 build = 0;
+    qint64 firstShow = 0;
+};
+
+// Services a session reports through.
+struct SessionServices
+{
+    MessageSink &messages;
+    EventPump &events;
+    ProgressSink &progress;
+    BusyIndicator &busy;
+    TextMeasure &measure;
+    SessionHost &host;
+};
+
+// The working tables of the window and the road of one file from a click to the shown record.
+// The window and the command-line dump run the same session.
+class Session final : private TreeBuildHost
+{
+public:
+    explicit Session(const SessionServices &services);
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    TextBuffer &textBuffer() { return m_buffer; }
+    CharsetOptions &charsetOptions() { return m_charset; }
+    RecordDecoder &decoder() { return m_decoder; }
+    SpanList &spanList() { return m_listBuf; }
+    RecordCatalogue &catalogue() { return m_catalogue; }
+    RecordTree &tree() { return m_tree; }
+    RecordGrid &grid() { return m_grid; }
+    RecordView &view() { return m_view; }
+    ReferenceLists &referenceLists() { return m_reference; }
+    const OpenTimings &timings() const { return m_timings; }
+
+    // True while a file loads or a build runs; commands that would reset the tables are then
+    // ignored (they could only arrive from pending events).
+    bool isBusy() const { return m_busy; }
+
+    // FileListBox1Click: empties every table; then, for a selected file (a non-empty path),
+    // opens it fully (autoView) or loads only its text. treeAutoExpand is the state of
+    // CB_Tree_AutoExpand. Errors propagate after the clean-up steps.
+    void FileListBox1Click(const QString &selectedPath, bool autoView, bool treeAutoExpand);
+    // OpenRecordFile: load, split, build the catalogue and the tree, show the first record.
+    void OpenRecordFile(const QString &path);
+    // Tree_BRClick, Tree_BRKeyUp, SpeedButton_BiblRefreshClick: the record view rebuilt for
+    // the selected node.
+    void ShowSelectedRecord();
+    // Selects the first node in tree order whose record key is key (none when no node has it).
+    void selectNodeWithKey(QStringView key);
+
+private:
+    void resetTables();
+    void loadText(const QString &path);
+    void showRecordOfSelectedNode();
+
+    // Building the tree, as the builder asks.
+    void suspendTreeRedraw() override { m_host.suspendTreeRedraw(); }
+    void resumeTreeRedraw() override { m_host.resumeTreeRedraw(); }
+    void setRecordCounter(const QString &text) override { m_host.setRecordCounter(text); }
+    void selectFirstNodeAtTop() override;
+    void showSelectedRecord() override;
+    void focusTree() override { m_host.focusTree(); }
+
+    SessionHost &m_host;
+    MessageSink &m_messages;
+    ProgressSink &m_progress;
+    BusyIndicator &m_busyIndicator;
+
+    SpanList m_listBuf;
+    DirectoryList m_listBuf1;
+    FieldTable m_fieldTable;
+    RecordDecoder m_decoder;
+    TextBuffer m_buffer;
+    CharsetOptions m_charset;
+    FileTextLoader m_loader;
+    RecordCatalogue m_catalogue;
+    RecordTree m_tree;
+    RecordTreeBuilder m_builder;
+    RecordGrid m_grid;
+    RecordView m_view;
+    ReferenceLists m_reference;
+
+    OpenTimings m_timings;
+    QElapsedTimer m_clock;
+    bool m_busy = false;
+    bool m_treePassesReported = false;
+};
+
+} // namespace Corvella
