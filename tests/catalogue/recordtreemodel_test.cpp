@@ -1,0 +1,104 @@
+#include "buildsession.h"
+#include "recordbuilder.h"
+
+#include "catalogue/recordtreemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Testing;
+
+namespace {
+
+// Collects the warnings QAbstractItemModelTester reports.
+QStringList *g_warnings = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (g_warnings && type != QtDebugMsg && type != QtInfoMsg)
+        *g_warnings << text;
+}
+
+class WarningCollector
+{
+public:
+    WarningCollector()
+    {
+        g_warnings = &warnings;
+        m_previous = qInstallMessageHandler(collectWarnings);
+    }
+    ~WarningCollector()
+    {
+        qInstallMessageHandler(m_previous);
+        g_warnings = nullptr;
+    }
+    QStringList warnings;
+
+private:
+    QtMessageHandler m_previous;
+};
+
+QString fileOf(const std::vector<std::array<const char *, 3>> &records)
+{
+    QString text;
+    for (const auto &[id, link, title] : records)
+        text += MakeLinkedRecord(QString::fromUtf8(id), QString::fromUtf8(link), QString::fromUtf8(title));
+    return text;
+}
+
+} // namespace
+
+TEST(RecordTreeModel, PassesTheModelTesterAcrossBuilds)
+{
+    WarningCollector collector;
+    BuildSession s;
+    RecordTreeModel model(s.tree);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+
+    s.build(fileOf({{"7", "", "S"}, {"7", "", "T"}, {"6", "7", "U"}, {"5", "6", "V"}, {"4", "7", "W"}, {"1", "", "A"}}));
+    EXPECT_EQ(model.rowCount(), 3);
+    s.build(fileOf({{"1", "", "A"}, {"2", "1", "B"}}));
+    EXPECT_EQ(model.rowCount(), 1);
+    s.build(QString());
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(collector.warnings.isEmpty()) << collector.warnings;
+    EXPECT_EQ(inserts.count(), 0);
+    // One reset when the tree is emptied and one when the passes are laid out.
+    EXPECT_EQ(resets.count(), 2 + 2 + 1);
+}
+
+TEST(RecordTreeModel, CellsParentsAndNodes)
+{
+    BuildSession s;
+    RecordTreeModel model(s.tree);
+    s.build(fileOf({{"7", "", "S"}, {"7", "", "T"}, {"6", "7", "U"}, {"5", "6", "V"}, {"4", "7", "W"}}));
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.columnCount(), 1);
+    const QModelIndex s7 = model.index(0, 0);
+    const QModelIndex t7 = model.index(1, 0);
+    EXPECT_EQ(s7.data().toString(), "7=S");
+    EXPECT_EQ(t7.data().toString(), "7=T");
+    EXPECT_FALSE(model.parent(s7).isValid());
+    ASSERT_EQ(model.rowCount(s7), 2);
+    EXPECT_EQ(model.rowCount(t7), 0);
+    const QModelIndex u6 = model.index(0, 0, s7);
+    const QModelIndex w4 = model.index(1, 0, s7);
+    EXPECT_EQ(u6.data().toString(), "6=U");
+    EXPECT_EQ(w4.data().toString(), "4=W");
+    EXPECT_EQ(model.parent(w4), s7);
+    const QModelIndex v5 = model.index(0, 0, u6);
+    EXPECT_EQ(v5.data().toString(), "5=V");
+    EXPECT_EQ(model.parent(v5), u6);
+    EXPECT_EQ(s.tree.position(RecordTreeModel::nodeOf(v5)), 2);
+    EXPECT_EQ(model.indexOfNode(RecordTreeModel::nodeOf(w4)), w4);
+    EXPECT_EQ(model.indexOfNode(s.tree.selectedNode()), s7);
+    EXPECT_FALSE(model.indexOfNode(-1).isValid());
+    EXPECT_FALSE(model.index(2, 0).isValid());
+    EXPECT_FALSE(model.index(0, 1).isValid());
+    EXPECT_FALSE(model.data(s7, Qt::DecorationRole).isValid());
+}
