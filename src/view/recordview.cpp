@@ -1,0 +1,167 @@
+#include "recordview.h"
+
+#include "gridautosize.h"
+#include "recordgrid.h"
+
+#include "core/fieldtable.h"
+#include "core/host.h"
+#include "core/record.h"
+#include "core/spans.h"
+#include "core/text.h"
+
+namespace Corvella {
+
+RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure,
+                       EventPump &events)
+    : m_grid(grid), m_decoder(decoder), m_spans(spanList), m_measure(measure), m_events(events)
+{
+}
+
+void RecordView::ResetRecordGrid()
+{
+    m_grid.setDetailText(QString());
+    m_grid.clearCells();
+    m_grid.setColumnCount(RecordGrid::ColumnCount);
+    m_grid.setRowCount(2);
+    m_events.letPendingEventsRun();
+    for (int column = 0; column < RecordGrid::ColumnCount; ++column)
+        m_grid.setCell(column, 0, RecordGrid::title(column));
+    if (m_options.autoSize)
+        fitColumns();
+    else
+        ApplyResetWidths();
+    m_grid.setCounterText(QString::fromUtf16(CounterPrefix) + u'0');
+    m_decoder.ResetFieldTable();
+}
+
+void RecordView::ShowRecord(QStringView recordText)
+{
+    ResetRecordGrid();
+    m_spans.clear();
+    if (recordText.isEmpty())
+        return;
+
+    const qsizetype leaderRow = m_grid.takeLastRow();
+    m_grid.setCell(RecordGrid::N, leaderRow, QStringLiteral("0"));
+    m_grid.setCell(RecordGrid::Name, leaderRow,
+                   m_options.fieldNameShow ? QString::fromUtf16(LeaderRowName) : QString());
+    m_grid.setCell(RecordGrid::Code, leaderRow, QString::fromUtf16(LeaderRowCode));
+    m_grid.setCell(RecordGrid::II, leaderRow, QString());
+    m_grid.setCell(RecordGrid::Value, leaderRow, RecordLeader(recordText).toString());
+
+    if (m_decoder.DecodeRecord(recordText, false) > 0) {
+        const FieldTable &fields = m_decoder.fieldTable();
+        const QStringList noLines;
+        const QStringList &dictionary = m_dictionary ? *m_dictionary : noLines;
+        for (qsizetype i = 1; i <= fields.fieldCount(); ++i) {
+            const FieldTable::Row &field = fields.row(i);
+            const qsizetype p = m_grid.takeLastRow();
+            const FieldDataSplit split = SplitFieldData(field.value);
+            m_grid.setCell(RecordGrid::N, p, QString::number(p - 1));
+            m_grid.setCell(RecordGrid::Name, p, QString());
+            m_grid.setCell(RecordGrid::Code, p, field.tag.toString());
+            m_grid.setCell(RecordGrid::II, p, split.indicators);
+            m_grid.setCell(RecordGrid::Value, p, split.value);
+            if (m_options.fieldNameShow) {
+                m_grid.setCell(RecordGrid::Name, p,
+                               LookupFieldName(m_grid.cell(RecordGrid::Code, p), dictionary,
+                                               m_options.fieldNameMaxSize));
+            }
+        }
+    }
+
+    // The leader row counts as a row.
+    m_grid.setCounterText(QString::fromUtf16(CounterPrefix) + QString::number(m_grid.rowCount() - 1));
+    if (m_options.autoSize)
+        fitColumns();
+    else
+        ApplyShowWidths();
+    SG_BRClick();
+}
+
+void RecordView::SG_BRClick()
+{
+    m_grid.setDetailText(QString());
+    const qsizetype row = m_grid.currentRow();
+    if (row > 0 && row < m_grid.rowCount())
+        m_grid.setDetailText(m_grid.cell(RecordGrid::Value, row));
+}
+
+void RecordView::SpeedButton_BiblAutoResizeClick()
+{
+    AutoSizeGridColumns(m_grid, m_measure, m_events);
+}
+
+void RecordView::CB_SGBR_AutoSizeClick()
+{
+    if (m_options.autoSize)
+        fitColumns();
+}
+
+void RecordView::fitColumns()
+{
+    AutoSizeGridColumns(m_grid, m_measure, m_events);
+    ApplyNameColumnRule();
+}
+
+void RecordView::ApplyNameColumnRule()
+{
+    if (!m_options.fieldNameShow)
+        m_grid.setColumnWidth(RecordGrid::Name, 0);
+    else if (m_options.fieldNameMaxWidth > 0)
+        m_grid.setColumnWidth(RecordGrid::Name, m_options.fieldNameMaxWidth);
+}
+
+void RecordView::ApplyResetWidths()
+{
+    if (!m_options.fieldNameShow)
+        m_grid.setColumnWidth(RecordGrid::Name, 0);
+    else if (m_grid.columnWidth(RecordGrid::Name) < 100)
+        m_grid.setColumnWidth(RecordGrid::Name, 100);
+    if (m_grid.columnWidth(RecordGrid::Value) < 200)
+        m_grid.setColumnWidth(RecordGrid::Value, 200);
+}
+
+void RecordView::ApplyShowWidths()
+{
+    if (!m_options.fieldNameShow)
+        m_grid.setColumnWidth(RecordGrid::Name, 0);
+    else if (m_grid.columnWidth(RecordGrid::Name) < 20)
+        m_grid.setColumnWidth(RecordGrid::Name, 100);
+}
+
+QString RecordView::LookupFieldName(QStringView tag, const QStringList &dictionary, int maxSize)
+{
+    tag = Trim(tag);
+    if (tag.isEmpty())
+        return {};
+    for (const QString &line : dictionary) {
+        const qsizetype equals = line.indexOf(u'=');
+        // The text before "=" is not trimmed: a line with blanks around its tag never matches.
+        if (equals < 0 || QStringView(line).first(equals).compare(tag, Qt::CaseInsensitive) != 0)
+            continue;
+        QStringView name = Trim(QStringView(line).sliced(equals + 1));
+        if (maxSize > 0 && name.size() > maxSize)
+            name = Trim(name.first(maxSize));
+        return name.toString();
+    }
+    return {};
+}
+
+FieldDataSplit RecordView::SplitFieldData(QStringView data)
+{
+    FieldDataSplit split;
+    const qsizetype delimiter = data.indexOf(QChar(SubfieldDelimiter)) + 1;
+    // A delimiter at position 1 or 2 leaves no room for two indicators: the data shows whole.
+    if (delimiter <= 2) {
+        split.value = data.toString();
+    } else {
+        split.indicators = data.first(2).toString();
+        split.value = data.sliced(2, std::min(data.size() - 2, MaxValueLength)).toString();
+        split.indicators.replace(u' ', u'#');
+    }
+    split.value.replace(QChar(SubfieldDelimiter), u'$');
+    return split;
+}
+
+} // namespace Corvella

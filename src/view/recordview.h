@@ -1,0 +1,104 @@
+#pragma once
+
+#include "viewoptions.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace Corvella {
+
+class EventPump;
+class RecordDecoder;
+class RecordGrid;
+class SpanList;
+class TextMeasure;
+
+// A field's data split for the record view: the indicators ("#" for each blank) and the value
+// (each subfield delimiter shown as "$").
+struct FieldDataSplit
+{
+    QString indicators;
+    QString value;
+};
+
+// The record view: fills the record view grid from a record text through the decoder, names the
+// fields from the field-name dictionary, keeps the counter and the detail pane, and sets the
+// column widths. It never shows a message of its own; the decoder's rejection message goes to
+// the decoder's message sink.
+class RecordView
+{
+public:
+    // The longest value a field row shows after its indicators.
+    static constexpr qsizetype MaxValueLength = 99999;
+
+    // spanList is the decoder's span list (List_Buf), emptied at the start of every show.
+    RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure,
+               EventPump &events);
+
+    RecordGrid &grid() { return m_grid; }
+    const RecordGrid &grid() const { return m_grid; }
+
+    const ViewOptions &options() const { return m_options; }
+    // Takes effect at the next reset, show or fitting.
+    void setOptions(const ViewOptions &options) { m_options = options; }
+
+    // The field-name dictionary RM_List_F_Buf (lines "tag=name"); the list is the caller's and
+    // must outlive its use here. Null: no names.
+    void setDictionary(const QStringList *lines) { m_dictionary = lines; }
+
+    // ResetRecordGrid: empties the view (title row and one empty row, counter at 0, detail pane
+    // empty), sets the column widths and resets the decoder's field table.
+    void ResetRecordGrid();
+    // ShowRecord: resets the view, empties the span list, then shows recordText, the record of
+    // the catalogue's current row. An empty view (no current row, or an empty record text) leaves
+    // the view empty. A record that cannot be decoded shows its leader row only.
+    void ShowRecord(QStringView recordText);
+
+    // SG_BRClick: the detail pane shows column Value of the grid's current row, or nothing when
+    // that row is the title row or outside the grid. Run it after every click or key move.
+    void SG_BRClick();
+    // SpeedButton_BiblAutoResizeClick: fits the columns without the name-column rule (also the
+    // fitting of start-up).
+    void SpeedButton_BiblAutoResizeClick();
+    // CB_SGBR_AutoSizeClick: with auto-sizing on, fits the columns and applies the name-column
+    // rule; otherwise nothing. Also the fitting after a font change of the grid.
+    void CB_SGBR_AutoSizeClick();
+
+    // The name-column rule: width 0 with names hidden; with names shown, the maximum width when
+    // it is above 0, else the fitted width stays.
+    void ApplyNameColumnRule();
+    // The widths after a reset without auto-sizing: Name 0 with names hidden, else at least 100;
+    // Value at least 200.
+    void ApplyResetWidths();
+    // The widths after a show without auto-sizing: Name 0 with names hidden, else 100 when it is
+    // narrower than 20.
+    void ApplyShowWidths();
+
+    // LookupFieldName: the name of tag in the dictionary lines "tag=name": the first line whose
+    // text before its first "=" equals the trimmed tag without regard to case gives the trimmed
+    // text after that "=". With maxSize above 0, a longer name keeps its first maxSize characters,
+    // trimmed again. Empty when the tag is blank or no line matches.
+    static QString LookupFieldName(QStringView tag, const QStringList &dictionary, int maxSize);
+    // Splits a field's data: with its first subfield delimiter at position 3 or later, the first
+    // two characters are the indicators and the rest (at most 99,999 characters) the value;
+    // otherwise there are no indicators and the value is the whole data.
+    static FieldDataSplit SplitFieldData(QStringView data);
+
+private:
+    void fitColumns();
+
+    RecordGrid &m_grid;
+    RecordDecoder &m_decoder;
+    SpanList &m_spans;
+    TextMeasure &m_measure;
+    EventPump &m_events;
+    const QStringList *m_dictionary = nullptr;
+    ViewOptions m_options;
+};
+
+// Texts that stay the same in every interface language.
+inline constexpr char16_t LeaderRowName[] = u"Marker";
+inline constexpr char16_t LeaderRowCode[] = u"000";
+
+} // namespace Corvella

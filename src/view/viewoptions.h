@@ -1,0 +1,19 @@
+#pragma once
+
+namespace Corvella {
+
+// The options of the record view as plain values; the window copies its controls into them.
+// Sorting by tag is the decoder's option (RecordDecoder::setSortByTag).
+struct ViewOptions
+{
+    // CB_FieldName_Show: fill the Name column and give it a width.
+    bool fieldNameShow = true;
+    // CB_SGBR_AutoSize: fit the columns after every reset and show, then the name-column rule.
+    bool autoSize = true;
+    // SE_FieldName_MaxSize: longest field name in characters; 0 or less: no limit.
+    int fieldNameMaxSize = 0;
+    // SE_FieldName_MaxWidth: Name column width after fitting; 0 or less: the fitted width stays.
+    int fieldNameMaxWidth = 100;
+};
+
+} // namespace Corvella

@@ -1,0 +1,475 @@
+#include "view/recordview.h"
+#include "view/gridautosize.h"
+#include "view/recordgrid.h"
+
+#include "core/fieldtable.h"
+#include "core/record.h"
+#include "core/spans.h"
+
+#include "viewtestsupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Test;
+
+namespace {
+
+const QStringList Dictionary = {
+    QStringLiteral("001=Идентификатор записи"),
+    QStringLiteral("101=Язык ресурса"),
+    QStringLiteral("200=Заглавие и сведения об ответственности"),
+    QStringLiteral("205=Издание и сведения"),
+};
+
+class RecordViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { view.setDictionary(&dictionary); }
+
+    QStringList row(qsizetype r) const
+    {
+        QStringList cells;
+        for (int column = 0; column < grid.columnCount(); ++column)
+            cells << grid.cell(column, r);
+        return cells;
+    }
+    QStringList column(int c) const
+    {
+        QStringList cells;
+        for (qsizetype r = 0; r < grid.rowCount(); ++r)
+            cells << grid.cell(c, r);
+        return cells;
+    }
+    void setOptions(bool names, bool autoSize, int maxSize = 0, int maxWidth = 100)
+    {
+        view.setOptions({names, autoSize, maxSize, maxWidth});
+    }
+    void expectEmptyView()
+    {
+        EXPECT_EQ(grid.rowCount(), 2);
+        EXPECT_EQ(grid.columnCount(), 5);
+        EXPECT_EQ(row(0), QStringList({"N", "Name", "Code", "II", "Value"}));
+        EXPECT_EQ(row(1), QStringList(5, QString()));
+        EXPECT_EQ(grid.counterText(), QStringLiteral("Кол-во строк = 0"));
+        EXPECT_TRUE(grid.detailText().isEmpty());
+        EXPECT_EQ(fields.fieldCount(), 0);
+    }
+
+    QStringList dictionary = Dictionary;
+    SpanList spans;
+    DirectoryList directory;
+    FieldTable fields;
+    RecordingMessageSink messages;
+    CountingEventPump events;
+    RecordDecoder decoder{spans, directory, fields, messages, events};
+    RecordGrid grid;
+    FixedTextMeasure measure;
+    RecordView view{grid, decoder, spans, measure, events};
+};
+
+// Fields 200, 001, 101, 200 in this order in the data area.
+QString unorderedRecord()
+{
+    return BuildRecord({{QStringLiteral("200"), Data(u"1 |aПервое")},
+                        {QStringLiteral("001"), QStringLiteral("RU/IS/001")},
+                        {QStringLiteral("101"), Data(u"0 |arus")},
+                        {QStringLiteral("200"), Data(u"1 |aВторое")}});
+}
+
+} // namespace
+
+TEST_F(RecordViewTest, SortedShowPutsTheLeaderFirstAndTheFieldsInTagOrder)
+{
+    const QString record = unorderedRecord();
+    view.ShowRecord(record);
+    const QString leader = record.first(24);
+    const QList<QStringList> expected = {
+        {"N", "Name", "Code", "II", "Value"},
+        {"0", "Marker", "000", "", leader},
+        {"1", "Идентификатор записи", "001", "", "RU/IS/001"},
+        {"2", "Язык ресурса", "101", "0#", "$arus"},
+        {"3", "Заглавие и сведения об ответственности", "200", "1#", "$aПервое"},
+        {"4", "Заглавие и сведения об ответственности", "200", "1#", "$aВторое"},
+    };
+    ASSERT_EQ(grid.rowCount(), expected.size());
+    for (qsizetype r = 0; r < expected.size(); ++r)
+        EXPECT_EQ(row(r), expected[r]) << r;
+    EXPECT_EQ(grid.counterText(), QStringLiteral("Кол-во строк = 5"));
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.detailText(), leader);
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(RecordViewTest, UnsortedShowKeepsTheDataOrder)
+{
+    decoder.setSortByTag(false);
+    view.ShowRecord(unorderedRecord());
+    EXPECT_EQ(column(RecordGrid::N), QStringList({"N", "0", "1", "2", "3", "4"}));
+    EXPECT_EQ(column(RecordGrid::Code), QStringList({"Code", "000", "200", "001", "101", "200"}));
+    EXPECT_EQ(column(RecordGrid::Value),
+              QStringList({"Value", unorderedRecord().first(24), "$aПервое", "RU/IS/001", "$arus", "$aВторое"}));
+    EXPECT_EQ(grid.counterText(), QStringLiteral("Кол-во строк = 5"));
+}
+
+TEST_F(RecordViewTest, HiddenNamesLeaveTheNameColumnEmptyAndZeroWide)
+{
+    for (const bool autoSize : {true, false}) {
+        setOptions(false, autoSize);
+        view.ShowRecord(unorderedRecord());
+        EXPECT_EQ(column(RecordGrid::Name), QStringList({"Name", "", "", "", "", ""})) << autoSize;
+        EXPECT_EQ(grid.columnWidth(RecordGrid::Name), 0) << autoSize;
+
+        // Shown again with names: they come back at once.
+        setOptions(true, autoSize);
+        view.ShowRecord(unorderedRecord());
+        EXPECT_EQ(grid.cell(RecordGrid::Name, 1), QStringLiteral("Marker"));
+        EXPECT_EQ(grid.cell(RecordGrid::Name, 2), QStringLiteral("Идентификатор записи"));
+        EXPECT_GT(grid.columnWidth(RecordGrid::Name), 0) << autoSize;
+    }
+}
+
+TEST_F(RecordViewTest, NamesAreCutToTheMaximumSize)
+{
+    struct Case
+    {
+        int maxSize;
+        const char16_t *name205;
+    };
+    const Case cases[] = {
+        {8, u"Издание"}, // "Издание " trimmed: 7 characters
+        {7, u"Издание"},
+        {0, u"Издание и сведения"},
+        {-1, u"Издание и сведения"},
+        {18, u"Издание и сведения"}, // exactly as long: whole
+        {3, u"Изд"},
+    };
+    for (const Case &c : cases) {
+        setOptions(true, true, c.maxSize);
+        view.ShowRecord(BuildRecord({{QStringLiteral("205"), Data(u"  |a2-е изд.")}}));
+        EXPECT_EQ(grid.cell(RecordGrid::Name, 2), QString::fromUtf16(c.name205)) << c.maxSize;
+        EXPECT_EQ(grid.cell(RecordGrid::Name, 1), QStringLiteral("Marker")) << c.maxSize;
+    }
+}
+
+TEST_F(RecordViewTest, TagsTheDictionaryLacksGetNoName)
+{
+    view.ShowRecord(BuildRecord({{QStringLiteral("999"), QStringLiteral("x")}}));
+    EXPECT_TRUE(grid.cell(RecordGrid::Name, 2).isEmpty());
+    view.setDictionary(nullptr);
+    view.ShowRecord(BuildRecord({{QStringLiteral("001"), QStringLiteral("x")}}));
+    EXPECT_TRUE(grid.cell(RecordGrid::Name, 2).isEmpty());
+    EXPECT_EQ(grid.cell(RecordGrid::Name, 1), QStringLiteral("Marker"));
+}
+
+TEST_F(RecordViewTest, SplitsIndicatorsFromValuesAsTheDataAllows)
+{
+    struct Case
+    {
+        const char *what;
+        const char16_t *data;
+        const char16_t *indicators;
+        const char16_t *value;
+    };
+    const Case cases[] = {
+        {"control field", u"RU\\NLR\\bibl\\1", u"", u"RU\\NLR\\bibl\\1"},
+        {"data field", u"1 |aЗаглавие|eсведения", u"1#", u"$aЗаглавие$eсведения"},
+        {"blank indicators", u"  |a x ", u"##", u"$a x "},
+        {"no delimiter: indicators in the value", u"10Заглавие", u"", u"10Заглавие"},
+        {"first delimiter at position 1", u"|aX|bY", u"", u"$aX$bY"},
+        {"first delimiter at position 2", u"1|aX", u"", u"1$aX"},
+        {"first delimiter at position 3", u"ab|", u"ab", u"$"},
+        {"three characters before it", u"abc|d", u"ab", u"c$d"},
+        {"marks already in the data stay", u"#$|a$# ", u"#$", u"$a$# "},
+        {"blank in value kept, tab in indicators kept", u"\t |a  ", u"\t#", u"$a  "},
+        {"empty", u"", u"", u""},
+    };
+    for (const Case &c : cases) {
+        const FieldDataSplit split = RecordView::SplitFieldData(Data(c.data));
+        EXPECT_EQ(split.indicators, QString::fromUtf16(c.indicators)) << c.what;
+        EXPECT_EQ(split.value, QString::fromUtf16(c.value)) << c.what;
+    }
+}
+
+TEST_F(RecordViewTest, ValuesAfterIndicatorsStopAt99999Characters)
+{
+    // "$", 99,997 characters, then the 99,999th "y" and one more.
+    const QString tail = QString(99997, u'x') + QStringLiteral("yz");
+    FieldDataSplit split = RecordView::SplitFieldData(Data(u"1 |") + tail);
+    EXPECT_EQ(split.value.size(), 99999);
+    EXPECT_TRUE(split.value.endsWith(u"xy"));
+    EXPECT_TRUE(split.value.startsWith(u'$'));
+
+    // Data shown whole has no cap.
+    const QString control = QString(100005, u'c');
+    EXPECT_EQ(RecordView::SplitFieldData(control).value.size(), 100005);
+    split = RecordView::SplitFieldData(Data(u"1|") + tail);
+    EXPECT_EQ(split.value.size(), 2 + tail.size());
+}
+
+TEST_F(RecordViewTest, ShowsControlDataAndUndelimitedFieldsInTheirColumns)
+{
+    view.ShowRecord(BuildRecord({{QStringLiteral("001"), QStringLiteral("ID 1")},
+                                 {QStringLiteral("200"), Data(u"1 |aT")},
+                                 {QStringLiteral("300"), QStringLiteral("10 Примечание")},
+                                 {QStringLiteral("606"), Data(u"|aX")},
+                                 {QStringLiteral("607"), Data(u"0|aY")}}));
+    EXPECT_EQ(column(RecordGrid::II), QStringList({"II", "", "", "1#", "", "", ""}));
+    EXPECT_EQ(column(RecordGrid::Value).mid(2),
+              QStringList({"ID 1", "$aT", "10 Примечание", "$aX", "0$aY"}));
+}
+
+TEST_F(RecordViewTest, DetailPaneFollowsTheCurrentRowAndShowsTheLeaderAfterEachShow)
+{
+    const QString record = unorderedRecord();
+    view.ShowRecord(record);
+    struct Case
+    {
+        qsizetype current;
+        QString detail;
+    };
+    const Case cases[] = {
+        {3, QStringLiteral("$arus")},
+        {2, QStringLiteral("RU/IS/001")},
+        {5, QStringLiteral("$aВторое")},
+        {0, QString()},  // the title row
+        {6, QString()},  // outside the grid
+        {-1, QString()},
+        {1, record.first(24)},
+    };
+    for (const Case &c : cases) {
+        grid.setCurrentRow(c.current);
+        view.SG_BRClick();
+        EXPECT_EQ(grid.detailText(), c.detail) << c.current;
+    }
+    grid.setCurrentRow(4);
+    view.SG_BRClick();
+    view.ShowRecord(record);
+    EXPECT_EQ(grid.currentRow(), 1);
+    EXPECT_EQ(grid.detailText(), record.first(24));
+}
+
+TEST_F(RecordViewTest, ARecordThatCannotBeDecodedShowsItsLeaderOnly)
+{
+    // Three directory entries, four fields in the data area.
+    const QString record = BuildRecord({{QStringLiteral("001"), QStringLiteral("a")},
+                                        {QStringLiteral("200"), Data(u"1 |ab")},
+                                        {QStringLiteral("300"), QStringLiteral("c")}},
+                                       QStringLiteral("extra") + QChar(FieldTerminator));
+    view.ShowRecord(record);
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(row(1), QStringList({"0", "Marker", "000", "", record.first(24)}));
+    EXPECT_EQ(grid.counterText(), QStringLiteral("Кол-во строк = 1"));
+    EXPECT_EQ(grid.detailText(), record.first(24));
+    EXPECT_EQ(messages.messages, QStringList({QStringLiteral("Списки не равны")}));
+}
+
+TEST_F(RecordViewTest, AShortRecordShowsAnEmptyLeader)
+{
+    for (const QString &text : {QStringLiteral("abc"), QString(23, u'0'), QString(u'\u001d')}) {
+        view.ShowRecord(text);
+        ASSERT_EQ(grid.rowCount(), 2) << text.size();
+        EXPECT_EQ(row(1), QStringList({"0", "Marker", "000", "", ""}));
+        EXPECT_EQ(grid.counterText(), QStringLiteral("Кол-во строк = 1"));
+        EXPECT_TRUE(grid.detailText().isEmpty());
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(RecordViewTest, NoRecordLeavesTheViewEmptyAndNothingOfTheLastRecordComesBack)
+{
+    view.ShowRecord(unorderedRecord());
+    ASSERT_GT(spans.count(), 0);
+    grid.setCurrentRow(3);
+    view.SG_BRClick();
+    view.ShowRecord(QStringView());
+    expectEmptyView();
+    EXPECT_EQ(spans.count(), 0);
+
+    spans.append({1, 2});
+    view.ShowRecord(QString());
+    EXPECT_EQ(spans.count(), 0);
+    expectEmptyView();
+}
+
+TEST_F(RecordViewTest, ResetEmptiesTheViewFromTheWindowsStartingGrid)
+{
+    EXPECT_EQ(grid.counterText(), QStringLiteral("Количество строк=0"));
+    view.ResetRecordGrid();
+    expectEmptyView();
+    view.ShowRecord(unorderedRecord());
+    view.ResetRecordGrid();
+    expectEmptyView();
+}
+
+TEST_F(RecordViewTest, ResetAndShowLetEventsRun)
+{
+    struct Case
+    {
+        bool autoSize;
+        int reset;
+        int show;
+    };
+    // Once for the grid, once for the field table, once per column fitted; a show resets the
+    // field table again when it decodes.
+    const Case cases[] = {{false, 2, 3}, {true, 7, 13}};
+    for (const Case &c : cases) {
+        setOptions(true, c.autoSize);
+        events.count = 0;
+        view.ResetRecordGrid();
+        EXPECT_EQ(events.count, c.reset) << c.autoSize;
+        events.count = 0;
+        view.ShowRecord(unorderedRecord());
+        EXPECT_EQ(events.count, c.show) << c.autoSize;
+    }
+}
+
+TEST_F(RecordViewTest, AutoSizedNameColumnFollowsTheNameColumnRule)
+{
+    const qsizetype longestName = QStringLiteral("Заглавие и сведения об ответственности").size();
+    const int fitted = measure.perCharacter * int(longestName + 1);
+    struct Case
+    {
+        bool names;
+        int maxWidth;
+        int expected;
+    };
+    const Case cases[] = {
+        {true, 300, 300}, {true, 10, 10}, {true, 0, fitted}, {true, -4, fitted}, {false, 300, 0}, {false, 0, 0},
+    };
+    for (const Case &c : cases) {
+        setOptions(c.names, true, 0, c.maxWidth);
+        view.ShowRecord(unorderedRecord());
+        EXPECT_EQ(grid.columnWidth(RecordGrid::Name), c.expected) << c.names << " " << c.maxWidth;
+        // The other columns keep their fitted widths: the Value column fits the 24-character leader.
+        EXPECT_EQ(grid.columnWidth(RecordGrid::Value), measure.perCharacter * 25);
+        EXPECT_EQ(grid.columnWidth(RecordGrid::N), measure.perCharacter * 2);
+    }
+}
+
+TEST_F(RecordViewTest, AutoSizedResetFitsTheTitles)
+{
+    setOptions(true, true, 0, 0);
+    view.ResetRecordGrid();
+    const int samples[] = {2, 5, 5, 3, 6};
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(grid.columnWidth(c), measure.perCharacter * samples[c]) << c;
+}
+
+TEST_F(RecordViewTest, WithoutAutoSizingTheUserWidthsStayAboveTheMinimums)
+{
+    struct Case
+    {
+        bool names;
+        int nameBefore;
+        int valueBefore;
+        int nameAfter;
+        int valueAfter;
+    };
+    const Case cases[] = {
+        {true, 50, 100, 100, 200},  {true, 100, 200, 100, 200}, {true, 99, 199, 100, 200},
+        {true, 150, 350, 150, 350}, {true, 0, 10, 100, 200},    {false, 150, 350, 0, 350},
+        {false, 0, 10, 0, 200},
+    };
+    for (const bool show : {false, true}) {
+        for (const Case &c : cases) {
+            setOptions(c.names, false);
+            view.ResetRecordGrid();
+            grid.setColumnWidth(RecordGrid::N, 77);
+            grid.setColumnWidth(RecordGrid::Code, 33);
+            grid.setColumnWidth(RecordGrid::II, 44);
+            grid.setColumnWidth(RecordGrid::Name, c.nameBefore);
+            grid.setColumnWidth(RecordGrid::Value, c.valueBefore);
+            if (show)
+                view.ShowRecord(unorderedRecord());
+            else
+                view.ResetRecordGrid();
+            EXPECT_EQ(grid.columnWidth(RecordGrid::Name), c.nameAfter) << show << " " << c.nameBefore;
+            EXPECT_EQ(grid.columnWidth(RecordGrid::Value), c.valueAfter) << show << " " << c.valueBefore;
+            EXPECT_EQ(grid.columnWidth(RecordGrid::N), 77);
+            EXPECT_EQ(grid.columnWidth(RecordGrid::Code), 33);
+            EXPECT_EQ(grid.columnWidth(RecordGrid::II), 44);
+        }
+    }
+    EXPECT_TRUE(measure.measuredWidths.isEmpty());
+}
+
+TEST_F(RecordViewTest, ShowWidthsWithoutAutoSizingWidenANarrowNameColumn)
+{
+    struct Case
+    {
+        bool names;
+        int before;
+        int after;
+    };
+    const Case cases[] = {{true, 10, 100}, {true, 19, 100}, {true, 20, 20}, {true, 50, 50}, {false, 50, 0}};
+    for (const Case &c : cases) {
+        setOptions(c.names, false);
+        grid.setColumnCount(5);
+        grid.setColumnWidth(RecordGrid::Name, c.before);
+        grid.setColumnWidth(RecordGrid::Value, 7);
+        view.ApplyShowWidths();
+        EXPECT_EQ(grid.columnWidth(RecordGrid::Name), c.after) << c.before;
+        EXPECT_EQ(grid.columnWidth(RecordGrid::Value), 7);
+    }
+}
+
+TEST_F(RecordViewTest, TheAutoResizeButtonAppliesNoNameColumnRule)
+{
+    setOptions(false, true);
+    view.ShowRecord(unorderedRecord());
+    ASSERT_EQ(grid.columnWidth(RecordGrid::Name), 0);
+    measure.measuredWidths.clear();
+    view.SpeedButton_BiblAutoResizeClick();
+    // Only the title "Name": four characters and one more.
+    EXPECT_EQ(grid.columnWidth(RecordGrid::Name), measure.perCharacter * 5);
+    ASSERT_EQ(measure.measuredWidths.size(), 5);
+    EXPECT_EQ(measure.measuredWidths[1], QString(5, QChar(0x0430)));
+}
+
+TEST_F(RecordViewTest, TheAutoSizeOptionFitsAtOnceOnlyWhenOn)
+{
+    setOptions(true, false, 0, 300);
+    view.ShowRecord(unorderedRecord());
+    grid.setColumnWidth(RecordGrid::Code, 1);
+    view.CB_SGBR_AutoSizeClick();
+    EXPECT_EQ(grid.columnWidth(RecordGrid::Code), 1);
+    EXPECT_NE(grid.columnWidth(RecordGrid::Name), 300);
+
+    setOptions(true, true, 0, 300);
+    measure.height = 30;
+    view.CB_SGBR_AutoSizeClick();
+    EXPECT_EQ(grid.columnWidth(RecordGrid::Code), measure.perCharacter * 5);
+    EXPECT_EQ(grid.columnWidth(RecordGrid::Name), 300);
+    EXPECT_EQ(grid.defaultRowHeight(), 33);
+}
+
+// A real RUSMARC record whose fields stand out of tag order (700 before 210). The file is
+// windows-1251; read byte for byte, the structure and the tags are the same.
+TEST_F(RecordViewTest, ShowsARealRecordInTagOrder)
+{
+    QFile file(QStringLiteral(CORVELLA_CORPUS_DIR "/rusmarc-cp1251-tounb-1.iso"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromLatin1(file.readAll());
+    const QStringView record = FirstRecordText(text);
+    ASSERT_FALSE(record.isEmpty());
+
+    decoder.setSortByTag(false);
+    view.ShowRecord(record);
+    const QStringList unsorted = column(RecordGrid::Code);
+    decoder.setSortByTag(true);
+    view.ShowRecord(record);
+    const QStringList sorted = column(RecordGrid::Code);
+
+    EXPECT_TRUE(messages.messages.isEmpty());
+    ASSERT_GT(sorted.size(), 3);
+    EXPECT_LT(unsorted.indexOf(QStringLiteral("700")), unsorted.indexOf(QStringLiteral("210")));
+    EXPECT_TRUE(std::is_sorted(sorted.begin() + 1, sorted.end()));
+    QStringList resorted = unsorted;
+    std::stable_sort(resorted.begin() + 1, resorted.end());
+    EXPECT_EQ(sorted, resorted);
+    EXPECT_EQ(grid.counterText(), QStringLiteral("Кол-во строк = %1").arg(grid.rowCount() - 1));
+    EXPECT_EQ(grid.cell(RecordGrid::Value, 1), record.first(24).toString());
+}
