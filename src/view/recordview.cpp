@@ -11,6 +11,15 @@
 
 namespace Corvella {
 
+struct RecordView::BusyScope
+{
+    explicit BusyScope(int &depth) : depth(depth) { ++depth; }
+    ~BusyScope() { --depth; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+    int &depth;
+};
+
 RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure,
                        EventPump &events)
     : m_grid(grid), m_decoder(decoder), m_spans(spanList), m_measure(measure), m_events(events)
@@ -19,6 +28,7 @@ RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanL
 
 void RecordView::ResetRecordGrid()
 {
+    const BusyScope busy(m_busy);
     m_grid.setDetailText(QString());
     m_grid.clearCells();
     m_grid.setColumnCount(RecordGrid::ColumnCount);
@@ -36,6 +46,7 @@ void RecordView::ResetRecordGrid()
 
 void RecordView::ShowRecord(QStringView recordText)
 {
+    const BusyScope busy(m_busy);
     ResetRecordGrid();
     m_spans.clear();
     if (recordText.isEmpty())
@@ -89,11 +100,13 @@ void RecordView::SG_BRClick()
 
 void RecordView::SpeedButton_BiblAutoResizeClick()
 {
+    const BusyScope busy(m_busy);
     AutoSizeGridColumns(m_grid, m_measure, m_events);
 }
 
 void RecordView::CB_SGBR_AutoSizeClick()
 {
+    const BusyScope busy(m_busy);
     if (m_options.autoSize)
         fitColumns();
 }

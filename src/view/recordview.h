@@ -52,7 +52,8 @@ public:
     void ResetRecordGrid();
     // ShowRecord: resets the view, empties the span list, then shows recordText, the record of
     // the catalogue's current row. An empty view (no current row, or an empty record text) leaves
-    // the view empty. A record that cannot be decoded shows its leader row only.
+    // the view empty. A record that cannot be decoded shows its leader row only. The grid keeps
+    // copies of the texts; the decoder's field table keeps views into recordText.
     void ShowRecord(QStringView recordText);
 
     // SG_BRClick: the detail pane shows column Value of the grid's current row, or nothing when
@@ -64,6 +65,11 @@ public:
     // CB_SGBR_AutoSizeClick: with auto-sizing on, fits the columns and applies the name-column
     // rule; otherwise nothing. Also the fitting after a font change of the grid.
     void CB_SGBR_AutoSizeClick();
+
+    // True while a reset, show or fitting runs. They let pending events run, so a command of the
+    // user (another tree selection, the refresh button) may arrive meanwhile; the window holds it
+    // back until this is false.
+    bool isBusy() const { return m_busy > 0; }
 
     // The name-column rule: width 0 with names hidden; with names shown, the maximum width when
     // it is above 0, else the fitted width stays.
@@ -87,6 +93,7 @@ public:
 
 private:
     void fitColumns();
+    struct BusyScope;
 
     RecordGrid &m_grid;
     RecordDecoder &m_decoder;
@@ -95,6 +102,7 @@ private:
     EventPump &m_events;
     const QStringList *m_dictionary = nullptr;
     ViewOptions m_options;
+    int m_busy = 0;
 };
 
 // Texts that stay the same in every interface language.

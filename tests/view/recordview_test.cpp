@@ -326,6 +326,28 @@ TEST_F(RecordViewTest, ResetAndShowLetEventsRun)
     }
 }
 
+// Pending events run in the middle of a show; the window learns from isBusy() that a new show
+// must wait.
+TEST_F(RecordViewTest, IsBusyWhileEventsRunInsideAResetShowOrFitting)
+{
+    class ProbingPump final : public EventPump
+    {
+    public:
+        const RecordView *view = nullptr;
+        QList<bool> seen;
+        void letPendingEventsRun() override { seen.append(view->isBusy()); }
+    } pump;
+    RecordView probed(grid, decoder, spans, measure, pump);
+    pump.view = &probed;
+    EXPECT_FALSE(probed.isBusy());
+    probed.ShowRecord(unorderedRecord());
+    probed.SpeedButton_BiblAutoResizeClick();
+    probed.CB_SGBR_AutoSizeClick();
+    ASSERT_EQ(pump.seen.size(), 1 + 5 + 5 + 5 + 5); // reset, its fitting, the show's fitting, two more
+    EXPECT_EQ(pump.seen.count(true), pump.seen.size());
+    EXPECT_FALSE(probed.isBusy());
+}
+
 TEST_F(RecordViewTest, AutoSizedNameColumnFollowsTheNameColumnRule)
 {
     const qsizetype longestName = QStringLiteral("Заглавие и сведения об ответственности").size();
