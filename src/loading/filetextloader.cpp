@@ -1,0 +1,173 @@
+#include "filetextloader.h"
+
+#include "core/error.h"
+#include "core/record.h"
+#include "core/text.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
+
+namespace Corvella {
+
+namespace {
+
+constexpr int Cp1251 = 1251;
+
+QString cannotReadMessage(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Не удаётся прочитать файл \"%1\": %2").arg(path, reason);
+}
+
+QString tooLongMessage(const QString &path)
+{
+    return QStringLiteral("Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер")
+        .arg(path)
+        .arg(MaxTextUnits);
+}
+
+// The bytes of a file opened for reading only: a read-only mapping where the system allows
+// one, so that only the pages being decoded are in memory; the whole file read at once
+// otherwise.
+class FileBytes
+{
+public:
+    explicit FileBytes(const QString &path) : m_file(path)
+    {
+        if (!m_file.open(QIODevice::ReadOnly))
+            throw Error(cannotReadMessage(path, m_file.errorString()));
+        const qint64 size = m_file.size();
+        if (size > 0) {
+            if (uchar *mapped = m_file.map(0, size)) {
+                m_bytes = QByteArrayView(mapped, size);
+                return;
+            }
+        }
+        // Files the system cannot map, and those that report no size (such as /proc files).
+        m_data = m_file.readAll();
+        if (m_file.error() != QFileDevice::NoError)
+            throw Error(cannotReadMessage(path, m_file.errorString()));
+        m_bytes = m_data;
+    }
+
+    QByteArrayView bytes() const { return m_bytes; }
+
+private:
+    QFile m_file;
+    QByteArray m_data;
+    QByteArrayView m_bytes;
+};
+
+// Ends the busy state however the load ends.
+class BusyGuard
+{
+public:
+    explicit BusyGuard(BusyIndicator &busy) : m_busy(busy) { m_busy.setBusy(true); }
+    ~BusyGuard() { m_busy.setBusy(false); }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    BusyIndicator &m_busy;
+};
+
+// FirstRecordText of the file stored as windows-1251, made from the bytes before the first
+// record terminator alone. In windows-1251 every byte is one character and only bytes 0x1D and
+// 0x00 give U+001D and U+0000, so the record ends where its bytes do, the NUL cut either
+// leaves it whole or empties it, and the line breaks inside it come out the same.
+QString firstRecordAsCp1251(QByteArrayView bytes)
+{
+    const void *terminator = bytes.isEmpty() ? nullptr : std::memchr(bytes.data(), 0x1D, size_t(bytes.size()));
+    if (!terminator)
+        return {};
+    const qsizetype length = static_cast<const char *>(terminator) - bytes.data();
+    if (length == 0 || std::memchr(bytes.data(), 0, size_t(length)))
+        return {};
+    return TextDecoding::forCodePage(Cp1251).decode(bytes.first(length));
+}
+
+} // namespace
+
+int CharSetEntryForCodes(QStringView subfieldData)
+{
+    const QStringView first = CopyCount(subfieldData, 27, 2);
+    const QStringView second = CopyCount(subfieldData, 29, 2);
+    const auto either = [&](QStringView code) { return first == code || second == code; };
+    // Each test that holds sets the entry anew, so the later test wins.
+    int entry = 1;
+    if (either(u"89"))
+        entry = 0;
+    if (either(u"50"))
+        entry = 1;
+    if (either(u"79"))
+        entry = 2;
+    if (either(u"99"))
+        entry = 3;
+    return entry;
+}
+
+FileTextLoader::FileTextLoader(TextBuffer &buffer, CharsetOptions &options, RecordDecoder &decoder,
+                               MessageSink &messages, BusyIndicator &busy)
+    : m_buffer(buffer), m_options(options), m_decoder(decoder), m_messages(messages), m_busy(busy)
+{
+}
+
+void FileTextLoader::LoadFileText(const QString &path)
+{
+    m_buffer.clear();
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    BusyGuard busy(m_busy);
+    // The file is read once; the detection and the store below both decode from these bytes.
+    const FileBytes file(path);
+    if (m_options.autodetect()) {
+        detectCharSet(file.bytes(), path);
+    } else if (m_options.useCodePage() && m_options.codePage() >= 0) {
+        store(file.bytes(), TextDecoding::forCodePage(m_options.codePage()), path);
+        return;
+    }
+    store(file.bytes(), TextDecoding::forListIndex(m_options.charSetIndex()), path);
+}
+
+void FileTextLoader::store(QByteArrayView bytes, const TextDecoding &decoding, const QString &path)
+{
+    QString text;
+    if (!decoding.decodeInto(bytes, text))
+        throw Error(tooLongMessage(path));
+    m_buffer.store(std::move(text));
+}
+
+void FileTextLoader::detectCharSet(QByteArrayView bytes, const QString &path)
+{
+    // The detection starts by storing the whole file as windows-1251; a file whose text would
+    // not fit fails there, before any message. Below half the limit it always fits.
+    if (bytes.size() > MaxTextUnits / 2) {
+        const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(bytes);
+        if (length > MaxTextUnits)
+            throw Error(tooLongMessage(path));
+    }
+    QString record = firstRecordAsCp1251(bytes);
+    // The table is emptied before the old record text goes, so no cell points into freed text.
+    m_decoder.ResetFieldTable();
+    m_firstRecord = std::move(record);
+    if (m_decoder.DecodeRecord(m_firstRecord, false) <= 0) {
+        m_messages.showMessage(QString::fromUtf16(MessageUnknownFormat));
+        return;
+    }
+    const FieldTable &table = m_decoder.fieldTable();
+    QStringView data;
+    for (qsizetype row = 1; row <= table.fieldCount(); ++row) {
+        if (Trim(table.row(row).tag) == u"100") {
+            data = GetSubfield(table.row(row).value, u"a", 0);
+            break;
+        }
+    }
+    if (data.isEmpty()) {
+        m_messages.showMessage(QString::fromUtf16(MessageNoField100a));
+        return;
+    }
+    m_options.setCharSetIndex(CharSetEntryForCodes(data));
+}
+
+} // namespace Corvella

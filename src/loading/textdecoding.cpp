@@ -1,0 +1,446 @@
+#include "textdecoding.h"
+
+#include "core/error.h"
+
+#include <QMutex>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+
+namespace Corvella {
+
+namespace {
+
+using Kind = TextDecoding::Kind;
+
+struct CodePageEntry
+{
+    int codePage;
+    const char *converterName;
+    Kind kind;
+};
+
+// Windows code page identifiers and the converters that decode them. 0 is the system's default
+// 8-bit code page, which for this viewer's users is windows-1251. Every name here opens a
+// QStringDecoder (Debian's Qt takes the non-Unicode ones from ICU); the single-byte tables are
+// built from those converters, and UTF-7 is decoded here (see decodeUtf7).
+constexpr CodePageEntry codePageTable[] = {
+    {0, "windows-1251", Kind::SingleByte},
+    {437, "IBM437", Kind::SingleByte},
+    {737, "IBM737", Kind::SingleByte},
+    {775, "IBM775", Kind::SingleByte},
+    {850, "IBM850", Kind::SingleByte},
+    {852, "IBM852", Kind::SingleByte},
+    {855, "IBM855", Kind::SingleByte},
+    {857, "IBM857", Kind::SingleByte},
+    {858, "IBM00858", Kind::SingleByte},
+    {860, "IBM860", Kind::SingleByte},
+    {861, "IBM861", Kind::SingleByte},
+    {862, "IBM862", Kind::SingleByte},
+    {863, "IBM863", Kind::SingleByte},
+    {864, "IBM864", Kind::SingleByte},
+    {865, "IBM865", Kind::SingleByte},
+    {866, "IBM866", Kind::SingleByte},
+    {869, "IBM869", Kind::SingleByte},
+    {874, "windows-874", Kind::SingleByte},
+    {1200, "UTF-16LE", Kind::Utf16LE},
+    {1201, "UTF-16BE", Kind::Utf16BE},
+    {1250, "windows-1250", Kind::SingleByte},
+    {1251, "windows-1251", Kind::SingleByte},
+    {1252, "windows-1252", Kind::SingleByte},
+    {1253, "windows-1253", Kind::SingleByte},
+    {1254, "windows-1254", Kind::SingleByte},
+    {1255, "windows-1255", Kind::SingleByte},
+    {1256, "windows-1256", Kind::SingleByte},
+    {1257, "windows-1257", Kind::SingleByte},
+    {1258, "windows-1258", Kind::SingleByte},
+    {10000, "macintosh", Kind::SingleByte},
+    {10007, "x-mac-cyrillic", Kind::SingleByte},
+    {20127, "US-ASCII", Kind::SingleByte},
+    {20866, "KOI8-R", Kind::SingleByte},
+    {21866, "KOI8-U", Kind::SingleByte},
+    {28591, "ISO-8859-1", Kind::SingleByte},
+    {28592, "ISO-8859-2", Kind::SingleByte},
+    {28593, "ISO-8859-3", Kind::SingleByte},
+    {28594, "ISO-8859-4", Kind::SingleByte},
+    {28595, "ISO-8859-5", Kind::SingleByte},
+    {28596, "ISO-8859-6", Kind::SingleByte},
+    {28597, "ISO-8859-7", Kind::SingleByte},
+    {28598, "ISO-8859-8", Kind::SingleByte},
+    {28599, "ISO-8859-9", Kind::SingleByte},
+    {28600, "ISO-8859-10", Kind::SingleByte},
+    {28601, "ISO-8859-11", Kind::SingleByte},
+    {28603, "ISO-8859-13", Kind::SingleByte},
+    {28604, "ISO-8859-14", Kind::SingleByte},
+    {28605, "ISO-8859-15", Kind::SingleByte},
+    {65000, "UTF-7", Kind::Utf7},
+    {65001, "UTF-8", Kind::Utf8},
+};
+
+constexpr int DefaultCodePage = 1251;
+
+const CodePageEntry *findCodePage(int codePage)
+{
+    const auto it = std::lower_bound(std::begin(codePageTable), std::end(codePageTable), codePage,
+                                     [](const CodePageEntry &e, int cp) { return e.codePage < cp; });
+    return it != std::end(codePageTable) && it->codePage == codePage ? it : nullptr;
+}
+
+const CodePageEntry &codePageOrDefault(int codePage)
+{
+    const CodePageEntry *e = findCodePage(codePage);
+    return e ? *e : *findCodePage(DefaultCodePage);
+}
+
+constexpr char16_t Cr = 0x0D;
+constexpr char16_t Lf = 0x0A;
+constexpr char16_t ReplacementCharacter = 0xFFFD;
+
+constexpr QStringConverter::Flags converterFlags =
+    QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+// Number of characters the line-break rule adds: one per lone CR and one per lone LF.
+qsizetype addedByLineBreaks(const uchar *s, qsizetype n)
+{
+    // memchr hops over the long runs without breaks that record files consist of.
+    qsizetype cr = 0, lf = 0, crlf = 0;
+    for (const uchar *p = s, *end = s + n; (p = static_cast<const uchar *>(std::memchr(p, '\n', size_t(end - p)))); ++p) {
+        ++lf;
+        if (p > s && p[-1] == '\r')
+            ++crlf;
+    }
+    for (const uchar *p = s, *end = s + n; (p = static_cast<const uchar *>(std::memchr(p, '\r', size_t(end - p)))); ++p)
+        ++cr;
+    return cr + lf - 2 * crlf;
+}
+
+qsizetype addedByLineBreaks(const char16_t *s, qsizetype n)
+{
+    qsizetype cr = 0, lf = 0, crlf = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        cr += s[i] == Cr;
+        lf += s[i] == Lf;
+    }
+    if (cr != 0 && lf != 0) {
+        for (qsizetype i = 1; i < n; ++i)
+            crlf += s[i] == Lf && s[i - 1] == Cr;
+    }
+    return cr + lf - 2 * crlf;
+}
+
+// Writes s with every CR LF, lone CR and lone LF as CR LF, each other character through map.
+template <typename Char, typename Map>
+char16_t *writeWithLineBreaks(const Char *s, qsizetype n, char16_t *d, Map map)
+{
+    for (qsizetype i = 0; i < n; ++i) {
+        const Char c = s[i];
+        if (c == Cr) {
+            *d++ = Cr;
+            *d++ = Lf;
+            if (i + 1 < n && s[i + 1] == Lf)
+                ++i;
+        } else if (c == Lf) {
+            *d++ = Cr;
+            *d++ = Lf;
+        } else {
+            *d++ = map(c);
+        }
+    }
+    return d;
+}
+
+// UTF-7 as Windows reads it: outside a "+...-" run every byte below 0x80 stands for itself,
+// control codes included (ICU's converter refuses those, but a record needs 0x1D-0x1F as they
+// are); bytes from 0x80 are invalid. A run is base64 of UTF-16 units and ends at the first
+// byte outside the alphabet; a "-" ending it is dropped, and "+-" is a plus sign.
+qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d)
+{
+    static const auto base64 = [] {
+        std::array<signed char, 256> t{};
+        t.fill(-1);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            t[uchar(alphabet[i])] = static_cast<signed char>(i);
+        return t;
+    }();
+    const char16_t *start = d;
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = s[i++];
+        if (c != '+') {
+            *d++ = c < 0x80 ? char16_t(c) : ReplacementCharacter;
+            continue;
+        }
+        if (i < n && s[i] == '-') {
+            *d++ = u'+';
+            ++i;
+            continue;
+        }
+        quint32 bits = 0;
+        int count = 0;
+        while (i < n && base64[s[i]] >= 0) {
+            bits = bits << 6 | quint32(base64[s[i++]]);
+            count += 6;
+            if (count >= 16) {
+                count -= 16;
+                *d++ = char16_t(bits >> count);
+                bits &= (1u << count) - 1;
+            }
+        }
+        if (i < n && s[i] == '-')
+            ++i;
+    }
+    return d - start;
+}
+
+qsizetype nulCut(const uchar *s, qsizetype n)
+{
+    const void *nul = n > 0 ? std::memchr(s, 0, size_t(n)) : nullptr;
+    return nul ? static_cast<const uchar *>(nul) - s : n;
+}
+
+QString TextTooLongMessage()
+{
+    return QStringLiteral("Текст длиннее %1 символов не помещается в буфер").arg(MaxTextUnits);
+}
+
+} // namespace
+
+// The 256 characters of a single-byte code page, taken once from its converter. Control codes
+// 0x00-0x1F and 0x7F always stand for themselves, as in Windows' code pages: ICU's IBM tables
+// rotate 0x1A, 0x1C and 0x7F, and the record format needs 0x00, CR, LF and 0x1D-0x1F intact.
+struct TextDecoding::ByteTable
+{
+    char16_t map[256];
+
+    explicit ByteTable(const QByteArray &name)
+    {
+        for (int b = 0; b < 256; ++b) {
+            const char byte = char(b);
+            QStringDecoder decoder(name.constData(), converterFlags);
+            const QString s = decoder.isValid() ? decoder.decode(QByteArrayView(&byte, 1)) : QString();
+            map[b] = s.size() == 1 ? s.front().unicode() : (b < 0x80 ? char16_t(b) : ReplacementCharacter);
+        }
+        for (int b = 0; b < 0x20; ++b)
+            map[b] = char16_t(b);
+        map[0x7F] = 0x7F;
+    }
+
+    static std::shared_ptr<const ByteTable> get(const QByteArray &name)
+    {
+        static QMutex mutex;
+        static std::map<QByteArray, std::shared_ptr<const ByteTable>> tables;
+        QMutexLocker lock(&mutex);
+        auto &table = tables[name];
+        if (!table)
+            table = std::make_shared<const ByteTable>(name);
+        return table;
+    }
+};
+
+QByteArray ConverterNameForCodePage(int codePage)
+{
+    return codePageOrDefault(codePage).converterName;
+}
+
+bool IsSupportedCodePage(int codePage)
+{
+    return findCodePage(codePage) != nullptr;
+}
+
+QList<int> SupportedCodePages()
+{
+    QList<int> list;
+    for (const CodePageEntry &e : codePageTable)
+        list.append(e.codePage);
+    return list;
+}
+
+TextDecoding::TextDecoding(Kind kind, QByteArray name, QByteArrayView bom)
+    : m_kind(kind), m_name(std::move(name)), m_bom(bom)
+{
+    if (m_kind == Kind::SingleByte)
+        m_table = ByteTable::get(m_name);
+}
+
+TextDecoding TextDecoding::forListIndex(int index)
+{
+    switch (index) {
+    case 1:
+        return TextDecoding(Kind::Utf8, "UTF-8", "\xEF\xBB\xBF");
+    case 2:
+        return forCodePage(866);
+    case 3:
+        return forCodePage(20866);
+    case 4:
+        return forCodePage(65000);
+    case 5:
+        return TextDecoding(Kind::Utf16LE, "UTF-16LE", "\xFF\xFE");
+    case 6:
+        return TextDecoding(Kind::Utf16BE, "UTF-16BE", "\xFE\xFF");
+    default:
+        return forCodePage(DefaultCodePage);
+    }
+}
+
+TextDecoding TextDecoding::forCodePage(int codePage)
+{
+    const CodePageEntry &e = codePageOrDefault(codePage);
+    return TextDecoding(e.kind, e.converterName, {});
+}
+
+qsizetype TextDecoding::storedLength(QByteArrayView bytes) const
+{
+    if (m_kind != Kind::SingleByte)
+        return -1;
+    if (!m_bom.isEmpty() && bytes.startsWith(m_bom))
+        bytes = bytes.sliced(m_bom.size());
+    const auto *s = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype cut = nulCut(s, bytes.size());
+    return cut + addedByLineBreaks(s, cut);
+}
+
+bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text) const
+{
+    if (!m_bom.isEmpty() && bytes.startsWith(m_bom))
+        bytes = bytes.sliced(m_bom.size());
+    const qsizetype n = bytes.size();
+    const auto *s = reinterpret_cast<const uchar *>(bytes.data());
+
+    switch (m_kind) {
+    case Kind::SingleByte: {
+        // Only byte 0 is NUL and only bytes 0x0D and 0x0A are line breaks in these code pages
+        // (the table keeps control codes), so the exact length is known before decoding, and
+        // the text is written once, straight into its final place.
+        const qsizetype cut = nulCut(s, n);
+        const qsizetype added = addedByLineBreaks(s, cut);
+        if (cut + added > MaxTextUnits)
+            return false;
+        QString out(cut + added, Qt::Uninitialized);
+        auto *d = reinterpret_cast<char16_t *>(out.data());
+        const char16_t *map = m_table->map;
+        if (added == 0) {
+            for (qsizetype i = 0; i < cut; ++i)
+                d[i] = map[s[i]];
+        } else {
+            writeWithLineBreaks(s, cut, d, [map](uchar c) { return map[c]; });
+        }
+        text = std::move(out);
+        return true;
+    }
+    case Kind::Utf16LE:
+    case Kind::Utf16BE: {
+        if (n / 2 + 1 > MaxTextUnits)
+            return false;
+        const bool little = m_kind == Kind::Utf16LE;
+        const qsizetype pairs = n / 2;
+        qsizetype cut = 0;
+        const auto unit = [s, little](qsizetype i) {
+            return char16_t(little ? s[2 * i] | s[2 * i + 1] << 8 : s[2 * i] << 8 | s[2 * i + 1]);
+        };
+        while (cut < pairs && unit(cut) != 0)
+            ++cut;
+        // A last odd byte is half a character: it becomes U+FFFD, unless a NUL came before it.
+        const bool halfAtEnd = cut == pairs && n % 2 != 0;
+        QString out(cut + (halfAtEnd ? 1 : 0), Qt::Uninitialized);
+        auto *d = reinterpret_cast<char16_t *>(out.data());
+        for (qsizetype i = 0; i < cut; ++i)
+            d[i] = unit(i);
+        if (halfAtEnd)
+            d[cut] = ReplacementCharacter;
+        if (!NormaliseTextInPlace(out))
+            return false;
+        text = std::move(out);
+        return true;
+    }
+    case Kind::Utf8:
+    case Kind::Utf7: {
+        // Neither makes more than one 16-bit unit of a byte.
+        if (n > MaxTextUnits)
+            return false;
+        QString out;
+        if (m_kind == Kind::Utf8) {
+            out = QStringDecoder(QStringConverter::Utf8, converterFlags).decode(bytes);
+        } else {
+            out.resize(n);
+            out.truncate(decodeUtf7(s, n, reinterpret_cast<char16_t *>(out.data())));
+        }
+        if (!NormaliseTextInPlace(out))
+            return false;
+        text = std::move(out);
+        return true;
+    }
+    }
+    return false;
+}
+
+QString TextDecoding::decode(QByteArrayView bytes) const
+{
+    QString text;
+    if (!decodeInto(bytes, text))
+        throw Error(TextTooLongMessage());
+    return text;
+}
+
+QString DecodeBytes(QByteArrayView bytes, int listIndex)
+{
+    return TextDecoding::forListIndex(listIndex).decode(bytes);
+}
+
+QString DecodeBytesWithCodePage(QByteArrayView bytes, int codePage)
+{
+    return TextDecoding::forCodePage(codePage).decode(bytes);
+}
+
+QString NormaliseText(QStringView text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text = text.first(nul);
+    const auto *s = reinterpret_cast<const char16_t *>(text.utf16());
+    const qsizetype added = addedByLineBreaks(s, text.size());
+    if (text.size() + added > MaxTextUnits)
+        throw Error(TextTooLongMessage());
+    QString out(text.size() + added, Qt::Uninitialized);
+    writeWithLineBreaks(s, text.size(), reinterpret_cast<char16_t *>(out.data()), [](char16_t c) { return c; });
+    return out;
+}
+
+bool NormaliseTextInPlace(QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text.truncate(nul);
+    const qsizetype n = text.size();
+    const qsizetype added = addedByLineBreaks(reinterpret_cast<const char16_t *>(text.utf16()), n);
+    if (added == 0)
+        return true;
+    if (n + added > MaxTextUnits)
+        return false;
+    text.resize(n + added);
+    // Walk back from the end so that every character moves at most once and never over one
+    // that is still to be read.
+    auto *d = reinterpret_cast<char16_t *>(text.data());
+    qsizetype i = n - 1;
+    qsizetype j = n + added - 1;
+    while (i >= 0) {
+        const char16_t c = d[i];
+        if (c == Lf || c == Cr) {
+            // A CR met here is lone: one followed by LF was taken with that LF.
+            if (c == Lf && i > 0 && d[i - 1] == Cr)
+                --i;
+            --i;
+            d[j--] = Lf;
+            d[j--] = Cr;
+        } else {
+            d[j--] = c;
+            --i;
+        }
+    }
+    return true;
+}
+
+} // namespace Corvella

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+
+// Turning file bytes into the text buffer's text: the decodings of the character-set list and
+// of Windows code page numbers, and the line-break rule of the buffer.
+namespace Corvella {
+
+// The most 16-bit units the buffer holds: record and field positions are 32-bit numbers.
+inline constexpr qsizetype MaxTextUnits = 2147483646;
+
+// The converter name of a Windows code page number; unknown numbers give "windows-1251".
+QByteArray ConverterNameForCodePage(int codePage);
+// Whether the number has its own entry in the code page table (0 included).
+bool IsSupportedCodePage(int codePage);
+// All code page numbers of the table, ascending.
+QList<int> SupportedCodePages();
+
+// One way of turning bytes into the buffer's text: a converter, and the byte-order mark that is
+// left out when the bytes begin with exactly it (none for explicit code pages).
+class TextDecoding
+{
+public:
+    enum class Kind { SingleByte, Utf8, Utf7, Utf16LE, Utf16BE };
+
+    // The decoding of a character-set list entry; -1 and any index outside 0..6 mean 1251.
+    static TextDecoding forListIndex(int index);
+    // The decoding of a Windows code page number, never skipping a byte-order mark.
+    static TextDecoding forCodePage(int codePage);
+
+    Kind kind() const { return m_kind; }
+    bool isSingleByte() const { return m_kind == Kind::SingleByte; }
+    const QByteArray &converterName() const { return m_name; }
+    QByteArrayView byteOrderMark() const { return m_bom; }
+
+    // The stored text of bytes: mark left out, decoded, line breaks made CR LF, cut before the
+    // first NUL. Returns false, leaving text untouched, when it would exceed MaxTextUnits.
+    bool decodeInto(QByteArrayView bytes, QString &text) const;
+    // The same, throwing Error when the text would be too long.
+    QString decode(QByteArrayView bytes) const;
+    // Length of the stored text of bytes without making it; single-byte decodings only (-1
+    // for the others).
+    qsizetype storedLength(QByteArrayView bytes) const;
+
+private:
+    struct ByteTable;
+    TextDecoding(Kind kind, QByteArray name, QByteArrayView bom);
+
+    Kind m_kind = Kind::SingleByte;
+    QByteArray m_name;
+    QByteArrayView m_bom;
+    std::shared_ptr<const ByteTable> m_table;
+};
+
+// The stored text of bytes in the decoding of a list entry (-1..6), or of a code page number.
+QString DecodeBytes(QByteArrayView bytes, int listIndex);
+QString DecodeBytesWithCodePage(QByteArrayView bytes, int codePage);
+
+// The buffer's line-break rule in one pass: every CR LF, lone CR and lone LF becomes CR LF, and
+// the text ends before its first NUL.
+QString NormaliseText(QStringView text);
+// The same in place, growing text at most once. Returns false when the result would exceed
+// MaxTextUnits; text is then left cut at its first NUL but otherwise unchanged.
+bool NormaliseTextInPlace(QString &text);
+
+} // namespace Corvella

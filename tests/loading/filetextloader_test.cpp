@@ -1,0 +1,396 @@
+#include "loading/filetextloader.h"
+
+#include "loadingtestdata.h"
+
+#include "core/error.h"
+#include "core/spans.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Test;
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+const QString UnknownFormat = QString::fromUtf16(MessageUnknownFormat);
+const QString No100a = QString::fromUtf16(MessageNoField100a);
+const std::vector<bool> BusyOnce{true, false};
+
+class FileTextLoaderTest : public ::testing::Test
+{
+protected:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = WriteFile(dir.path(), name, bytes);
+        EXPECT_FALSE(path.isEmpty());
+        return path;
+    }
+
+    // Loads with detection on; the list starts at startEntry.
+    void detect(const QString &path, int startEntry)
+    {
+        options.setCharSetIndex(startEntry);
+        loader.LoadFileText(path);
+    }
+
+    QTemporaryDir dir;
+    TextBuffer buffer;
+    CharsetOptions options;
+    SpanList spans;
+    DirectoryList directory;
+    FieldTable table;
+    RecordingMessageSink messages;
+    CountingEventPump events;
+    RecordDecoder decoder{spans, directory, table, messages, events};
+    RecordingBusyIndicator busy;
+    FileTextLoader loader{buffer, options, decoder, messages, busy};
+};
+
+} // namespace
+
+TEST(CharSetEntryForCodes, LaterTestsWinWhicheverPositionHoldsTheCode)
+{
+    const struct
+    {
+        const char *codes;
+        int entry;
+    } cases[] = {
+        {"8950", 1}, {"5089", 1}, {"7999", 3}, {"9979", 3}, {"7950", 2}, {"5079", 2}, {"8979", 2},
+        {"89  ", 0}, {"  89", 0}, {"0189", 0}, {"50  ", 1}, {"  79", 2}, {"99  ", 3}, {"0101", 1},
+        {"    ", 1}, {"8 9 ", 1}, {"9899", 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes);
+        EXPECT_EQ(CharSetEntryForCodes(Data100(QString::fromLatin1(c.codes))), c.entry);
+    }
+}
+
+TEST(CharSetEntryForCodes, ShortDataHoldsNoCodeOrOnlyTheFirst)
+{
+    const QString prefix = Data100(QString()).first(26);
+    EXPECT_EQ(CharSetEntryForCodes(QString()), 1);
+    EXPECT_EQ(CharSetEntryForCodes(prefix), 1);
+    EXPECT_EQ(CharSetEntryForCodes(prefix + u'8'), 1);
+    EXPECT_EQ(CharSetEntryForCodes(prefix + U("89")), 0);
+    EXPECT_EQ(CharSetEntryForCodes(prefix + U("019")), 1);
+    EXPECT_EQ(CharSetEntryForCodes(prefix + U("0199")), 3);
+}
+
+TEST_F(FileTextLoaderTest, DetectionChoosesTheEntryOfTheCodesAndStoresTheFileWithIt)
+{
+    const struct
+    {
+        const char *codes;
+        int entry;
+        const char *converter; // how the file is written
+    } cases[] = {
+        {"0189", 0, "windows-1251"}, {"8950", 1, "UTF-8"},  {"50  ", 1, "UTF-8"},
+        {"7901", 2, "IBM866"},       {"7999", 3, "KOI8-R"}, {"0101", 1, "UTF-8"},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codes);
+        const QString text = RusmarcRecord(SubfieldA(Data100(QString::fromLatin1(c.codes)))).repeated(2);
+        const QString path = write(QStringLiteral("detect%1.iso").arg(++n), Encode(text, c.converter));
+        messages.messages.clear();
+        detect(path, 5);
+        EXPECT_TRUE(messages.messages.isEmpty());
+        EXPECT_EQ(options.charSetIndex(), c.entry);
+        EXPECT_EQ(buffer.text(), text);
+    }
+}
+
+TEST_F(FileTextLoaderTest, ShortSubfieldChoosesUtf8WithoutMessage)
+{
+    const QString text = RusmarcRecord(SubfieldA(U("20240101d2024    k  y0rus")));
+    detect(write("short.iso", text.toUtf8()), 0);
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(options.charSetIndex(), 1);
+    EXPECT_EQ(buffer.text(), text);
+}
+
+TEST_F(FileTextLoaderTest, CodesComeFromTheLastSubfieldAOfTheFirstField100)
+{
+    const QString twoA = SubfieldA(Data100(U("9999"))) + QChar(SubfieldDelimiter) + u'b' + U("x")
+        + QChar(SubfieldDelimiter) + u'a' + Data100(U("79  "));
+    detect(write("twoa.iso", Encode(RusmarcRecord(twoA), "IBM866")), 0);
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(options.charSetIndex(), 2);
+
+    // Two fields 100: only the first counts, also when the fields are sorted by tag.
+    const QString twoFields = RecordText({{U("100"), SubfieldA(Data100(U("0189")))},
+                                          {U("200"), SubfieldA(U("Заглавие"))},
+                                          {U("100"), SubfieldA(Data100(U("0199")))}});
+    for (bool sorted : {true, false}) {
+        decoder.setSortByTag(sorted);
+        detect(write("twofields.iso", Encode(twoFields, "windows-1251")), 5);
+        EXPECT_EQ(options.charSetIndex(), 0);
+        EXPECT_EQ(buffer.text(), twoFields);
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
+}
+
+TEST_F(FileTextLoaderTest, FailedDetectionShowsOneMessageAndKeepsTheEntry)
+{
+    const QString cyrillic = U("Заглавие");
+    const struct
+    {
+        const char *name;
+        QString text;
+        QString message;
+    } cases[] = {
+        {"no record terminator", RusmarcRecord(SubfieldA(Data100(U("0150")))).chopped(1), UnknownFormat},
+        {"terminator first", QChar(RecordTerminator) + RusmarcRecord(SubfieldA(Data100(U("0150")))), UnknownFormat},
+        {"no directory", U("garbage text ") + cyrillic + QChar(RecordTerminator), UnknownFormat},
+        {"no field 100", RecordText({{U("001"), U("1")}, {U("200"), SubfieldA(cyrillic)}}), No100a},
+        {"field 100 without $a",
+         RecordText({{U("100"), U("  ") + QChar(SubfieldDelimiter) + U("b") + Data100(U("0150"))}}), No100a},
+        {"field 100 with an empty last $a",
+         RecordText({{U("100"), SubfieldA(Data100(U("0150"))) + QChar(SubfieldDelimiter) + u'a'}}), No100a},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The entry before the load stays, and the file is stored with it.
+        for (int entry : {-1, 2}) {
+            messages.messages.clear();
+            busy.changes.clear();
+            const char *converter = entry == 2 ? "IBM866" : "windows-1251";
+            detect(write("failed.iso", Encode(c.text, converter)), entry);
+            EXPECT_EQ(messages.messages, QStringList{c.message});
+            EXPECT_EQ(options.charSetIndex(), entry);
+            EXPECT_EQ(buffer.text(), c.text);
+            EXPECT_EQ(busy.changes, BusyOnce);
+        }
+    }
+}
+
+TEST_F(FileTextLoaderTest, Utf16FileWithDetectionIsUnknownAndStoredWithTheEntry)
+{
+    const QString text = RusmarcRecord(SubfieldA(Data100(U("0150"))));
+    const QByteArray le = QByteArray("\xFF\xFE") + Encode(text, "UTF-16LE");
+    const QByteArray be = QByteArray("\xFE\xFF") + Encode(text, "UTF-16BE");
+    const QString lePath = write("le.iso", le);
+    const QString bePath = write("be.iso", be);
+
+    detect(lePath, 5);
+    EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
+    EXPECT_EQ(options.charSetIndex(), 5);
+    EXPECT_EQ(buffer.text(), text);
+
+    messages.messages.clear();
+    detect(bePath, 6);
+    EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
+    EXPECT_EQ(buffer.text(), text);
+
+    // With the list's first entry the text ends at the first NUL: the mark and one digit.
+    messages.messages.clear();
+    detect(lePath, 0);
+    EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
+    EXPECT_EQ(buffer.text(), U("яю0"));
+}
+
+TEST_F(FileTextLoaderTest, FieldTableHoldsTheFirstRecordAfterDetection)
+{
+    const QString first = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    const QString second = RecordText({{U("001"), U("2")}});
+    detect(write("table.iso", Encode(first + second, "windows-1251")), 1);
+    ASSERT_EQ(table.fieldCount(), 3);
+    EXPECT_EQ(table.cell(FieldTable::CodeF, 2), U("100"));
+    EXPECT_EQ(table.cell(FieldTable::ValF, 3), SubfieldA(U("Война и мир")));
+    EXPECT_GE(events.calls, 1);
+}
+
+TEST_F(FileTextLoaderTest, LineBreaksAndNulOfTheFileAreStoredByTheBufferRule)
+{
+    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString stored;
+    } cases[] = {
+        {"lone LF after each record", Encode(record + u'\n' + record + u'\n', "windows-1251"),
+         record + U("\r\n") + record + U("\r\n")},
+        {"lone CR after each record", Encode(record + u'\r' + record + u'\r', "windows-1251"),
+         record + U("\r\n") + record + U("\r\n")},
+        {"CR LF kept", Encode(record + U("\r\n") + record, "windows-1251"), record + U("\r\n") + record},
+        {"cut at NUL", Encode(record, "windows-1251") + QByteArray(1, '\0') + Encode(record, "windows-1251"),
+         record},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.messages.clear();
+        detect(write("breaks.iso", c.bytes), 1);
+        EXPECT_TRUE(messages.messages.isEmpty());
+        EXPECT_EQ(options.charSetIndex(), 0);
+        EXPECT_EQ(buffer.text(), c.stored);
+    }
+}
+
+TEST_F(FileTextLoaderTest, EachListEntryDecodesTheFileWhenDetectionIsOff)
+{
+    options.setAutodetect(false);
+    const QString text = RusmarcRecord(SubfieldA(Data100(U("0150")))) + U("\r\nЁё");
+    const struct
+    {
+        int entry;
+        QByteArray bytes;
+    } cases[] = {
+        {-1, Encode(text, "windows-1251")},
+        {0, Encode(text, "windows-1251")},
+        {1, Encode(text, "UTF-8")},
+        {1, QByteArray("\xEF\xBB\xBF") + Encode(text, "UTF-8")},
+        {2, Encode(text, "IBM866")},
+        {3, Encode(text, "KOI8-R")},
+        {4, Encode(text, "UTF-7")},
+        {5, Encode(text, "UTF-16LE")},
+        {5, QByteArray("\xFF\xFE") + Encode(text, "UTF-16LE")},
+        {6, Encode(text, "UTF-16BE")},
+        {6, QByteArray("\xFE\xFF") + Encode(text, "UTF-16BE")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.entry);
+        options.setCharSetIndex(c.entry);
+        loader.LoadFileText(write("entry.iso", c.bytes));
+        EXPECT_EQ(buffer.text(), text);
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
+    EXPECT_EQ(table.fieldCount(), 0);
+}
+
+TEST_F(FileTextLoaderTest, ExplicitCodePageWinsOverTheListAndNeverSkipsAMark)
+{
+    options.setAutodetect(false);
+    options.setUseCodePage(true);
+    options.setCharSetIndex(1);
+    const QString text = U("Съешь ещё\r\n");
+    const struct
+    {
+        int codePage;
+        QByteArray bytes;
+        QString stored;
+    } cases[] = {
+        {866, Encode(text, "IBM866"), text},
+        {20866, Encode(text, "KOI8-R"), text},
+        {28595, Encode(text, "ISO-8859-5"), text},
+        {1251, Encode(text, "windows-1251"), text},
+        {0, Encode(text, "windows-1251"), text},
+        {4242, Encode(text, "windows-1251"), text},
+        {65001, QByteArray("\xEF\xBB\xBF") + text.toUtf8(), QChar(0xFEFF) + text},
+        {1200, QByteArray("\xFF\xFE") + Encode(text, "UTF-16LE"), QChar(0xFEFF) + text},
+        // A negative number is no error: the list's entry (UTF-8, mark skipped) decodes.
+        {-1, QByteArray("\xEF\xBB\xBF") + text.toUtf8(), text},
+        {-866, text.toUtf8(), text},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        options.setCodePage(c.codePage);
+        loader.LoadFileText(write("page.iso", c.bytes));
+        EXPECT_EQ(buffer.text(), c.stored);
+    }
+    EXPECT_TRUE(messages.messages.isEmpty());
+
+    // Back in the state "list" the number is not used.
+    options.setUseCodePage(false);
+    options.setCodePage(866);
+    loader.LoadFileText(write("list.iso", text.toUtf8()));
+    EXPECT_EQ(buffer.text(), text);
+}
+
+TEST_F(FileTextLoaderTest, DetectionIgnoresTheCodePageBox)
+{
+    // Checked from the program while detection is on, the box changes nothing.
+    options.setUseCodePage(true);
+    options.setCodePage(866);
+    const QString text = RusmarcRecord(SubfieldA(Data100(U("0150"))));
+    detect(write("utf8.iso", text.toUtf8()), 0);
+    EXPECT_EQ(options.charSetIndex(), 1);
+    EXPECT_EQ(buffer.text(), text);
+}
+
+TEST_F(FileTextLoaderTest, MissingFileLeavesTheBufferEmptyAndNothingBusy)
+{
+    loader.LoadFileText(write("first.iso", "some text"));
+    ASSERT_EQ(buffer.text(), U("some text"));
+    busy.changes.clear();
+    messages.messages.clear();
+    for (const QString &path : {QDir(dir.path()).filePath("missing.iso"), QString()}) {
+        loader.LoadFileText(path);
+        EXPECT_TRUE(buffer.text().isEmpty());
+        EXPECT_TRUE(busy.changes.empty());
+        EXPECT_TRUE(messages.messages.isEmpty());
+    }
+}
+
+TEST_F(FileTextLoaderTest, EmptyFileAndFileOfNulsStoreNothing)
+{
+    for (const QByteArray &bytes : {QByteArray(), QByteArray(4096, '\0'), QByteArray("\xEF\xBB\xBF")}) {
+        messages.messages.clear();
+        busy.changes.clear();
+        detect(write("empty.iso", bytes), 1);
+        EXPECT_TRUE(buffer.text().isEmpty());
+        EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
+        EXPECT_EQ(busy.changes, BusyOnce);
+    }
+}
+
+TEST_F(FileTextLoaderTest, UnreadablePathThrowsErrorNamingItAndEndsTheBusyState)
+{
+    loader.LoadFileText(write("good.iso", "previous text"));
+    ASSERT_EQ(buffer.text(), U("previous text"));
+
+    // A folder named like a file exists at its path but cannot be read as one.
+    const QString folder = QDir(dir.path()).filePath("x.iso");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // /proc/self/mem opens, but reading it from its start fails with an I/O error.
+    QStringList unreadable{folder, QStringLiteral("/proc/self/mem")};
+    // A file without read permission is unreadable unless the tests run with full rights.
+    const QString locked = write("locked.iso", "secret");
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    if (!QFile(locked).open(QIODevice::ReadOnly))
+        unreadable << locked;
+
+    for (const QString &path : unreadable) {
+        SCOPED_TRACE(path.toStdString());
+        for (bool detection : {true, false}) {
+            options.setAutodetect(detection);
+            busy.changes.clear();
+            messages.messages.clear();
+            try {
+                loader.LoadFileText(path);
+                ADD_FAILURE() << "no error";
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.text().contains(path)) << e.what();
+                // The system's reason follows the path.
+                EXPECT_GT(e.text().size(), path.size() + 30) << e.what();
+            }
+            EXPECT_EQ(busy.changes, BusyOnce);
+            EXPECT_TRUE(messages.messages.isEmpty());
+            // The buffer was emptied first and no store succeeded since.
+            EXPECT_TRUE(buffer.text().isEmpty());
+        }
+    }
+}
+
+TEST_F(FileTextLoaderTest, TheFileIsNeverWritten)
+{
+    const QString text = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    const QString path = write("readonly.iso", Encode(text, "windows-1251"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const QDateTime modified = QFileInfo(path).lastModified();
+    detect(path, 1);
+    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), Encode(text, "windows-1251"));
+}

@@ -1,0 +1,327 @@
+#include "loading/textdecoding.h"
+
+#include "loadingtestdata.h"
+
+#include "core/error.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Test;
+
+namespace {
+
+QString U(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+struct BreakCase
+{
+    const char *name;
+    QString input;
+    QString stored;
+};
+
+// Inputs with NUL built explicitly: QString::fromUtf8 stops at none, but a C literal would.
+QString WithNul(const char *before, const char *after)
+{
+    return QString::fromLatin1(before) + QChar(0) + QString::fromLatin1(after);
+}
+
+std::vector<BreakCase> breakCases()
+{
+    return {
+        {"empty", QString(), QString()},
+        {"no breaks", U("abc"), U("abc")},
+        {"CR LF kept", U("a\r\nb"), U("a\r\nb")},
+        {"lone LF", U("a\nb"), U("a\r\nb")},
+        {"lone CR", U("a\rb"), U("a\r\nb")},
+        {"LF CR is two breaks", U("a\n\rb"), U("a\r\n\r\nb")},
+        {"CR CR LF", U("\r\r\n"), U("\r\n\r\n")},
+        {"CR at the end", U("ab\r"), U("ab\r\n")},
+        {"LF at the start", U("\nab"), U("\r\nab")},
+        {"LF after each record", U("r1\x1D\nr2\x1D\n"), U("r1\x1D\r\nr2\x1D\r\n")},
+        {"cut at NUL", WithNul("ab\n", "cd\n"), U("ab\r\n")},
+        {"NUL first", WithNul("", "abc"), QString()},
+        {"NUL between CR and LF", WithNul("a\r", "\nb"), U("a\r\n")},
+        {"only breaks", U("\n\n\r\r"), U("\r\n\r\n\r\n\r\n")},
+    };
+}
+
+} // namespace
+
+TEST(NormaliseText, MakesEveryLineBreakCrLfAndCutsAtNul)
+{
+    for (const BreakCase &c : breakCases()) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(NormaliseText(c.input), c.stored);
+        QString inPlace = c.input;
+        EXPECT_TRUE(NormaliseTextInPlace(inPlace));
+        EXPECT_EQ(inPlace, c.stored);
+        EXPECT_EQ(ReferenceStoredText(c.input), c.stored);
+    }
+}
+
+TEST(DecodeBytes, EveryDecodingAppliesTheLineBreakRule)
+{
+    // The single-byte, UTF-8, UTF-16 and UTF-7 paths each do the rule their own way.
+    const struct
+    {
+        int codePage;
+        const char *converter;
+    } decodings[] = {{1251, "windows-1251"}, {866, "IBM866"}, {65001, "UTF-8"},
+                     {1200, "UTF-16LE"},     {1201, "UTF-16BE"}, {65000, "UTF-7"}};
+    for (const auto &d : decodings) {
+        for (const BreakCase &c : breakCases()) {
+            SCOPED_TRACE(std::string(d.converter) + " / " + c.name);
+            const QByteArray bytes = Encode(c.input, d.converter);
+            EXPECT_EQ(DecodeBytesWithCodePage(bytes, d.codePage), c.stored);
+        }
+    }
+}
+
+TEST(DecodeBytes, SingleByteDecodingMatchesTheConverterOnRandomBytes)
+{
+    // Bytes rich in NUL, CR, LF and the record terminator, against the converter followed by
+    // the rule spelled out step by step.
+    QRandomGenerator random(20240101);
+    const char special[] = {'\0', '\r', '\n', '\x1D', 'a', '\xC0', '\xFF', '\x98'};
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int size = random.bounded(0, 40);
+        for (int i = 0; i < size; ++i) {
+            const bool rare = random.bounded(4) == 0;
+            bytes.append(rare ? char(random.bounded(256)) : special[random.bounded(int(sizeof special))]);
+        }
+        // A NUL early in most inputs would hide everything after it; keep NUL rarer.
+        if (random.bounded(3) != 0)
+            bytes.replace('\0', 'z');
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        for (const auto &[codePage, name] : {std::pair{1251, "windows-1251"}, std::pair{20866, "KOI8-R"}}) {
+            EXPECT_EQ(DecodeBytesWithCodePage(bytes, codePage), ReferenceStoredText(Decode(bytes, name)));
+        }
+        EXPECT_EQ(DecodeBytesWithCodePage(bytes, 65001), ReferenceStoredText(Decode(bytes, "UTF-8")));
+    }
+}
+
+TEST(DecodeBytes, ListEntriesDecodeTheirCharacterSets)
+{
+    const QString text = U("Война и мир\r\nЁё");
+    const struct
+    {
+        int index;
+        const char *converter;
+    } entries[] = {{-1, "windows-1251"}, {0, "windows-1251"}, {1, "UTF-8"},    {2, "IBM866"},
+                   {3, "KOI8-R"},        {4, "UTF-7"},        {5, "UTF-16LE"}, {6, "UTF-16BE"}};
+    for (const auto &e : entries) {
+        SCOPED_TRACE(e.index);
+        EXPECT_EQ(DecodeBytes(Encode(text, e.converter), e.index), text);
+    }
+}
+
+TEST(DecodeBytes, OnlyTheMarkOfTheDecodingInUseIsSkipped)
+{
+    const QByteArray utf8Bom("\xEF\xBB\xBF");
+    const QByteArray leBom("\xFF\xFE");
+    const QByteArray beBom("\xFE\xFF");
+    const QString text = U("00123nam");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        int listIndex; // -2: explicit code page below
+        int codePage;
+        QString stored;
+    } cases[] = {
+        {"UTF-8 mark, entry 1", utf8Bom + text.toUtf8(), 1, 0, text},
+        {"UTF-8 mark, entry 0", utf8Bom + text.toUtf8(), 0, 0, U("п»ї") + text},
+        {"UTF-8 mark, entry -1", utf8Bom + text.toUtf8(), -1, 0, U("п»ї") + text},
+        {"UTF-8 mark, code page 65001", utf8Bom + text.toUtf8(), -2, 65001, QChar(0xFEFF) + text},
+        {"UTF-8 mark, code page 1251", utf8Bom + text.toUtf8(), -2, 1251, U("п»ї") + text},
+        {"LE mark, entry 5", leBom + Encode(text, "UTF-16LE"), 5, 0, text},
+        {"LE mark, code page 1200", leBom + Encode(text, "UTF-16LE"), -2, 1200, QChar(0xFEFF) + text},
+        {"BE mark, entry 6", beBom + Encode(text, "UTF-16BE"), 6, 0, text},
+        {"BE mark, code page 1201", beBom + Encode(text, "UTF-16BE"), -2, 1201, QChar(0xFEFF) + text},
+        // The other byte order's mark is an ordinary character, U+FFFE.
+        {"BE mark, entry 5", beBom + Encode(text, "UTF-16LE"), 5, 0, QChar(0xFFFE) + text},
+        {"LE mark, entry 6", leBom + Encode(text, "UTF-16BE"), 6, 0, QChar(0xFFFE) + text},
+        {"UTF-8 mark, entry 5", utf8Bom + "A", 5, 0, U("\uBBEF\u41BF")},
+        {"mark alone, entry 1", utf8Bom, 1, 0, QString()},
+        {"mark alone, entry 5", leBom, 5, 0, QString()},
+        {"half a mark, entry 6", QByteArray("\xFE"), 6, 0, QString(QChar(0xFFFD))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stored = c.listIndex == -2 ? DecodeBytesWithCodePage(c.bytes, c.codePage)
+                                                 : DecodeBytes(c.bytes, c.listIndex);
+        EXPECT_EQ(stored, c.stored);
+    }
+}
+
+TEST(DecodeBytes, Utf16OddByteCountEndsInReplacementUnlessCutBefore)
+{
+    EXPECT_EQ(DecodeBytes(QByteArray("a\0b", 3), 5), U("a\uFFFD"));
+    EXPECT_EQ(DecodeBytes(QByteArray("\0a\0", 3), 6), U("a\uFFFD"));
+    EXPECT_EQ(DecodeBytes(QByteArray("a\0\0\0b", 5), 5), U("a"));
+    // Unpaired surrogates are units of the text like any other.
+    EXPECT_EQ(DecodeBytes(QByteArray("\x00\xD8" "a\0", 4), 5), QString(QChar(0xD800)) + u'a');
+}
+
+TEST(DecodeBytes, InvalidBytesBecomeReplacementCharacters)
+{
+    EXPECT_EQ(DecodeBytes(QByteArray("a\xFF" "b\xC3"), 1), U("a\uFFFDb\uFFFD"));
+    EXPECT_EQ(DecodeBytesWithCodePage(QByteArray("a\xA1"), 28593), U("a\u0126"));
+    EXPECT_EQ(DecodeBytesWithCodePage(QByteArray("a\xA5"), 28593), U("a\uFFFD"));
+    EXPECT_EQ(DecodeBytesWithCodePage(QByteArray("a\xE9"), 20127), U("a\uFFFD"));
+}
+
+TEST(DecodeBytes, ZeroByteFileAndFileOfNulsGiveEmptyTexts)
+{
+    for (int index = -1; index < 7; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_TRUE(DecodeBytes(QByteArray(), index).isEmpty());
+        EXPECT_TRUE(DecodeBytes(QByteArray(1000, '\0'), index).isEmpty());
+    }
+}
+
+TEST(CodePages, ExplicitNumbersDecodeWithTheirConverters)
+{
+    const QString cyrillic = U("Съешь же ещё этих мягких французских булок");
+    const struct
+    {
+        int codePage;
+        const char *converter;
+        QString text;
+    } cases[] = {
+        {1251, "windows-1251", cyrillic},      {866, "IBM866", cyrillic},
+        {20866, "KOI8-R", cyrillic},           {21866, "KOI8-U", U("Ґанок і їжак")},
+        {28595, "ISO-8859-5", cyrillic},       {10007, "x-mac-cyrillic", cyrillic},
+        {855, "IBM855", cyrillic},             {850, "IBM850", U("São Paulo")},
+        {28591, "ISO-8859-1", U("Påske")},     {1252, "windows-1252", U("Été €")},
+        {1250, "windows-1250", U("Łódź")},     {1253, "windows-1253", U("Ελλάδα")},
+        {65001, "UTF-8", cyrillic},            {65000, "UTF-7", cyrillic},
+        {1200, "UTF-16LE", cyrillic},          {1201, "UTF-16BE", cyrillic},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.codePage);
+        const QByteArray bytes = Encode(c.text, c.converter);
+        ASSERT_FALSE(bytes.isEmpty());
+        EXPECT_EQ(DecodeBytesWithCodePage(bytes, c.codePage), c.text);
+        EXPECT_EQ(ConverterNameForCodePage(c.codePage), QByteArray(c.converter));
+    }
+}
+
+TEST(CodePages, ZeroAndUnknownNumbersMeanWindows1251)
+{
+    const QByteArray bytes = Encode(U("Привет"), "windows-1251");
+    for (int codePage : {0, 1, 932, 28602, 99999, 1251}) {
+        SCOPED_TRACE(codePage);
+        EXPECT_EQ(DecodeBytesWithCodePage(bytes, codePage), U("Привет"));
+        EXPECT_EQ(ConverterNameForCodePage(codePage), QByteArray("windows-1251"));
+    }
+    EXPECT_FALSE(IsSupportedCodePage(932));
+    EXPECT_TRUE(IsSupportedCodePage(0));
+}
+
+TEST(CodePages, EveryConverterOfTheTableOpens)
+{
+    const QList<int> pages = SupportedCodePages();
+    for (int page : {0, 437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 864, 865, 866, 869, 874,
+                     1200, 1201, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258, 10000, 10007,
+                     20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598, 28599,
+                     28603, 28605, 65000, 65001})
+        EXPECT_TRUE(pages.contains(page)) << page;
+    for (int page : pages) {
+        SCOPED_TRACE(page);
+        const QByteArray name = ConverterNameForCodePage(page);
+        EXPECT_TRUE(QStringDecoder(name.constData()).isValid()) << name.constData();
+    }
+}
+
+TEST(CodePages, SingleByteTablesKeepControlCodesAndFollowTheConverterAbove)
+{
+    // ICU's IBM tables put 0x1A, 0x1C and 0x7F elsewhere; Windows' code pages keep them.
+    QByteArray all;
+    for (int b = 1; b < 256; ++b)
+        all.append(char(b));
+    for (int page : SupportedCodePages()) {
+        const TextDecoding decoding = TextDecoding::forCodePage(page);
+        if (!decoding.isSingleByte())
+            continue;
+        SCOPED_TRACE(page);
+        const QString text = decoding.decode(all);
+        const QString converter = Decode(all, decoding.converterName().constData());
+        ASSERT_EQ(converter.size(), 255);
+        // Byte b stands at index b - 1, except that CR becomes CR LF and LF follows it.
+        const QString expectedLow = U("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0D\x0A\x0B\x0C\x0D\x0A");
+        EXPECT_EQ(text.first(15), expectedLow);
+        for (int b = 0x0E; b < 0x20; ++b)
+            EXPECT_EQ(text[b + 1].unicode(), b);
+        EXPECT_EQ(text[0x7F + 1].unicode(), 0x7F);
+        EXPECT_EQ(text.sliced(0x80 + 1), converter.sliced(0x80 - 1));
+    }
+}
+
+TEST(TextDecoding, StoredLengthCountsAddedBreaksAndTheNulCut)
+{
+    const TextDecoding cp1251 = TextDecoding::forCodePage(1251);
+    EXPECT_EQ(cp1251.storedLength("ab\ncd\r\nef\r"), 12);
+    EXPECT_EQ(cp1251.storedLength(QByteArray("ab\n\0cd\n", 7)), 4);
+    EXPECT_EQ(TextDecoding::forListIndex(1).storedLength("ab"), -1);
+}
+
+TEST(TextDecoding, TooLongTextIsRefusedBeforeDecoding)
+{
+    // A view longer than the limit is never read: the single-byte path counts first and the
+    // others compare the byte count, so a view over a small real buffer is enough here.
+    const QByteArray small(64, 'a');
+    const QByteArrayView huge(small.constData(), MaxTextUnits + 1);
+    QString text = U("kept");
+    EXPECT_FALSE(TextDecoding::forListIndex(1).decodeInto(huge, text));
+    EXPECT_FALSE(TextDecoding::forListIndex(4).decodeInto(huge, text));
+    EXPECT_EQ(text, U("kept"));
+    const QByteArrayView hugeUtf16(small.constData(), 2 * MaxTextUnits + 2);
+    EXPECT_FALSE(TextDecoding::forListIndex(5).decodeInto(hugeUtf16, text));
+    EXPECT_THROW(TextDecoding::forListIndex(6).decode(hugeUtf16), Error);
+    EXPECT_EQ(text, U("kept"));
+}
+
+TEST(Utf7, ReadsBase64RunsAndLetsEveryOtherAsciiByteStandForItself)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"record terminators and controls", QByteArray("a\x1D" "b\x1E" "c\x1F" "d\x01~\\"), U("a\x1D" "b\x1E" "c\x1F" "d\x01~\\")},
+        {"plus sign", "1+-1=2", U("1+1=2")},
+        {"run ended by minus", "+BBYEOA-x", U("Жиx")},
+        {"run ended by another byte", "+BBYEOA.x", U("Жи.x")},
+        {"run at the end", "+BBYEOA", U("Жи")},
+        {"high bytes are invalid", "a\xC0" "b", U("a\uFFFDb")},
+        {"surrogate pair", "+2D3eAA-", U("\U0001F600")},
+        {"NUL byte cuts", QByteArray("ab\0cd", 5), U("ab")},
+        {"NUL in a run cuts", "ab+AAAAYQ-", U("ab")},
+        {"line breaks in a run", "+AAoADQ-x", U("\r\n\r\nx")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DecodeBytes(c.bytes, 4), c.text);
+        EXPECT_EQ(DecodeBytesWithCodePage(c.bytes, 65000), c.text);
+    }
+}
+
+TEST(Utf7, AgreesWithTheConverterOnWhatItWrites)
+{
+    const QString texts[] = {U("Война и мир"), U("a+b-c ~ déjà vu \U0001F600"), U("x\r\ny\tz"), U("+++---")};
+    for (const QString &text : texts) {
+        const QByteArray bytes = EncodeUtf7(text);
+        SCOPED_TRACE(bytes.toStdString());
+        EXPECT_EQ(DecodeBytes(bytes, 4), ReferenceStoredText(Decode(bytes, "UTF-7")));
+        EXPECT_EQ(DecodeBytes(bytes, 4), ReferenceStoredText(text));
+    }
+}
