@@ -19,6 +19,13 @@ RecordCatalogue::TextRef refOf(QStringView fileText, QStringView piece)
 
 } // namespace
 
+void ResetRecordCatalogue(RecordCatalogue &catalogue, EventPump &events)
+{
+    catalogue.reset();
+    events.letPendingEventsRun();
+    events.letPendingEventsRun();
+}
+
 QStringView LinkIdentifier(QStringView value461, SubfieldList &subfields)
 {
     SplitSubfields(value461, subfields);

@@ -11,6 +11,10 @@
 
 namespace Corvella {
 
+// ResetRecordCatalogue as the window runs it: RecordCatalogue::reset, letting pending events
+// run twice as the table is cut down and emptied.
+void ResetRecordCatalogue(RecordCatalogue &catalogue, EventPump &events);
+
 // The catalogue cells of one decoded record: its span, and fields 001, 005, 461 and 200 of the
 // field table (filled by DecodeRecord from a view into fileText, in record order). A later
 // field of the same tag overwrites what an earlier one gave. subfields is a working list.

@@ -127,7 +127,7 @@ void RecordTreeBuilder::BuildRecordTree(const QString &text, const SpanList *spa
     m_progress.setStage(QString::fromUtf16(StageStart));
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
-    m_catalogue.reset();
+    ResetRecordCatalogue(m_catalogue, m_events);
     if (text.isEmpty() || !spans) {
         m_progress.setStage(QString::fromUtf16(StageFinish));
         return;
