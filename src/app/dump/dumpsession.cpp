@@ -225,7 +225,7 @@ private:
     const DumpOptions &m_options;
     Session *m_session = nullptr;
     QString m_stage;
-    int m_gauge = -1;
+    int m_gauge = 0;
     QString m_counter;
     std::optional<QString> m_shownKey;
 };

@@ -1,0 +1,199 @@
+#include "app/dump/dumpsession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace Corvella;
+
+namespace {
+
+struct DumpResult
+{
+    int status = -1;
+    QList<QJsonObject> lines;
+    QByteArray errors;
+
+    QList<QJsonObject> ofType(const char *type) const
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &o : lines) {
+            if (o.value("type").toString() == QLatin1String(type))
+                found.append(o);
+        }
+        return found;
+    }
+};
+
+QByteArray readAll(FILE *file)
+{
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    return bytes;
+}
+
+DumpResult runDump(QStringList arguments)
+{
+    arguments.prepend(QStringLiteral("corvella-dump"));
+    FILE *out = std::tmpfile();
+    FILE *err = std::tmpfile();
+    DumpResult result;
+    result.status = RunDump(arguments, out, err);
+    for (const QByteArray &line : readAll(out).split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+        result.lines.append(doc.object());
+    }
+    result.errors = readAll(err);
+    std::fclose(out);
+    std::fclose(err);
+    return result;
+}
+
+QString corpus(const char *name)
+{
+    return QStringLiteral(CORVELLA_CORPUS_DIR "/") + QLatin1String(name);
+}
+
+const QString DataDir = QStringLiteral(CORVELLA_DATA_DIR "/Setting");
+
+} // namespace
+
+TEST(Dump, MultiVolumeSetInWindows1251)
+{
+    const DumpResult r = runDump({"--data", DataDir, corpus("rusmarc-cp1251-nlr-test1-81rec.iso")});
+    ASSERT_EQ(r.status, 0) << r.errors.constData();
+    EXPECT_TRUE(r.ofType("message").isEmpty());
+    const QJsonObject charset = r.ofType("charset").value(0);
+    EXPECT_EQ(charset.value("index").toInt(), 0);
+    EXPECT_EQ(charset.value("entry").toString(), "ASCII: windows-1251");
+    EXPECT_EQ(r.ofType("text").value(0).value("length").toInt(), 78096);
+
+    // 81 records, 39 of them volumes whose 461 names a set record of the file.
+    const QList<QJsonObject> rows = r.ofType("row");
+    ASSERT_EQ(rows.size(), 81);
+    const QJsonArray first = rows[0].value("cells").toArray();
+    EXPECT_EQ(first[0].toString(), "0");
+    EXPECT_EQ(first[2].toString(), "RU\\NLR\\bibl\\3415");
+    EXPECT_EQ(first[4].toString(), "RU\\NLR\\bibl\\5996");
+    EXPECT_EQ(first[7].toString(), QString::fromUtf8("Вып. 13."));
+    EXPECT_TRUE(first[8].toString().endsWith(QChar(0x1D)));
+
+    const QList<QJsonObject> nodes = r.ofType("node");
+    ASSERT_EQ(nodes.size(), 81);
+    EXPECT_EQ(nodes[0].value("caption").toString(), QString::fromUtf8("RU\\NLR\\bibl\\5996=Задачи и этюды"));
+    EXPECT_EQ(nodes[1].value("caption").toString(), QString::fromUtf8("RU\\NLR\\bibl\\3415=Вып. 13."));
+    EXPECT_EQ(nodes[1].value("depth").toInt(), 1);
+    int volumes = 0;
+    for (const QJsonObject &n : nodes)
+        volumes += n.value("depth").toInt() == 1;
+    EXPECT_EQ(volumes, 39);
+    EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 81"));
+
+    // The build shows the first node's record, sorted by tag, with field names.
+    const QJsonObject grid = r.ofType("grid").value(0);
+    EXPECT_TRUE(grid.value("key").isNull());
+    const QJsonArray gridRows = grid.value("rows").toArray();
+    EXPECT_EQ(gridRows[0].toArray(), (QJsonArray{"N", "Name", "Code", "II", "Value"}));
+    EXPECT_EQ(gridRows[1].toArray()[1].toString(), "Marker");
+    EXPECT_EQ(gridRows[2].toArray()[2].toString(), "001");
+    EXPECT_EQ(gridRows[2].toArray()[4].toString(), "RU\\NLR\\bibl\\5996");
+    EXPECT_FALSE(gridRows[2].toArray()[1].toString().isEmpty());
+    EXPECT_EQ(grid.value("counter").toString(), QStringLiteral("Кол-во строк = %1").arg(gridRows.size() - 1));
+    EXPECT_EQ(grid.value("detail").toString(), gridRows[1].toArray()[4].toString());
+}
+
+TEST(Dump, OrderOfLinesFollowsTheOpen)
+{
+    const DumpResult r = runDump({"--progress", corpus("rusmarc-cp1251-nlr-test2.iso")});
+    ASSERT_EQ(r.status, 0);
+    QStringList kinds;
+    for (const QJsonObject &o : r.lines) {
+        const QString type = o.value("type").toString();
+        if (kinds.isEmpty() || kinds.last() != type)
+            kinds.append(type);
+    }
+    EXPECT_EQ(kinds, (QStringList{"progress", "charset", "text", "spans", "progress", "row", "grid", "progress",
+                                  "node", "counter"}))
+        << kinds.join(',').toStdString();
+    const QList<QJsonObject> progress = r.ofType("progress");
+    EXPECT_EQ(progress.first().value("label").toString(), "File Open  ");
+    EXPECT_EQ(progress.last().value("label").toString(), "Finish  ");
+    EXPECT_EQ(progress.last().value("gauge").toInt(), 100);
+}
+
+TEST(Dump, DetectsUtf8AndShowsChosenRecords)
+{
+    const DumpResult r = runDump({"--summary", "--unsorted", "--no-names", "--record", "RU/SPbGUKI/0314463",
+                                  "--record", "no such id", corpus("rusmarc-utf8-marc4s-galsworthy-36rec.iso")});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.ofType("charset").value(0).value("entry").toString(), "UTF-8");
+    EXPECT_TRUE(r.ofType("row").isEmpty());
+    EXPECT_TRUE(r.ofType("node").isEmpty());
+    const QList<QJsonObject> grids = r.ofType("grid");
+    ASSERT_EQ(grids.size(), 3);
+    EXPECT_EQ(grids[1].value("key").toString(), "RU/SPbGUKI/0314463");
+    const QJsonArray shown = grids[1].value("rows").toArray();
+    EXPECT_EQ(shown[2].toArray()[4].toString(), "RU/SPbGUKI/0314463");
+    for (const QJsonValue &row : shown)
+        EXPECT_TRUE(row.toArray()[1].toString().isEmpty() || row == shown[0]);
+    // A key that no node has leaves the view empty.
+    EXPECT_EQ(grids[2].value("counter").toString(), QString::fromUtf8("Кол-во строк = 0"));
+    EXPECT_EQ(grids[2].value("rows").toArray().size(), 2);
+}
+
+TEST(Dump, RecordsAfterLineBreaksAreReportedOnceEach)
+{
+    // Every record but the first begins with the line break after the previous one.
+    const DumpResult r = runDump({"--summary", corpus("unimarc-utf8-bncf-5rec-lf-between.mrc")});
+    ASSERT_EQ(r.status, 0);
+    const QList<QJsonObject> messages = r.ofType("message");
+    ASSERT_EQ(messages.size(), 4);
+    for (const QJsonObject &m : messages)
+        EXPECT_EQ(m.value("text").toString(), QString::fromUtf8("Списки не равны"));
+    EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 1"));
+}
+
+TEST(Dump, ExplicitCharacterSetsAndCodePages)
+{
+    const QString file = corpus("rusmarc-cp866-viniti-zero-indlen.marc");
+    const DumpResult dos = runDump({"--summary", "--charset", "2", file});
+    ASSERT_EQ(dos.status, 0);
+    EXPECT_TRUE(dos.ofType("message").isEmpty());
+    EXPECT_EQ(dos.ofType("charset").value(0).value("index").toInt(), 2);
+    const DumpResult codePage = runDump({"--summary", "--codepage", "866", file});
+    ASSERT_EQ(codePage.status, 0);
+    EXPECT_EQ(codePage.ofType("grid").value(0), dos.ofType("grid").value(0));
+}
+
+TEST(Dump, ExitStatusForBadArgumentsAndUnreadableFiles)
+{
+    const DumpResult noFile = runDump({});
+    EXPECT_EQ(noFile.status, 2);
+    EXPECT_TRUE(noFile.errors.contains("Usage"));
+    EXPECT_EQ(runDump({"--charset", "7", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
+    EXPECT_EQ(runDump({"--bogus", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
+
+    const DumpResult missing = runDump({corpus("no-such-file.iso")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.errors.contains("no-such-file.iso"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.iso"));
+    const DumpResult folder = runDump({dir.filePath("folder.iso")});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_TRUE(folder.errors.contains("folder.iso"));
+}
