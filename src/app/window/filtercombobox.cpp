@@ -1,0 +1,30 @@
+#include "filtercombobox.h"
+
+#include <QSignalBlocker>
+
+namespace Corvella {
+
+FilterComboBox::FilterComboBox(QWidget *parent) : QComboBox(parent)
+{
+    setFilter(defaultFilter());
+    connect(this, &QComboBox::activated, this, [this](int) { emit maskChanged(mask()); });
+}
+
+void FilterComboBox::setFilter(const QString &filter)
+{
+    m_filter = filter;
+    const QSignalBlocker blocker(this);
+    clear();
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        addItem(parts[i], parts[i + 1]);
+    setCurrentIndex(count() > 0 ? 0 : -1);
+}
+
+QString FilterComboBox::mask() const
+{
+    const QString chosen = currentData().toString();
+    return chosen.isEmpty() ? QStringLiteral("*") : chosen;
+}
+
+} // namespace Corvella

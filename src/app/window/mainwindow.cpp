@@ -1,0 +1,1038 @@
+#include "mainwindow.h"
+
+#include "application.h"
+#include "clocktext.h"
+#include "core/error.h"
+#include "directorylistbox.h"
+#include "drivecombobox.h"
+#include "errorreport.h"
+#include "filelistbox.h"
+#include "filtercombobox.h"
+#include "fontdialog.h"
+#include "toolicons.h"
+#include "windowstyle.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <climits>
+
+namespace Corvella {
+
+namespace {
+
+// The window was laid out for Tahoma 8 pt; its record panes use "Arial Unicode MS".
+const QString WindowFontFamily = QStringLiteral("Tahoma");
+const QString RecordFontFamily = QStringLiteral("Arial Unicode MS");
+
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QWidget *panel(QWidget *parent, const char *name)
+{
+    return named(new QWidget(parent), name);
+}
+
+QFrame *sunkenPanel(QWidget *parent, const char *name)
+{
+    auto *frame = named(new QFrame(parent), name);
+    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    return frame;
+}
+
+QHBoxLayout *rowLayout(QWidget *widget, int margin = 2)
+{
+    auto *layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(4);
+    return layout;
+}
+
+QVBoxLayout *columnLayout(QWidget *widget, int margin = 2)
+{
+    auto *layout = new QVBoxLayout(widget);
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->setSpacing(2);
+    return layout;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &caption)
+{
+    return named(new QLabel(caption, parent), name);
+}
+
+QCheckBox *checkBox(QWidget *parent, const char *name, const QString &caption, bool checked)
+{
+    auto *box = named(new QCheckBox(caption, parent), name);
+    box->setChecked(checked);
+    return box;
+}
+
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, ToolIconKind kind)
+{
+    auto *button = named(new QToolButton(parent), name);
+    button->setAutoRaise(true);
+    button->setIcon(ToolIcon(kind));
+    button->setIconSize(QSize(16, 16));
+    button->setToolTip(hint);
+    button->setFixedSize(22, 22);
+    return button;
+}
+
+// Spin boxes of the window have no limits of their own.
+QSpinBox *spinBox(QWidget *parent, const char *name, int value)
+{
+    auto *box = named(new QSpinBox(parent), name);
+    box->setRange(INT_MIN, INT_MAX);
+    box->setValue(value);
+    return box;
+}
+
+QSpinBox *fontSizeBox(QWidget *parent, const char *name)
+{
+    QSpinBox *box = spinBox(parent, name, 0);
+    box->setReadOnly(true);
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    box->setMinimumWidth(48);
+    box->setMaximumWidth(60);
+    QFont font = box->font();
+    font.setBold(true);
+    box->setFont(font);
+    SetTextColour(box, Navy);
+    SetBoxColour(box, box->palette().color(QPalette::Window));
+    return box;
+}
+
+QLabel *fontNameLabel(QWidget *parent, const char *name)
+{
+    QLabel *display = label(parent, name, QString());
+    QFont font = display->font();
+    font.setBold(true);
+    display->setFont(font);
+    SetTextColour(display, Navy);
+    return display;
+}
+
+QSplitter *splitter(Qt::Orientation orientation, QWidget *parent, const char *name)
+{
+    auto *split = named(new QSplitter(orientation, parent), name);
+    split->setChildrenCollapsible(false);
+    split->setHandleWidth(4);
+    return split;
+}
+
+QWidget *page(QTabWidget *tabs, const char *name, const QString &caption)
+{
+    QWidget *sheet = panel(tabs, name);
+    tabs->addTab(sheet, caption);
+    return sheet;
+}
+
+QModelIndex ancestorOrSelf(QModelIndex index, const QModelIndex &candidate)
+{
+    for (; index.isValid(); index = index.parent()) {
+        if (index == candidate)
+            return index;
+    }
+    return {};
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent), m_messageSink(this)
+{
+    setObjectName(QStringLiteral("Form_Main"));
+    setWindowTitle(QStringLiteral("Corvella"));
+    setFont(WindowFont(WindowFontFamily, 8));
+
+    createParts();
+    m_progressSink = std::make_unique<WindowProgressSink>(m_progressWhat, m_gauge);
+    m_busyIndicator = std::make_unique<WindowBusyIndicator>(m_filesGroup);
+    wireEvents();
+    bindFileBrowser();
+
+    // Client area 803 x 552, in the centre of the screen.
+    resize(803, 552 + m_mainMenu->sizeHint().height());
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame(QPoint(), size());
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    FormCreate();
+}
+
+MainWindow::~MainWindow() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Parts of the window
+
+void MainWindow::createParts()
+{
+    createMenu();
+
+    auto *statusSplit = splitter(Qt::Vertical, this, "Splitter7");
+    setCentralWidget(statusSplit);
+
+    m_pages1 = named(new QTabWidget(statusSplit), "PageControl1");
+    statusSplit->addWidget(m_pages1);
+
+    QWidget *statusLine = panel(statusSplit, "Panel1");
+    statusLine->setMinimumHeight(10);
+    m_clock = label(statusLine, "Label_DT", QStringLiteral("..."));
+    SetTextColour(m_clock, Navy);
+    rowLayout(statusLine, 4)->addWidget(m_clock, 1);
+    statusSplit->addWidget(statusLine);
+    statusSplit->setStretchFactor(0, 1);
+    statusSplit->setStretchFactor(1, 0);
+    statusSplit->setSizes({522, 30});
+
+    // Files and records.
+    QWidget *filesPage = page(m_pages1, "TabSheet1", QStringLiteral("Файлы-Записи"));
+    auto *filesSplit = splitter(Qt::Horizontal, filesPage, "Splitter1");
+    rowLayout(filesPage, 0)->addWidget(filesSplit);
+    filesSplit->addWidget(createFilesGroup());
+    filesSplit->addWidget(createTreeGroup());
+    filesSplit->setStretchFactor(0, 0);
+    filesSplit->setStretchFactor(1, 1);
+    filesSplit->setSizes({289, 514});
+
+    m_pages1->addTab(createSettingsPage(), QStringLiteral("Настройка"));
+
+    m_timer = named(new QTimer(this), "Timer1");
+    m_timer->setInterval(FirstTickMs);
+    m_fontDialog = named(new FontDialog(this), "FontDialog1");
+    m_fontDialog->setFont(WindowFont(WindowFontFamily, 8));
+}
+
+void MainWindow::createMenu()
+{
+    m_mainMenu = named(new QMenuBar(this), "MainMenu1");
+    setMenuBar(m_mainMenu);
+
+    QMenu *fileMenu = named(new QMenu(QStringLiteral("Файл"), m_mainMenu), "N1_File");
+    m_mainMenu->addMenu(fileMenu);
+    m_fileOpen = named(new QAction(QStringLiteral("Открыть"), this), "N2_FileOpen");
+    fileMenu->addAction(m_fileOpen);
+
+    QMenu *helpMenu = named(new QMenu(QStringLiteral("?"), m_mainMenu), "N3");
+    m_mainMenu->addMenu(helpMenu);
+    m_version = named(new QAction(this), "nVersion");
+    m_version->setEnabled(false);
+    helpMenu->addAction(m_version);
+    auto *separator = named(new QAction(this), "N1");
+    separator->setSeparator(true);
+    helpMenu->addAction(separator);
+    m_help = named(new QAction(QStringLiteral("Help"), this), "Help1");
+    m_help->setShortcut(QKeySequence(Qt::Key_F1));
+    // F1 anywhere in the application, not only while the menu has the focus.
+    m_help->setShortcutContext(Qt::ApplicationShortcut);
+    helpMenu->addAction(m_help);
+    addAction(m_help);
+}
+
+QWidget *MainWindow::createFilesGroup()
+{
+    m_filesGroup = named(new QGroupBox(QStringLiteral("Файлы : ")), "GroupBox_Files");
+    QVBoxLayout *groupLayout = columnLayout(m_filesGroup);
+
+    QWidget *drivePanel = panel(m_filesGroup, "Panel3");
+    drivePanel->setFixedHeight(26);
+    m_drives = named(new DriveComboBox(drivePanel), "DriveComboBox1");
+    rowLayout(drivePanel, 1)->addWidget(m_drives);
+    groupLayout->addWidget(drivePanel);
+
+    auto *folderSplit = splitter(Qt::Vertical, m_filesGroup, "Splitter2");
+    groupLayout->addWidget(folderSplit, 1);
+    m_folders = named(new DirectoryListBox(folderSplit), "DirectoryListBox1");
+    folderSplit->addWidget(m_folders);
+
+    QWidget *lower = new QWidget(folderSplit);
+    QVBoxLayout *lowerLayout = columnLayout(lower, 0);
+    folderSplit->addWidget(lower);
+    folderSplit->setStretchFactor(0, 0);
+    folderSplit->setStretchFactor(1, 1);
+    folderSplit->setSizes({133, 300});
+
+    QWidget *typePanel = panel(lower, "Panel_FileType");
+    QHBoxLayout *typeRow = rowLayout(typePanel, 1);
+    typeRow->addWidget(label(typePanel, "Label_FilesExtention", QStringLiteral("Расширение файлов :  ")));
+    m_filter = named(new FilterComboBox(typePanel), "FilterComboBox1");
+    typeRow->addWidget(m_filter, 1);
+    lowerLayout->addWidget(typePanel);
+
+    QWidget *autodetectPanel = panel(lower, "Panel4");
+    m_encodingAutodetect = checkBox(autodetectPanel, "CB_EncodingAutodetect",
+                                    QStringLiteral("Тип кодировки: АвтоОпределение"), true);
+    rowLayout(autodetectPanel, 1)->addWidget(m_encodingAutodetect);
+    lowerLayout->addWidget(autodetectPanel);
+
+    QWidget *charSetPanel = panel(lower, "Panel_CharSet");
+    QHBoxLayout *charSetRow = rowLayout(charSetPanel, 1);
+    charSetRow->addWidget(label(charSetPanel, "Label_EncodingType", QStringLiteral("Тип кодировки :  ")));
+    m_charSet = named(new QComboBox(charSetPanel), "CB_CharSet");
+    m_charSet->addItems({QStringLiteral("ASCII: windows-1251"), QStringLiteral("UTF-8"),
+                         QStringLiteral("ASCII: dos-866"), QStringLiteral("ASCII: koi8r"),
+                         QStringLiteral("UTF-7"), QStringLiteral("Unicode"),
+                         QStringLiteral("BigEndianUnicode")});
+    m_charSet->setEnabled(false);
+    SetBoxColour(m_charSet, Silver);
+    charSetRow->addWidget(m_charSet, 1);
+    lowerLayout->addWidget(charSetPanel);
+
+    QWidget *codePagePanel = panel(lower, "Panel_CharSet2");
+    QHBoxLayout *codePageRow = rowLayout(codePagePanel, 1);
+    m_yesCodePage = checkBox(codePagePanel, "CB_YesCodePage", QStringLiteral("Использовать кодовую страницу :"), false);
+    m_yesCodePage->setEnabled(false);
+    codePageRow->addWidget(m_yesCodePage);
+    m_codePage = spinBox(codePagePanel, "SE_CodePage", 0);
+    // The full int range would ask for room for eleven digits; code pages need five.
+    m_codePage->setMinimumWidth(60);
+    m_codePage->setEnabled(false);
+    SetBoxColour(m_codePage, Silver);
+    codePageRow->addWidget(m_codePage, 1);
+    lowerLayout->addWidget(codePagePanel);
+
+    m_files = named(new FileListBox(lower), "FileListBox1");
+    lowerLayout->addWidget(m_files, 1);
+
+    m_yesAutoViewFile = checkBox(lower, "CB_YesAutoViewFile",
+                                 QStringLiteral("Визуализировать библ.записи при выборе файла"), true);
+    lowerLayout->addWidget(m_yesAutoViewFile);
+    return m_filesGroup;
+}
+
+QWidget *MainWindow::createTreeGroup()
+{
+    auto *group = named(new QGroupBox(QStringLiteral("\"Дерево\" библ.записей : ")), "GroupBox_Tree");
+    auto *treeSplit = splitter(Qt::Vertical, group, "Splitter6");
+    columnLayout(group)->addWidget(treeSplit);
+
+    QFrame *treePanel = sunkenPanel(treeSplit, "Tree_Panel");
+    QVBoxLayout *treeLayout = columnLayout(treePanel, 1);
+    QWidget *tools = panel(treePanel, "Panel6");
+    tools->setFixedHeight(22);
+    QHBoxLayout *toolRow = rowLayout(tools, 0);
+    toolRow->setSpacing(1);
+    m_treeFontSelect = toolButton(tools, "SpeedButton_Tree_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    m_treeRefresh = toolButton(tools, "SpeedButton_TreeRefresh", QStringLiteral("Обновить \"дерево\" ..."), ToolIconKind::TreeRefresh);
+    m_treeExpand = toolButton(tools, "SpeedButton_TreeExpand", QStringLiteral("Раскрыть \"дерево\" ..."), ToolIconKind::TreeExpand);
+    m_treeCollapse = toolButton(tools, "SpeedButton_TreeCollapse", QStringLiteral("Закрыть \"дерево\" ..."), ToolIconKind::TreeCollapse);
+    for (QToolButton *button : {m_treeFontSelect, m_treeRefresh, m_treeExpand, m_treeCollapse})
+        toolRow->addWidget(button);
+    toolRow->addStretch(1);
+    m_progressWhat = label(tools, "Label_ProgressWhat", QString());
+    toolRow->addWidget(m_progressWhat);
+    m_gauge = named(new QProgressBar(tools), "Gauge1");
+    m_gauge->setRange(0, 100);
+    m_gauge->setValue(0);
+    m_gauge->setTextVisible(true);
+    m_gauge->setFormat(QStringLiteral("%p%"));
+    m_gauge->setAlignment(Qt::AlignCenter);
+    m_gauge->setFixedWidth(77);
+    toolRow->addWidget(m_gauge);
+    treeLayout->addWidget(tools);
+
+    m_tree = named(new QTreeView(treePanel), "Tree_BR");
+    m_tree->setHeaderHidden(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setIndentation(20);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setFont(WindowFont(RecordFontFamily, 10));
+    SetBoxColour(m_tree, White);
+    treeLayout->addWidget(m_tree, 1);
+
+    m_treeCount = label(treePanel, "Label_TreeCount", QStringLiteral("Количество записей=0"));
+    m_treeCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    treeLayout->addWidget(m_treeCount);
+    treeSplit->addWidget(treePanel);
+
+    m_pages2 = named(new QTabWidget(treeSplit), "PageControl2");
+    m_pages2->addTab(createRecordPage(), QStringLiteral("Библ. Запись"));
+    m_pages2->addTab(createFileTextPage(), QStringLiteral("Текст файла"));
+    treeSplit->addWidget(m_pages2);
+    treeSplit->setStretchFactor(0, 0);
+    treeSplit->setStretchFactor(1, 1);
+    treeSplit->setSizes({181, 300});
+    return group;
+}
+
+QWidget *MainWindow::createRecordPage()
+{
+    QWidget *sheet = panel(nullptr, "TabSheet3");
+    QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
+
+    QWidget *tools = panel(sheet, "Panel7");
+    tools->setFixedHeight(22);
+    QHBoxLayout *toolRow = rowLayout(tools, 0);
+    toolRow->setSpacing(1);
+    m_biblFontSelect = toolButton(tools, "SpeedButton_Bibl_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    m_biblRefresh = toolButton(tools, "SpeedButton_BiblRefresh", QStringLiteral("Обновить \"запись\" ..."), ToolIconKind::RecordRefresh);
+    m_biblAutoResize = toolButton(tools, "SpeedButton_BiblAutoResize", QStringLiteral("АвтоФорматирование колонок по ширине"), ToolIconKind::AutoResize);
+    for (QToolButton *button : {m_biblFontSelect, m_biblRefresh, m_biblAutoResize})
+        toolRow->addWidget(button);
+    toolRow->addSpacing(6);
+    m_fieldNameShow = checkBox(tools, "CB_FieldName_Show", QStringLiteral("Наименов. полей показать"), true);
+    m_sortedByCode = checkBox(tools, "CB_SGBR_YesSorted_Code", QStringLiteral("Сортировать по коду"), true);
+    m_autoSize1 = checkBox(tools, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
+    for (QCheckBox *box : {m_fieldNameShow, m_sortedByCode, m_autoSize1})
+        toolRow->addWidget(box);
+    toolRow->addStretch(1);
+    sheetLayout->addWidget(tools);
+
+    auto *gridSplit = splitter(Qt::Vertical, sheet, "Splitter9");
+    sheetLayout->addWidget(gridSplit, 1);
+
+    QWidget *gridArea = new QWidget(gridSplit);
+    QVBoxLayout *gridLayout = columnLayout(gridArea, 0);
+    m_grid = named(new QTableView(gridArea), "SG_BR");
+    m_grid->setFont(WindowFont(RecordFontFamily, 10));
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_grid->verticalHeader()->setMinimumSectionSize(1);
+    m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->horizontalHeader()->setMinimumSectionSize(0);
+    m_grid->horizontalHeader()->setDefaultSectionSize(20);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_grid->setShowGrid(true);
+    m_grid->setWordWrap(false);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetBoxColour(m_grid, White);
+    // The grid as it stands before the first reset: four empty columns, one empty row.
+    auto *placeholder = new QStandardItemModel(1, 4, this);
+    placeholder->setHorizontalHeaderLabels({QString(), QString(), QString(), QString()});
+    m_placeholderGridModel = placeholder;
+    gridLayout->addWidget(m_grid, 1);
+    m_gridCount = label(gridArea, "SG_BR_Count", QStringLiteral("Количество строк=0"));
+    m_gridCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    gridLayout->addWidget(m_gridCount);
+    gridSplit->addWidget(gridArea);
+
+    auto *memoGroup = named(new QGroupBox(gridSplit), "GroupBox4");
+    m_fieldMemo = named(new QPlainTextEdit(memoGroup), "Memo_BR_Field");
+    m_fieldMemo->setReadOnly(true);
+    m_fieldMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SetBoxColour(m_fieldMemo, m_fieldMemo->palette().color(QPalette::Window));
+    columnLayout(memoGroup, 2)->addWidget(m_fieldMemo);
+    gridSplit->addWidget(memoGroup);
+    gridSplit->setStretchFactor(0, 1);
+    gridSplit->setStretchFactor(1, 0);
+    gridSplit->setSizes({200, 95});
+    return sheet;
+}
+
+QWidget *MainWindow::createFileTextPage()
+{
+    QWidget *sheet = panel(nullptr, "TabSheet4");
+    QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
+    QWidget *tools = panel(sheet, "Panel5");
+    tools->setFixedHeight(22);
+    QHBoxLayout *toolRow = rowLayout(tools, 0);
+    m_fileTextFontSelect = toolButton(tools, "SpeedButton_FT_FontSelect", QStringLiteral("Font select ..."), ToolIconKind::FontSelect);
+    toolRow->addWidget(m_fileTextFontSelect);
+    toolRow->addStretch(1);
+    sheetLayout->addWidget(tools);
+
+    m_fileText = named(new QPlainTextEdit(sheet), "Memo_Files");
+    m_fileText->setReadOnly(true);
+    m_fileText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_fileText->setFont(WindowFont(RecordFontFamily, 8));
+    SetBoxColour(m_fileText, White);
+    sheetLayout->addWidget(m_fileText, 1);
+    return sheet;
+}
+
+QWidget *MainWindow::createSettingsPage()
+{
+    QWidget *sheet = panel(m_pages1, "TabSheet2");
+    QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
+
+    QFrame *optionsPanel = sunkenPanel(sheet, "Panel8");
+    optionsPanel->setMinimumHeight(177);
+    QVBoxLayout *optionsLayout = columnLayout(optionsPanel, 2);
+    sheetLayout->addWidget(optionsPanel);
+
+    // The tree's font and expansion.
+    auto *treeGroup = named(new QGroupBox(QStringLiteral("\"Дерево\"  Библ.Записей : "), optionsPanel), "GroupBox_Tree_Set");
+    treeGroup->setMinimumHeight(77);
+    QVBoxLayout *treeGroupLayout = columnLayout(treeGroup, 2);
+    QWidget *treeFontPanel = panel(treeGroup, "Panel_Tree_Font");
+    QHBoxLayout *treeFontRow = rowLayout(treeFontPanel, 0);
+    m_treeSetFontSelect = toolButton(treeFontPanel, "SpeedButton_Tree_Set_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    treeFontRow->addWidget(m_treeSetFontSelect);
+    treeFontRow->addWidget(label(treeFontPanel, "Label_Tree_Set_FontName", QStringLiteral("   Имя шрифта = ")));
+    m_treeFontName = fontNameLabel(treeFontPanel, "Label_Tree_FontName");
+    treeFontRow->addWidget(m_treeFontName);
+    treeFontRow->addWidget(label(treeFontPanel, "Label_Tree_Set_FontSize", QStringLiteral("   Размер шрифта = ")));
+    m_treeFontSize = fontSizeBox(treeFontPanel, "SE_Tree_FontSize");
+    treeFontRow->addWidget(m_treeFontSize);
+    treeFontRow->addStretch(1);
+    treeGroupLayout->addWidget(treeFontPanel);
+    QWidget *expandPanel = panel(treeGroup, "Panel12");
+    m_treeAutoExpandBox = checkBox(expandPanel, "CB_Tree_AutoExpand", QStringLiteral("\"АвтоРаскрытие\""), false);
+    rowLayout(expandPanel, 0)->addWidget(m_treeAutoExpandBox);
+    treeGroupLayout->addWidget(expandPanel);
+    optionsLayout->addWidget(treeGroup);
+
+    // The record grid's font, fitting and field names.
+    auto *biblGroup = named(new QGroupBox(QStringLiteral("Библ.Запись : "), optionsPanel), "GroupBox_Bibl_Set");
+    QVBoxLayout *biblLayout = columnLayout(biblGroup, 2);
+    QWidget *biblFontPanel = panel(biblGroup, "Panel10");
+    QHBoxLayout *biblFontRow = rowLayout(biblFontPanel, 0);
+    m_biblSetFontSelect = toolButton(biblFontPanel, "SpeedButton_Bibl_Set_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    biblFontRow->addWidget(m_biblSetFontSelect);
+    biblFontRow->addWidget(label(biblFontPanel, "Label_Bibl_Set_FontName", QStringLiteral("   Имя шрифта = ")));
+    m_gridFontName = fontNameLabel(biblFontPanel, "Label_BR_FontName");
+    biblFontRow->addWidget(m_gridFontName);
+    biblFontRow->addWidget(label(biblFontPanel, "Label_Bibl_Set_FontSize", QStringLiteral("   Размер шрифта = ")));
+    m_gridFontSize = fontSizeBox(biblFontPanel, "SE__BR_FontSize");
+    biblFontRow->addWidget(m_gridFontSize);
+    biblFontRow->addStretch(1);
+    biblLayout->addWidget(biblFontPanel);
+
+    QWidget *autoSizePanel = panel(biblGroup, "Panel13");
+    m_autoSize = checkBox(autoSizePanel, "CB_SGBR_AutoSize", QStringLiteral("АвтоФорматирование колонок по ширине"), true);
+    rowLayout(autoSizePanel, 0)->addWidget(m_autoSize);
+    biblLayout->addWidget(autoSizePanel);
+
+    QWidget *namesPanel = panel(biblGroup, "Panel14");
+    QHBoxLayout *namesRow = rowLayout(namesPanel, 0);
+    namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxSize", QStringLiteral("Имена полей: Макс.размер = ")));
+    m_fieldNameMaxSize = spinBox(namesPanel, "SE_FieldName_MaxSize", 0);
+    namesRow->addWidget(m_fieldNameMaxSize);
+    namesRow->addWidget(label(namesPanel, "Label_Chars", QStringLiteral("симв.")));
+    namesRow->addSpacing(12);
+    namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxW", QStringLiteral("Имена полей: Ширина колонок= ")));
+    m_fieldNameMaxWidth = spinBox(namesPanel, "SE_FieldName_MaxWidth", 100);
+    namesRow->addWidget(m_fieldNameMaxWidth);
+    namesRow->addWidget(label(namesPanel, "Label_Pixels", QStringLiteral("пикселей")));
+    namesRow->addStretch(1);
+    biblLayout->addWidget(namesPanel);
+    biblLayout->addStretch(1);
+    optionsLayout->addWidget(biblGroup, 1);
+
+    // Interface language, then the reference lists.
+    auto *languageSplit = splitter(Qt::Vertical, sheet, "Splitter4");
+    sheetLayout->addWidget(languageSplit, 1);
+    auto *translateGroup = named(new QGroupBox(QStringLiteral("Перевод : "), languageSplit), "GroupBox_Translate");
+    QHBoxLayout *translateRow = rowLayout(translateGroup, 2);
+    translateRow->addWidget(label(translateGroup, "Label_CurrentTranslate", QStringLiteral("Текущий язык перевода : ")));
+    m_translate = named(new QComboBox(translateGroup), "CB_Translate");
+    m_translate->addItems({QStringLiteral("RUS"), QStringLiteral("ENG")});
+    m_translate->setCurrentIndex(0);
+    translateRow->addWidget(m_translate);
+    translateRow->addSpacing(12);
+    m_yesTranslate = checkBox(translateGroup, "CB_YesTranslate", QStringLiteral("Разрешить"), false);
+    translateRow->addWidget(m_yesTranslate);
+    translateRow->addStretch(1);
+    languageSplit->addWidget(translateGroup);
+
+    m_pages3 = named(new QTabWidget(languageSplit), "PageControl3");
+    QWidget *rusmarc = page(m_pages3, "TabSheet5", QStringLiteral("RUSMARC"));
+    auto *listsSplit = splitter(Qt::Horizontal, rusmarc, "Splitter10");
+    rowLayout(rusmarc, 1)->addWidget(listsSplit);
+    auto *groupsBox = named(new QGroupBox(QStringLiteral("Группы : "), listsSplit), "GroupBox_RM_Groups");
+    m_groups = named(new QListWidget(groupsBox), "RM_List_G");
+    m_groups->setFont(WindowFont(RecordFontFamily, 10));
+    m_groups->addItems({
+        QStringLiteral("00=Блок идентификации"),
+        QStringLiteral("01=Блок кодированной информации"),
+        QStringLiteral("02=Блок описательной информации"),
+        QStringLiteral("03=Блок примечаний"),
+        QStringLiteral("04=Блок связи записей"),
+        QStringLiteral("05=Блок взаимосвязанных заглавий"),
+        QStringLiteral("06=Блок анализа содержания и библиографической истории"),
+        QStringLiteral("07=Блок ответственности"),
+        QStringLiteral("08=Блок международного использования"),
+        QStringLiteral("09=Блок локального использования"),
+    });
+    columnLayout(groupsBox)->addWidget(m_groups);
+    listsSplit->addWidget(groupsBox);
+    auto *fieldsBox = named(new QGroupBox(QStringLiteral("Поля : "), listsSplit), "GroupBox_RM_Fields");
+    QHBoxLayout *fieldsRow = rowLayout(fieldsBox);
+    m_fields = named(new QListWidget(fieldsBox), "RM_List_F");
+    m_fields->setFont(m_groups->font());
+    fieldsRow->addWidget(m_fields, 1);
+    // The field-name dictionary is a working table: present by name, never shown.
+    m_fieldsBuf = named(new QListWidget(fieldsBox), "RM_List_F_Buf");
+    m_fieldsBuf->setFont(m_groups->font());
+    m_fieldsBuf->setFixedWidth(222);
+    m_fieldsBuf->hide();
+    fieldsRow->addWidget(m_fieldsBuf);
+    listsSplit->addWidget(fieldsBox);
+    listsSplit->setStretchFactor(0, 0);
+    listsSplit->setStretchFactor(1, 1);
+    listsSplit->setSizes({257, 500});
+
+    languageSplit->addWidget(m_pages3);
+    languageSplit->setStretchFactor(0, 0);
+    languageSplit->setStretchFactor(1, 1);
+    languageSplit->setSizes({45, 300});
+    return sheet;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Event wiring
+
+void MainWindow::wireEvents()
+{
+    connect(m_timer, &QTimer::timeout, this, &MainWindow::Timer1Timer);
+
+    connect(m_files, &FileListBox::fileChosen, this, &MainWindow::FileListBox1Click);
+    connect(m_treeRefresh, &QToolButton::clicked, this, &MainWindow::FileListBox1Click);
+    connect(m_fileOpen, &QAction::triggered, this, &MainWindow::FileListBox1Click);
+
+    // A check box's handler runs when, and only when, its state changes, also from the program.
+    connect(m_encodingAutodetect, &QCheckBox::toggled, this, &MainWindow::CB_EncodingAutodetectClick);
+    connect(m_yesCodePage, &QCheckBox::toggled, this, &MainWindow::CB_YesCodePageClick);
+
+    m_tree->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
+    connect(m_treeExpand, &QToolButton::clicked, this, &MainWindow::SpeedButton_TreeExpandClick);
+    connect(m_treeCollapse, &QToolButton::clicked, this, &MainWindow::SpeedButton_TreeCollapseClick);
+    connect(m_treeAutoExpandBox, &QCheckBox::toggled, this, &MainWindow::CB_Tree_AutoExpandClick);
+
+    connect(m_grid, &QTableView::clicked, this, &MainWindow::SG_BRClick);
+    setRecordGridModel(m_placeholderGridModel);
+    connect(m_biblRefresh, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblRefreshClick);
+    connect(m_fieldNameShow, &QCheckBox::toggled, this, &MainWindow::CB_FieldName_ShowClick);
+    connect(m_autoSize1, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSize1Click);
+    connect(m_biblAutoResize, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblAutoResizeClick);
+    connect(m_autoSize, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSizeClick);
+
+    connect(m_treeFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Tree_FontSelectClick);
+    connect(m_treeSetFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Tree_FontSelectClick);
+    connect(m_biblFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Bibl_FontSelectClick);
+    connect(m_biblSetFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Bibl_FontSelectClick);
+    connect(m_fileTextFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_FT_FontSelectClick);
+
+    // A click on a group, or a move of the selection by keyboard (a mouse press moves the
+    // selection too; its click follows on release).
+    connect(m_groups, &QListWidget::itemClicked, this, &MainWindow::RM_List_GClick);
+    connect(m_groups, &QListWidget::currentRowChanged, this, [this] {
+        if (QGuiApplication::mouseButtons() == Qt::NoButton)
+            RM_List_GClick();
+    });
+    // Only the user's choice of a language, never one made by the program.
+    connect(m_translate, &QComboBox::activated, this, &MainWindow::CB_TranslateChange);
+    connect(m_help, &QAction::triggered, this, &MainWindow::Help1Click);
+
+    // The file text is put into its pane when the pane is shown.
+    connect(m_pages2, &QTabWidget::currentChanged, this, [this](int index) {
+        if (m_pages2->widget(index) == m_fileText->parentWidget())
+            guarded([this] { showFileText(); });
+    });
+}
+
+void MainWindow::bindFileBrowser()
+{
+    connect(m_drives, &DriveComboBox::driveChosen, m_folders, &DirectoryListBox::setDirectory);
+    connect(m_folders, &DirectoryListBox::directoryChanged, m_files, &FileListBox::setDirectory);
+    connect(m_folders, &DirectoryListBox::directoryChanged, m_drives, &DriveComboBox::setDriveFor);
+    connect(m_filter, &FilterComboBox::maskChanged, m_files, &FileListBox::setMask);
+    m_files->setMask(m_filter->mask());
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_tree && watched == m_tree->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            Tree_BRClick();
+    } else if (watched == m_tree && event->type() == QEvent::KeyRelease) {
+        if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
+            Tree_BRKeyUp();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::setTreeModel(QAbstractItemModel *model)
+{
+    QItemSelectionModel *old = m_tree->selectionModel();
+    m_tree->setModel(model);
+    delete old;
+    if (QItemSelectionModel *selection = m_tree->selectionModel())
+        connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindow::treeCurrentChanged);
+}
+
+void MainWindow::setRecordGridModel(QAbstractItemModel *model)
+{
+    QItemSelectionModel *old = m_grid->selectionModel();
+    m_grid->setModel(model);
+    delete old;
+    // The grid's click also comes with a move of the current cell by keyboard.
+    if (QItemSelectionModel *selection = m_grid->selectionModel())
+        connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindow::SG_BRClick);
+}
+
+void MainWindow::treeCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    if (!m_treeAutoExpand)
+        return;
+    // The node that loses the selection folds, unless the new one lies inside it.
+    if (previous.isValid() && !ancestorOrSelf(current, previous).isValid())
+        m_tree->collapse(previous);
+    if (current.isValid())
+        m_tree->expand(current);
+}
+
+bool MainWindow::guarded(const std::function<void()> &step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception &error) {
+        ShowErrorReport(this, error);
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up, the timer and shut-down
+
+void MainWindow::FormCreate()
+{
+    setProgramFolders();
+    m_startupPending = true;
+    m_pages1->setCurrentIndex(0);
+    m_pages2->setCurrentIndex(0);
+    m_pages3->setCurrentIndex(0);
+    m_progressWhat->clear();
+    applyStoredViewSettings();
+    showFontNames();
+    m_fieldMemo->setFont(m_grid->font());
+    const QString programDir = QCoreApplication::applicationDirPath();
+    m_drives->setDriveFor(programDir);
+    m_folders->setDirectory(programDir);
+    m_charSet->setCurrentIndex(0);
+    applyStoredLanguageSettings();
+    // Help needs no installing: Help1 and its application-wide F1 call ApplicationHelp.
+    m_timer->setInterval(FirstTickMs);
+    m_timer->start();
+}
+
+void MainWindow::Timer1Timer()
+{
+    m_timer->stop();
+    updateClock();
+    if (m_startupPending) {
+        m_startupPending = false;
+        m_timer->setInterval(ClockTickMs);
+        // A failing step ends the first-tick work there; it is not tried again.
+        guarded([this] {
+            ApplyTranslation();
+            m_version->setText(VersionLine());
+            showMaximized();
+            m_fontDialog->setFont(m_fileText->font());
+            m_fileText->clear();
+            ResetRecordGrid();
+            m_filesGroup->setEnabled(true);
+            LoadReferenceLists();
+            autoSizeRecordGrid();
+        });
+    }
+    // Started again only now, so ticks never pile up behind a long handler.
+    m_timer->start();
+}
+
+void MainWindow::updateClock()
+{
+    m_clock->setText(ClockText(QDateTime::currentDateTime(), QLocale::system()));
+}
+
+void MainWindow::FormCloseQuery()
+{
+    guarded([this] { writeSettings(); });
+    // The help file was handed to the desktop's own viewer, which the program does not own.
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    FormCloseQuery();
+    event->accept();
+}
+
+QUrl MainWindow::helpFileUrl()
+{
+    return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Corvella.chm")));
+}
+
+void MainWindow::Help1Click()
+{
+    ApplicationHelp(0, 0);
+}
+
+bool MainWindow::ApplicationHelp(int command, int data)
+{
+    // Whether the desktop has a viewer for the file is its own affair: nothing is shown here
+    // when none opens it.
+    if (command == 0 && data == 0)
+        QDesktopServices::openUrl(helpFileUrl());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Opening a file
+
+void MainWindow::FileListBox1Click()
+{
+    if (m_busy)
+        return;
+    BusyScope busy(*this);
+    guarded([this] {
+        clearRecordSpans();
+        clearRecordTree();
+        m_treeCount->setText(QStringLiteral("Кол-во записей = %1").arg(treeNodeCount()));
+        clearTextBuffer();
+        ResetRecordCatalogue();
+        ResetRecordGrid();
+        if (m_files->selectedIndex() < 0)
+            return;
+        const QString path = m_files->selectedPath();
+        if (m_yesAutoViewFile->isChecked()) {
+            setTablesBusyColour(true);
+            try {
+                OpenRecordFile(path);
+                setTreeAutoExpand(m_treeAutoExpandBox->isChecked());
+                if (m_treeAutoExpandBox->isChecked()) {
+                    m_tree->expandAll();
+                    if (m_tree->currentIndex().isValid())
+                        m_tree->scrollTo(m_tree->currentIndex(), QAbstractItemView::PositionAtTop);
+                }
+            } catch (...) {
+                setTablesBusyColour(false);
+                throw;
+            }
+            setTablesBusyColour(false);
+        } else {
+            LoadFileText(path);
+            m_pages2->setCurrentIndex(1);
+        }
+    });
+}
+
+void MainWindow::setTablesBusyColour(bool busy)
+{
+    const QColor colour = busy ? Silver : White;
+    SetBoxColour(m_tree, colour);
+    SetBoxColour(m_grid, colour);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Character-set options
+
+void MainWindow::CB_EncodingAutodetectClick()
+{
+    const bool on = m_encodingAutodetect->isChecked();
+    if (on)
+        m_yesCodePage->setChecked(false);
+    m_yesCodePage->setEnabled(!on);
+    m_codePage->setEnabled(!on);
+    m_charSet->setEnabled(!on);
+    ColourByEnabled(m_charSet);
+    ColourByEnabled(m_codePage);
+}
+
+void MainWindow::CB_YesCodePageClick()
+{
+    const bool on = m_yesCodePage->isChecked();
+    m_charSet->setEnabled(!on);
+    m_codePage->setEnabled(on);
+    ColourByEnabled(m_charSet);
+    ColourByEnabled(m_codePage);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The record tree and the record view
+
+void MainWindow::Tree_BRClick()
+{
+    if (m_busy)
+        return;
+    guarded([this] { showSelectedRecord(); });
+}
+
+void MainWindow::Tree_BRKeyUp()
+{
+    Tree_BRClick();
+}
+
+void MainWindow::SpeedButton_TreeExpandClick()
+{
+    m_tree->expandAll();
+}
+
+void MainWindow::SpeedButton_TreeCollapseClick()
+{
+    m_tree->collapseAll();
+}
+
+void MainWindow::CB_Tree_AutoExpandClick()
+{
+    setTreeAutoExpand(m_treeAutoExpandBox->isChecked());
+    if (m_treeAutoExpandBox->isChecked())
+        m_tree->expandAll();
+}
+
+void MainWindow::SG_BRClick()
+{
+    m_fieldMemo->clear();
+    const QModelIndex current = m_grid->currentIndex();
+    const QAbstractItemModel *model = m_grid->model();
+    if (!current.isValid() || !model)
+        return;
+    // Column 4 holds the value; the title row is the header, so every model row is a data row.
+    const QModelIndex value = model->index(current.row(), 4);
+    if (value.isValid())
+        m_fieldMemo->setPlainText(value.data(Qt::DisplayRole).toString());
+}
+
+void MainWindow::SpeedButton_BiblRefreshClick()
+{
+    if (m_busy)
+        return;
+    guarded([this] { showSelectedRecord(); });
+}
+
+void MainWindow::CB_FieldName_ShowClick()
+{
+    SpeedButton_BiblRefreshClick();
+}
+
+void MainWindow::CB_SGBR_AutoSize1Click()
+{
+    // One way only: the settings tab's box does not move this one.
+    m_autoSize->setChecked(m_autoSize1->isChecked());
+}
+
+void MainWindow::SpeedButton_BiblAutoResizeClick()
+{
+    guarded([this] { autoSizeRecordGrid(); });
+}
+
+void MainWindow::CB_SGBR_AutoSizeClick()
+{
+    if (!m_autoSize->isChecked())
+        return;
+    guarded([this] {
+        autoSizeRecordGrid();
+        applyNameColumnRule();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fonts
+
+void MainWindow::showFontNames()
+{
+    m_treeFontName->setText(m_tree->font().family());
+    m_treeFontSize->setValue(m_tree->font().pointSize());
+    m_gridFontName->setText(m_grid->font().family());
+    m_gridFontSize->setValue(m_grid->font().pointSize());
+}
+
+void MainWindow::SpeedButton_Tree_FontSelectClick()
+{
+    m_fontDialog->setFont(m_tree->font());
+    if (!m_fontDialog->execute(this))
+        return;
+    m_tree->setFont(m_fontDialog->font());
+    showFontNames();
+}
+
+void MainWindow::SpeedButton_Bibl_FontSelectClick()
+{
+    m_fontDialog->setFont(m_grid->font());
+    if (!m_fontDialog->execute(this))
+        return;
+    m_grid->setFont(m_fontDialog->font());
+    showFontNames();
+    m_fieldMemo->setFont(m_grid->font());
+    if (m_autoSize->isChecked()) {
+        guarded([this] {
+            autoSizeRecordGrid();
+            applyNameColumnRule();
+        });
+    }
+}
+
+void MainWindow::SpeedButton_FT_FontSelectClick()
+{
+    m_fontDialog->setFont(m_fileText->font());
+    if (m_fontDialog->execute(this))
+        m_fileText->setFont(m_fontDialog->font());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reference lists and translation
+
+void MainWindow::RM_List_GClick()
+{
+    m_fields->clear();
+    // logic: the clicked group's field list file into RM_List_F.
+}
+
+void MainWindow::CB_TranslateChange()
+{
+    guarded([this] { ApplyTranslation(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logic steps. Each is wired to its logic library as that library lands; until then it does
+// nothing, so the window runs on its own.
+
+void MainWindow::setProgramFolders() {}
+void MainWindow::applyStoredViewSettings() {}
+void MainWindow::applyStoredLanguageSettings() {}
+void MainWindow::writeSettings() {}
+void MainWindow::ApplyTranslation() {}
+void MainWindow::LoadReferenceLists() {}
+void MainWindow::ResetRecordGrid() {}
+void MainWindow::ResetRecordCatalogue() {}
+void MainWindow::clearRecordSpans() {}
+void MainWindow::clearRecordTree() {}
+int MainWindow::treeNodeCount() const { return 0; }
+void MainWindow::clearTextBuffer() { m_fileText->clear(); }
+void MainWindow::OpenRecordFile(const QString &) {}
+void MainWindow::LoadFileText(const QString &) {}
+void MainWindow::showSelectedRecord() {}
+void MainWindow::autoSizeRecordGrid() {}
+void MainWindow::applyNameColumnRule() {}
+void MainWindow::showFileText() {}
+
+} // namespace Corvella

@@ -1,0 +1,232 @@
+#pragma once
+
+#include "windowbusyindicator.h"
+#include "windoweventpump.h"
+#include "windowmessagesink.h"
+#include "windowprogresssink.h"
+
+#include <QMainWindow>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QAbstractItemModel;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QMenuBar;
+class QModelIndex;
+class QPlainTextEdit;
+class QProgressBar;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class QToolButton;
+class QTreeView;
+
+namespace Corvella {
+
+class DirectoryListBox;
+class DriveComboBox;
+class FileListBox;
+class FilterComboBox;
+class FontDialog;
+
+// The main window Form_Main: the file browser, the record tree, the record view grid, the
+// file-text pane, the settings tab, the menu, the status clock and the timer that finishes the
+// start-up. Every part carries its name as objectName. The handlers are the window's events;
+// the steps that run the logic are the private members marked "logic" below.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr int FirstTickMs = 100;
+    static constexpr int ClockTickMs = 1000;
+
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Services the logic reports through.
+    MessageSink &messageSink() { return m_messageSink; }
+    EventPump &eventPump() { return m_eventPump; }
+    ProgressSink &progressSink() { return *m_progressSink; }
+    BusyIndicator &busyIndicator() { return *m_busyIndicator; }
+
+    // True while a file opens or a build runs: commands that would reset the working tables
+    // (a file choice, "Открыть", the refresh buttons, a tree selection) are ignored meanwhile.
+    bool isBusy() const { return m_busy; }
+    bool isStartupPending() const { return m_startupPending; }
+
+    // Marks the window busy for a scope (a file open, a build).
+    class BusyScope
+    {
+    public:
+        explicit BusyScope(MainWindow &window) : m_window(window), m_was(window.m_busy) { window.m_busy = true; }
+        ~BusyScope() { m_window.m_busy = m_was; }
+        BusyScope(const BusyScope &) = delete;
+        BusyScope &operator=(const BusyScope &) = delete;
+
+    private:
+        MainWindow &m_window;
+        bool m_was;
+    };
+
+    // The record tree's automatic expansion: selecting a node expands it and the node that
+    // loses the selection collapses.
+    bool treeAutoExpand() const { return m_treeAutoExpand; }
+    void setTreeAutoExpand(bool on) { m_treeAutoExpand = on; }
+
+    // Puts a model under Tree_BR or SG_BR and wires the selection events to it.
+    void setTreeModel(QAbstractItemModel *model);
+    void setRecordGridModel(QAbstractItemModel *model);
+
+    // The help file: Corvella.chm beside the executable.
+    static QUrl helpFileUrl();
+
+public slots:
+    // Handlers of the window's events, one per line of its event table.
+    void FormCreate();
+    void FormCloseQuery();
+    void Timer1Timer();
+    void FileListBox1Click();
+    void CB_EncodingAutodetectClick();
+    void CB_YesCodePageClick();
+    void Tree_BRClick();
+    void Tree_BRKeyUp();
+    void SpeedButton_TreeExpandClick();
+    void SpeedButton_TreeCollapseClick();
+    void CB_Tree_AutoExpandClick();
+    void SG_BRClick();
+    void SpeedButton_BiblRefreshClick();
+    void CB_FieldName_ShowClick();
+    void CB_SGBR_AutoSize1Click();
+    void SpeedButton_BiblAutoResizeClick();
+    void CB_SGBR_AutoSizeClick();
+    void SpeedButton_Tree_FontSelectClick();
+    void SpeedButton_Bibl_FontSelectClick();
+    void SpeedButton_FT_FontSelectClick();
+    void RM_List_GClick();
+    void CB_TranslateChange();
+    void Help1Click();
+
+    // The application's help handler: command 0 with data 0 opens the help file's contents;
+    // every request counts as handled.
+    bool ApplicationHelp(int command, int data);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createParts();
+    QWidget *createFilesGroup();
+    QWidget *createTreeGroup();
+    QWidget *createRecordPage();
+    QWidget *createFileTextPage();
+    QWidget *createSettingsPage();
+    void createMenu();
+    void wireEvents();
+    void bindFileBrowser();
+
+    // Runs a step; a failure goes to the general error report. Returns false on failure.
+    bool guarded(const std::function<void()> &step);
+    void updateClock();
+    void setTablesBusyColour(bool busy);
+    void showFontNames();
+    void treeCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
+
+    // Logic steps, to be wired to the logic libraries; until then they do nothing.
+    void setProgramFolders();          // logic: ProgramDir and SettingDir
+    void applyStoredViewSettings();    // logic: stored tree and record view settings
+    void applyStoredLanguageSettings(); // logic: stored interface language
+    void writeSettings();              // logic: settings at shut-down
+    void ApplyTranslation();           // logic: interface translation
+    void LoadReferenceLists();         // logic: RUSMARC reference lists
+    void ResetRecordGrid();            // logic: empty record view
+    void ResetRecordCatalogue();       // logic: empty catalogue
+    void clearRecordSpans();           // logic: empty record span list
+    void clearRecordTree();            // logic: remove every node of the tree
+    int treeNodeCount() const;         // logic: nodes of the tree
+    void clearTextBuffer();            // logic: empty text buffer
+    void OpenRecordFile(const QString &path); // logic: full open of a file
+    void LoadFileText(const QString &path);   // logic: text-only load of a file
+    void showSelectedRecord();         // logic: ResetRecordGrid, SyncSelectedRecord, ShowRecord
+    void autoSizeRecordGrid();         // logic: AutoSizeGridColumns on SG_BR
+    void applyNameColumnRule();        // logic: the record view's name-column rule
+    void showFileText();               // logic: the text buffer into Memo_Files
+
+    WindowMessageSink m_messageSink;
+    WindowEventPump m_eventPump;
+    std::unique_ptr<WindowProgressSink> m_progressSink;
+    std::unique_ptr<WindowBusyIndicator> m_busyIndicator;
+
+    bool m_startupPending = false;
+    bool m_busy = false;
+    bool m_treeAutoExpand = true;
+
+    // Parts the handlers use.
+    QMenuBar *m_mainMenu = nullptr;
+    QAction *m_fileOpen = nullptr;
+    QAction *m_version = nullptr;
+    QAction *m_help = nullptr;
+    QLabel *m_clock = nullptr;
+    QTabWidget *m_pages1 = nullptr;
+    QTabWidget *m_pages2 = nullptr;
+    QTabWidget *m_pages3 = nullptr;
+    QGroupBox *m_filesGroup = nullptr;
+    DriveComboBox *m_drives = nullptr;
+    DirectoryListBox *m_folders = nullptr;
+    FilterComboBox *m_filter = nullptr;
+    FileListBox *m_files = nullptr;
+    QCheckBox *m_encodingAutodetect = nullptr;
+    QComboBox *m_charSet = nullptr;
+    QCheckBox *m_yesCodePage = nullptr;
+    QSpinBox *m_codePage = nullptr;
+    QCheckBox *m_yesAutoViewFile = nullptr;
+    QToolButton *m_treeFontSelect = nullptr;
+    QToolButton *m_treeRefresh = nullptr;
+    QToolButton *m_treeExpand = nullptr;
+    QToolButton *m_treeCollapse = nullptr;
+    QLabel *m_progressWhat = nullptr;
+    QProgressBar *m_gauge = nullptr;
+    QTreeView *m_tree = nullptr;
+    QLabel *m_treeCount = nullptr;
+    QToolButton *m_biblFontSelect = nullptr;
+    QToolButton *m_biblRefresh = nullptr;
+    QToolButton *m_biblAutoResize = nullptr;
+    QCheckBox *m_fieldNameShow = nullptr;
+    QCheckBox *m_sortedByCode = nullptr;
+    QCheckBox *m_autoSize1 = nullptr;
+    QTableView *m_grid = nullptr;
+    QLabel *m_gridCount = nullptr;
+    QPlainTextEdit *m_fieldMemo = nullptr;
+    QToolButton *m_fileTextFontSelect = nullptr;
+    QPlainTextEdit *m_fileText = nullptr;
+    QToolButton *m_treeSetFontSelect = nullptr;
+    QLabel *m_treeFontName = nullptr;
+    QSpinBox *m_treeFontSize = nullptr;
+    QCheckBox *m_treeAutoExpandBox = nullptr;
+    QToolButton *m_biblSetFontSelect = nullptr;
+    QLabel *m_gridFontName = nullptr;
+    QSpinBox *m_gridFontSize = nullptr;
+    QCheckBox *m_autoSize = nullptr;
+    QSpinBox *m_fieldNameMaxSize = nullptr;
+    QSpinBox *m_fieldNameMaxWidth = nullptr;
+    QComboBox *m_translate = nullptr;
+    QCheckBox *m_yesTranslate = nullptr;
+    QListWidget *m_groups = nullptr;
+    QListWidget *m_fields = nullptr;
+    QListWidget *m_fieldsBuf = nullptr;
+    QTimer *m_timer = nullptr;
+    FontDialog *m_fontDialog = nullptr;
+    QAbstractItemModel *m_placeholderGridModel = nullptr;
+};
+
+} // namespace Corvella

@@ -1,0 +1,78 @@
+#include "messagebox.h"
+
+#include "application.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QQueue>
+
+namespace Corvella {
+
+namespace {
+
+struct TestHooks
+{
+    QQueue<MessageBox::Answer> answers;
+    std::optional<MessageBox::Answer> defaultAnswer;
+    QList<MessageBox::Shown> shown;
+};
+
+TestHooks &hooks()
+{
+    static TestHooks instance;
+    return instance;
+}
+
+} // namespace
+
+MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool offerSkip)
+{
+    TestHooks &h = hooks();
+    if (!h.answers.isEmpty() || h.defaultAnswer) {
+        h.shown.append({text, offerSkip});
+        const Answer answer = h.answers.isEmpty() ? *h.defaultAnswer : h.answers.dequeue();
+        // A skip answer means nothing to a box that does not offer it.
+        return offerSkip ? answer : Answer::Ok;
+    }
+
+    QMessageBox box(parent);
+    box.setWindowTitle(ApplicationTitle());
+    box.setIcon(QMessageBox::NoIcon);
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    QPushButton *skip = nullptr;
+    if (offerSkip)
+        skip = box.addButton(skipButtonText(), QMessageBox::RejectRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return skip && box.clickedButton() == skip ? Answer::SkipRest : Answer::Ok;
+}
+
+QString MessageBox::skipButtonText()
+{
+    return QStringLiteral("Больше не показывать");
+}
+
+void MessageBox::enqueueAnswer(Answer answer)
+{
+    hooks().answers.enqueue(answer);
+}
+
+void MessageBox::setDefaultAnswer(std::optional<Answer> answer)
+{
+    hooks().defaultAnswer = answer;
+}
+
+QList<MessageBox::Shown> MessageBox::shown()
+{
+    return hooks().shown;
+}
+
+void MessageBox::resetTestHooks()
+{
+    hooks() = TestHooks{};
+}
+
+} // namespace Corvella

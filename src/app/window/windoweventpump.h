@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/host.h"
+
+#include <QElapsedTimer>
+
+namespace Corvella {
+
+// Lets pending window events run, but at most once per interval: a long loop calls it per
+// record, and a million calls must cost a few hundred event-loop passes, not a million.
+class WindowEventPump final : public EventPump
+{
+public:
+    static constexpr qint64 DefaultIntervalMs = 30;
+
+    explicit WindowEventPump(qint64 intervalMs = DefaultIntervalMs) : m_intervalMs(intervalMs) {}
+
+    void letPendingEventsRun() override;
+
+    // How many times the events were actually let run.
+    qint64 runCount() const { return m_runCount; }
+
+private:
+    qint64 m_intervalMs;
+    qint64 m_runCount = 0;
+    QElapsedTimer m_sinceLastRun;
+};
+
+} // namespace Corvella

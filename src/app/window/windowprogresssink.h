@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/host.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+
+namespace Corvella {
+
+// Progress of long operations: the stage name in Label_ProgressWhat, the position in Gauge1.
+class WindowProgressSink final : public ProgressSink
+{
+public:
+    WindowProgressSink(QLabel *stageLabel, QProgressBar *gauge)
+        : m_stageLabel(stageLabel), m_gauge(gauge) {}
+
+    void setStage(const QString &label) override;
+    // Values outside 0..100 are clamped.
+    void setGauge(int value) override;
+
+private:
+    QPointer<QLabel> m_stageLabel;
+    QPointer<QProgressBar> m_gauge;
+};
+
+} // namespace Corvella

@@ -1,0 +1,312 @@
+#include "app/window/application.h"
+#include "app/window/clocktext.h"
+#include "app/window/errorreport.h"
+#include "app/window/messagebox.h"
+#include "app/window/windowbusyindicator.h"
+#include "app/window/windoweventpump.h"
+#include "app/window/windowmessagesink.h"
+#include "app/window/windowprogresssink.h"
+#include "core/error.h"
+#include "windowtestsupport.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <stdexcept>
+
+using namespace Corvella;
+using Corvella::Testing::HookReset;
+using Answer = MessageBox::Answer;
+
+namespace {
+
+QStringList texts(const QList<MessageBox::Shown> &shown)
+{
+    QStringList result;
+    for (const MessageBox::Shown &box : shown)
+        result.append(box.text);
+    return result;
+}
+
+// Answers the next real modal box by clicking the button with the given caption, and notes
+// what the box showed.
+struct RealBoxAnswer
+{
+    QString title;
+    QString text;
+    QStringList buttons;
+};
+
+void answerRealBox(RealBoxAnswer *seen, const QString &buttonText)
+{
+    QTimer::singleShot(0, [seen, buttonText] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen->title = box->windowTitle();
+        seen->text = box->text();
+        QPushButton *target = nullptr;
+        for (QAbstractButton *button : box->buttons()) {
+            seen->buttons.append(button->text());
+            if (button->text().remove(QLatin1Char('&')) == buttonText)
+                target = qobject_cast<QPushButton *>(button);
+        }
+        ASSERT_NE(target, nullptr);
+        target->click();
+    });
+}
+
+} // namespace
+
+TEST(WindowMessageSink, ShowsEachMessageOutsideABatchWithOkOnly)
+{
+    HookReset hooks;
+    MessageBox::setDefaultAnswer(Answer::SkipRest);
+    WindowMessageSink sink;
+    sink.showMessage(QStringLiteral("Ошибка: Неизвестный формат !"));
+    sink.showMessage(QStringLiteral("Ошибка: Неизвестный формат !"));
+    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_FALSE(shown[0].offeredSkip);
+    EXPECT_FALSE(shown[1].offeredSkip);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Ошибка: Неизвестный формат !"));
+}
+
+TEST(WindowMessageSink, SkipAnswerSilencesTheRestOfTheBatchOnly)
+{
+    HookReset hooks;
+    MessageBox::enqueueAnswer(Answer::Ok);
+    MessageBox::enqueueAnswer(Answer::SkipRest);
+    MessageBox::setDefaultAnswer(Answer::Ok);
+    WindowMessageSink sink;
+    {
+        MessageBatch batch(sink);
+        for (int i = 1; i <= 5; ++i)
+            sink.showMessage(QStringLiteral("Списки не равны %1").arg(i));
+        EXPECT_TRUE(sink.isSkippingRest());
+    }
+    EXPECT_FALSE(sink.isSkippingRest());
+    sink.showMessage(QStringLiteral("after"));
+    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    EXPECT_EQ(texts(shown), (QStringList{QStringLiteral("Списки не равны 1"),
+                                         QStringLiteral("Списки не равны 2"),
+                                         QStringLiteral("after")}));
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].offeredSkip);
+    EXPECT_TRUE(shown[1].offeredSkip);
+    EXPECT_FALSE(shown[2].offeredSkip);
+}
+
+TEST(WindowMessageSink, OkAnswersKeepEveryMessageOfTheBatch)
+{
+    HookReset hooks;
+    MessageBox::setDefaultAnswer(Answer::Ok);
+    WindowMessageSink sink;
+    sink.beginBatch();
+    for (int i = 0; i < 4; ++i)
+        sink.showMessage(QStringLiteral("Списки не равны"));
+    sink.endBatch();
+    EXPECT_EQ(MessageBox::shown().size(), 4);
+}
+
+TEST(WindowMessageSink, NestedBatchesSkipUntilTheOutermostEnds)
+{
+    HookReset hooks;
+    MessageBox::enqueueAnswer(Answer::SkipRest);
+    MessageBox::setDefaultAnswer(Answer::Ok);
+    WindowMessageSink sink;
+    sink.beginBatch();
+    sink.beginBatch();
+    sink.showMessage(QStringLiteral("a"));
+    sink.endBatch();
+    sink.showMessage(QStringLiteral("b"));
+    sink.endBatch();
+    sink.showMessage(QStringLiteral("c"));
+    sink.endBatch(); // an unmatched end changes nothing
+    sink.showMessage(QStringLiteral("d"));
+    EXPECT_EQ(texts(MessageBox::shown()),
+              (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
+}
+
+TEST(MessageBox, RealBoxIsCaptionedCorvelWithOkAndTheExactText)
+{
+    HookReset hooks;
+    RealBoxAnswer seen;
+    answerRealBox(&seen, QStringLiteral("OK"));
+    const Answer answer = MessageBox::show(nullptr, QStringLiteral("Ошибка: Поле <100> Подполе $a - не найдены !"));
+    EXPECT_EQ(answer, Answer::Ok);
+    EXPECT_EQ(seen.title, QStringLiteral("Corvel"));
+    EXPECT_EQ(seen.text, QStringLiteral("Ошибка: Поле <100> Подполе $a - не найдены !"));
+    EXPECT_EQ(seen.buttons.size(), 1);
+}
+
+TEST(MessageBox, RealBoxInABatchOffersBothButtons)
+{
+    struct Case
+    {
+        QString click;
+        Answer expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("OK"), Answer::Ok},
+        {QStringLiteral("Больше не показывать"), Answer::SkipRest},
+    };
+    for (const Case &c : cases) {
+        HookReset hooks;
+        RealBoxAnswer seen;
+        answerRealBox(&seen, c.click);
+        EXPECT_EQ(MessageBox::show(nullptr, QStringLiteral("Списки не равны"), true), c.expected)
+            << c.click.toStdString();
+        EXPECT_EQ(seen.title, QStringLiteral("Corvel"));
+        EXPECT_EQ(seen.buttons.size(), 2);
+        EXPECT_TRUE(seen.buttons.contains(QStringLiteral("Больше не показывать")));
+    }
+}
+
+TEST(ErrorReport, ShowsTheFailureText)
+{
+    struct Case
+    {
+        std::function<void()> raise;
+        QString expected;
+    };
+    const Case cases[] = {
+        {[] { throw Error(QStringLiteral("Файл /tmp/x.iso не читается: нет доступа")); },
+         QStringLiteral("Файл /tmp/x.iso не читается: нет доступа")},
+        {[] { throw std::runtime_error("disk gone"); }, QStringLiteral("disk gone")},
+        {[] { throw std::runtime_error(""); }, QStringLiteral("Unknown error")},
+    };
+    for (const Case &c : cases) {
+        HookReset hooks;
+        MessageBox::setDefaultAnswer(Answer::Ok);
+        try {
+            c.raise();
+        } catch (const std::exception &error) {
+            ShowErrorReport(nullptr, error);
+        }
+        const QList<MessageBox::Shown> shown = MessageBox::shown();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].text, c.expected);
+        EXPECT_FALSE(shown[0].offeredSkip);
+    }
+}
+
+namespace {
+
+class EventCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User) {
+            ++count;
+            return true;
+        }
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+TEST(WindowEventPump, RunsPendingEventsAtMostOncePerInterval)
+{
+    EventCounter counter;
+    WindowEventPump pump(60'000);
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    pump.letPendingEventsRun();
+    EXPECT_EQ(counter.count, 1);
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    for (int i = 0; i < 1000; ++i)
+        pump.letPendingEventsRun();
+    EXPECT_EQ(counter.count, 1) << "held back inside the interval";
+    EXPECT_EQ(pump.runCount(), 1);
+    QCoreApplication::sendPostedEvents(&counter);
+    EXPECT_EQ(counter.count, 2);
+}
+
+TEST(WindowEventPump, RunsAgainOnceTheIntervalHasPassed)
+{
+    EventCounter counter;
+    WindowEventPump pump(0);
+    for (int i = 1; i <= 3; ++i) {
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        pump.letPendingEventsRun();
+        EXPECT_EQ(counter.count, i);
+    }
+    EXPECT_EQ(pump.runCount(), 3);
+}
+
+TEST(WindowBusyIndicator, BusyCursorAndDisabledGroupUntilTheOutermostEnd)
+{
+    QGroupBox group;
+    WindowBusyIndicator busy(&group);
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    busy.setBusy(true);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_FALSE(group.isEnabled());
+    busy.setBusy(true);
+    busy.setBusy(false);
+    EXPECT_FALSE(group.isEnabled());
+    EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    busy.setBusy(false);
+    EXPECT_TRUE(group.isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    busy.setBusy(false); // an unmatched end changes nothing
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(group.isEnabled());
+}
+
+TEST(WindowProgressSink, SetsStageLabelAndGauge)
+{
+    QLabel stage;
+    QProgressBar gauge;
+    gauge.setRange(0, 100);
+    WindowProgressSink progress(&stage, &gauge);
+    progress.setStage(QStringLiteral("Tree create (parents)  "));
+    EXPECT_EQ(stage.text(), QStringLiteral("Tree create (parents)  "));
+    const std::pair<int, int> values[] = {{0, 0}, {42, 42}, {100, 100}, {140, 100}, {-5, 0}};
+    for (const auto &[given, shown] : values) {
+        progress.setGauge(given);
+        EXPECT_EQ(gauge.value(), shown) << given;
+    }
+}
+
+TEST(ClockText, ShortDateBlankLongTimeAndDateAloneAtMidnight)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    struct Case
+    {
+        QDateTime when;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QDateTime(QDate(2010, 9, 1), QTime(14, 5, 9), Qt::UTC), QStringLiteral("01.09.2010 14:05:09 UTC")},
+        {QDateTime(QDate(2010, 9, 1), QTime(0, 0), Qt::UTC), QStringLiteral("01.09.2010")},
+        {QDateTime(QDate(2010, 9, 1), QTime(0, 0, 0, 1), Qt::UTC), QStringLiteral("01.09.2010 00:00:00 UTC")},
+        {QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59), Qt::UTC), QStringLiteral("31.12.2024 23:59:59 UTC")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ClockText(c.when, russian), c.expected) << c.when.toString(Qt::ISODateWithMs).toStdString();
+}
+
+TEST(ClockText, FollowsTheLocaleFormats)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QDateTime when(QDate(2010, 9, 1), QTime(14, 5, 9), Qt::UTC);
+    EXPECT_EQ(ClockText(when, english), QStringLiteral("9/1/10 2:05:09 PM UTC"));
+}
+
+TEST(Application, TitleAndVersionLine)
+{
+    EXPECT_EQ(ApplicationTitle(), QStringLiteral("Corvel"));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Corvel"));
+    EXPECT_TRUE(VersionLine().contains(QStringLiteral("1.01  (01.09.2010)")));
+}

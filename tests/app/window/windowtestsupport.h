@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/window/fontdialog.h"
+#include "app/window/messagebox.h"
+
+#include <QObject>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Failures show texts, not arrays of 16-bit units.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace Corvella::Testing {
+
+// Finds a part of the window by name; the test fails when it is missing or of another kind.
+template <typename T>
+T *part(QObject *window, const char *name)
+{
+    T *found = window->findChild<T *>(QLatin1String(name));
+    EXPECT_NE(found, nullptr) << "no part named " << name;
+    return found;
+}
+
+// Every test starts and ends with no pre-answered dialogs left over.
+class HookReset
+{
+public:
+    HookReset() { reset(); }
+    ~HookReset() { reset(); }
+
+private:
+    static void reset()
+    {
+        MessageBox::resetTestHooks();
+        FontDialog::resetTestHooks();
+    }
+};
+
+} // namespace Corvella::Testing
