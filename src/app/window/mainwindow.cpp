@@ -105,6 +105,8 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, 
     button->setIconSize(QSize(16, 16));
     button->setToolTip(hint);
     button->setFixedSize(22, 22);
+    // Flat tool buttons never take the keyboard focus from the lists and the tree.
+    button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
 
