@@ -1,5 +1,6 @@
 #include "fieldtable.h"
 
+#include "stablesort.h"
 #include "text.h"
 
 #include <algorithm>
@@ -33,32 +34,12 @@ QString FieldTable::cell(int column, qsizetype row) const
     }
 }
 
-namespace {
-
-int compareKeys(QStringView a, QStringView b, bool ignoreCase)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (ignoreCase) {
-            x = QChar::toUpper(x);
-            y = QChar::toUpper(y);
-        }
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-} // namespace
-
 void FieldTable::sortRows(int column, bool ignoreCase)
 {
     if (column == CodeF || column == ValF) {
         const auto key = [column](const Row &r) { return Trim(column == CodeF ? r.tag : r.value); };
-        std::stable_sort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
-            return compareKeys(key(a), key(b), ignoreCase) < 0;
+        StableSort(m_rows.begin(), m_rows.end(), [&](const Row &a, const Row &b) {
+            return CompareText(key(a), key(b), ignoreCase) < 0;
         });
         return;
     }
@@ -67,8 +48,8 @@ void FieldTable::sortRows(int column, bool ignoreCase)
     keyed.reserve(m_rows.size());
     for (qsizetype i = 1; i <= fieldCount(); ++i)
         keyed.emplace_back(Trim(cell(column, i)).toString(), m_rows[size_t(i - 1)]);
-    std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-        return compareKeys(a.first, b.first, ignoreCase) < 0;
+    StableSort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+        return CompareText(a.first, b.first, ignoreCase) < 0;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         m_rows[i] = keyed[i].second;

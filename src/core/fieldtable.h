@@ -69,6 +69,10 @@ public:
     qsizetype MatchDirectoryToSpans(QStringView record);
     // Number of rows written into the field table; 0 when the record cannot be decoded.
     qsizetype DecodeRecord(QStringView record, bool noSort);
+    // The table and the directory list hold views into the record text: a temporary would
+    // leave them dangling.
+    qsizetype MatchDirectoryToSpans(QString &&) = delete;
+    qsizetype DecodeRecord(QString &&, bool) = delete;
 
     const FieldTable &fieldTable() const { return m_fieldTable; }
     const DirectoryList &directoryList() const { return m_directory; }

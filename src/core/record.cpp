@@ -1,9 +1,9 @@
 #include "record.h"
 
+#include "stablesort.h"
 #include "text.h"
 
 #include <algorithm>
-#include <array>
 
 namespace Corvella {
 
@@ -41,38 +41,6 @@ QString paddedNumber(int value)
     return PadLeft(QString::number(value), 10, u"0");
 }
 
-// The line "start;length;tag" rendered into a small buffer, for comparing lines that hold
-// negative numbers (whose text order differs from their numeric order).
-struct LineKey
-{
-    std::array<char16_t, 64> text{};
-    qsizetype size = 0;
-
-    explicit LineKey(const DirectoryList::Entry &e)
-    {
-        const QString line = paddedNumber(e.start) + u';' + paddedNumber(e.length) + u';';
-        for (QChar c : line)
-            text[size_t(size++)] = c.unicode();
-        for (QChar c : e.tag) {
-            if (size_t(size) == text.size())
-                break;
-            text[size_t(size++)] = c.toCaseFolded().unicode();
-        }
-    }
-};
-
-int compareFolded(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t x = a[i].toCaseFolded().unicode();
-        const char16_t y = b[i].toCaseFolded().unicode();
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
 } // namespace
 
 QString DirectoryList::line(qsizetype i) const
@@ -88,22 +56,25 @@ void DirectoryList::sortByText()
     const bool anyNegative = std::any_of(m_entries.begin(), m_entries.end(),
                                          [](const Entry &e) { return e.start < 0 || e.length < 0; });
     if (!anyNegative) {
-        // Both numbers are filled to the same width, so text order is numeric order.
-        std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
+        // Both numbers are filled to 10 digits, which no non-negative int exceeds, so the text
+        // order of the lines is the order of start, then length, then the tag's text.
+        StableSort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
             if (a.start != b.start)
                 return a.start < b.start;
             if (a.length != b.length)
                 return a.length < b.length;
-            return compareFolded(a.tag, b.tag) < 0;
+            return CompareText(a.tag, b.tag, true) < 0;
         });
         return;
     }
-    std::vector<std::pair<LineKey, Entry>> keyed;
+    // A minus sign stands after the leading zeros ("00000000-5"), where the text order of the
+    // lines differs from the numbers' order: compare the lines themselves.
+    std::vector<std::pair<QString, Entry>> keyed;
     keyed.reserve(m_entries.size());
-    for (const Entry &e : m_entries)
-        keyed.emplace_back(LineKey(e), e);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
-        return QStringView(a.first.text.data(), a.first.size) < QStringView(b.first.text.data(), b.first.size);
+    for (qsizetype i = 0; i < count(); ++i)
+        keyed.emplace_back(line(i), m_entries[size_t(i)]);
+    StableSort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        return CompareText(a.first, b.first, true) < 0;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         m_entries[i] = keyed[i].second;

@@ -46,6 +46,8 @@ private:
 
 // Fills list from the directory of record; returns the number of lines.
 qsizetype ParseDirectory(QStringView record, DirectoryList &list);
+// The list's tags are views into the record text, so it must outlive the list's use.
+qsizetype ParseDirectory(QString &&, DirectoryList &) = delete;
 
 // The elements of a field value between subfield delimiters, without empty elements.
 using SubfieldList = QList<QStringView>;

@@ -2,8 +2,6 @@
 
 #include "text.h"
 
-#include <cstring>
-
 namespace Corvella {
 
 QString SpanList::line(qsizetype i) const
@@ -29,17 +27,14 @@ void SpanList::removeFirst()
 
 namespace {
 
-// Calls found(t) with the 1-based position of every occurrence of terminator in text. A
-// memchr-style scan over 16-bit units: this loop runs over the whole file text.
+// Calls found(t) with the 1-based position of every occurrence of terminator in text. This scan
+// runs over the whole file text, so it uses the library's vectorised character search.
 template<typename Found>
 void scanTerminators(QStringView text, char16_t terminator, Found found)
 {
-    const char16_t *data = text.utf16();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        if (data[i] == terminator)
-            found(i + 1);
-    }
+    const QChar c(terminator);
+    for (qsizetype i = text.indexOf(c); i >= 0; i = text.indexOf(c, i + 1))
+        found(i + 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Corvella {
@@ -28,10 +29,10 @@ QStringView CopyRange(QStringView text, qsizetype first, qsizetype last)
 
 QStringView CopyCount(QStringView text, qsizetype first, qsizetype count)
 {
-    if (text.isEmpty() || first < 1 || count < 1)
+    if (text.isEmpty() || first < 1 || count < 1 || first > text.size())
         return {};
-    // first + count - 1 may not overflow: positions never come near the qsizetype range
-    return CopyRange(text, first, count > text.size() ? text.size() : first + count - 1);
+    // Cut the count first, so that first + count - 1 cannot overflow for huge arguments.
+    return CopyRange(text, first, first + std::min(count, text.size()) - 1);
 }
 
 QStringView CopyLast(QStringView text, qsizetype n)
@@ -135,6 +136,26 @@ int ToIntDef(QStringView text, int def)
     if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min())
         return def;
     return int(value);
+}
+
+int CompareText(QStringView a, QStringView b, bool ignoreCase)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t x = a[i].unicode();
+        char32_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        // Character by character, so that the length never changes (no "SS" for a sharp s).
+        if (ignoreCase) {
+            x = QChar::toUpper(x);
+            y = QChar::toUpper(y);
+            if (x == y)
+                continue;
+        }
+        return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 QString PadLeft(QStringView text, qsizetype width, QStringView pad)

@@ -29,6 +29,10 @@ qsizetype TokenCount(QStringView text, QStringView delimiters, bool trim);
 // "$", "x", "X", "0x" or "0X". Anything else, or a value out of range, gives def.
 int ToIntDef(QStringView text, int def);
 
+// Compares by 16-bit codes, each character upper-cased first when ignoreCase; a text that
+// begins another is the smaller. Returns -1, 0 or 1.
+int CompareText(QStringView a, QStringView b, bool ignoreCase);
+
 // Puts pad in front of text while the result is shorter than width (an empty pad is a blank).
 QString PadLeft(QStringView text, qsizetype width, QStringView pad);
 

@@ -1,0 +1,137 @@
+#include "core/spans.h"
+#include "recordtext.h"
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Test;
+
+namespace {
+
+QStringList lines(const SpanList &list)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < list.count(); ++i)
+        result << list.line(i);
+    return result;
+}
+
+} // namespace
+
+TEST(SplitRecords, SpanLinesPerRecordTerminator)
+{
+    struct Case
+    {
+        QString text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {QString(), {}},
+        {T("abc"), {}},
+        {T("abc[1E]de[1F]"), {}},
+        {T("abc[1D]de[1D]"), {"_ ; 3", "4 ; 6"}},
+        {T("abc[1D]de"), {"_ ; 3"}},
+        {T("[1D]abc[1D]"), {"_ ; 0", "1 ; 4"}},
+        {T("abc[1D][1D]de[1D]"), {"_ ; 3", "4 ; 4", "5 ; 7"}},
+        {T("[1D]"), {"_ ; 0"}},
+        {T("[1D][1D]"), {"_ ; 0", "1 ; 1"}},
+        {T("ab[1D]\r\ncd[1D]\r\n"), {"_ ; 2", "3 ; 7"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        SpanList list;
+        list.append({7, 9});
+        EXPECT_EQ(SplitRecords(c.text, list), c.expected.size());
+        EXPECT_EQ(lines(list), c.expected);
+    }
+}
+
+TEST(SplitRecords, SpansCutRecordsWithTheirTerminators)
+{
+    const QString text = T("abc[1D]de[1D]");
+    SpanList list;
+    ASSERT_EQ(SplitRecords(text, list), 2);
+    EXPECT_EQ(list.span(0).p, 0);
+    EXPECT_EQ(list.span(0).q, 3);
+    EXPECT_EQ(CopyRange(text, list.span(0).p + 1, list.span(0).q + 1).toString(), T("abc[1D]"));
+    EXPECT_EQ(CopyRange(text, list.span(1).p + 1, list.span(1).q + 1).toString(), T("de[1D]"));
+    // Readers get P and Q back from the line texts.
+    EXPECT_EQ(ToIntDef(NthToken(list.line(0), 1, u"; ", true), 0), 0);
+    EXPECT_EQ(ToIntDef(NthToken(list.line(0), 2, u"; ", true), 0), 3);
+    EXPECT_EQ(ToIntDef(NthToken(list.line(1), 1, u"; ", true), 0), 4);
+}
+
+TEST(SplitRecords, LineBreaksAfterATerminatorBelongToTheNextRecord)
+{
+    const QString first = WellFormedRecord({{"001", "one"}});
+    const QString second = WellFormedRecord({{"001", "two"}});
+    const QString text = first + QStringLiteral("\r\n") + second + QStringLiteral("\r\n");
+    SpanList list;
+    ASSERT_EQ(SplitRecords(text, list), 2);
+    const QStringView secondText = CopyRange(text, list.span(1).p + 1, list.span(1).q + 1);
+    EXPECT_TRUE(secondText.startsWith(u"\r\n"));
+    EXPECT_EQ(secondText.sliced(2).toString(), second);
+}
+
+TEST(SplitFields, OneSpanPerFieldTerminatorAfterTheDirectory)
+{
+    struct Case
+    {
+        QString record;
+        QStringList expected;
+    };
+    const QString head = QString(48, u'h'); // leader and directory
+    const Case cases[] = {
+        {head + T("[1E]ab[1E]cde[1E][1D]"), {"49 ; 51", "52 ; 55"}},
+        {head + T("[1E]ab[1E]cde[1E]"), {"49 ; 51", "52 ; 55"}},
+        {head + T("[1E]ab[1E][1E]cde[1E][1D]"), {"49 ; 51", "52 ; 52", "53 ; 56"}},
+        {head + T("[1E]ab[1E]trailing"), {"49 ; 51"}},
+        {head + T("[1E][1D]"), {}},
+        {head + T("[1D]"), {}},
+        {QString(), {}},
+        {T("[1E]"), {}},
+        {T("[1E][1E]"), {"1 ; 1"}},
+        {T("[1E]a[1E]"), {"1 ; 2"}},
+        {T("x[1D]y[1E]z[1E]"), {"4 ; 5"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.record.toStdString());
+        SpanList list;
+        list.append({7, 9});
+        EXPECT_EQ(SplitFields(c.record, list), c.expected.size());
+        EXPECT_EQ(lines(list), c.expected);
+    }
+}
+
+TEST(SplitFields, FieldsArePositionsAfterPUpToQ)
+{
+    const QString record = QString(48, u'h') + T("[1E]ab[1E]cde[1E][1D]");
+    SpanList list;
+    ASSERT_EQ(SplitFields(record, list), 2);
+    EXPECT_EQ(CopyRange(record, list.span(0).p + 1, list.span(0).q).toString(), QStringLiteral("ab"));
+    EXPECT_EQ(CopyRange(record, list.span(1).p + 1, list.span(1).q).toString(), QStringLiteral("cde"));
+    // The field terminators stand at P and at Q + 1.
+    EXPECT_EQ(record[list.span(0).p - 1], QChar(FieldTerminator));
+    EXPECT_EQ(record[list.span(1).q], QChar(FieldTerminator));
+}
+
+TEST(FirstRecordText, TextBeforeTheFirstRecordTerminator)
+{
+    struct Case
+    {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QString(), QString()},
+        {T("abc"), QString()},
+        {T("[1D]abc[1D]"), QString()},
+        {T("abc[1D]de[1D]"), QStringLiteral("abc")},
+        {T("abc[1D]"), QStringLiteral("abc")},
+        {T("a[1E]b[1D]"), T("a[1E]b")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(FirstRecordText(c.text).toString(), c.expected);
+    }
+}
