@@ -10,10 +10,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QTabWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 #include <vector>
 
@@ -25,6 +29,44 @@ double msSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
+
+// The machine's cores are shared: beside the wall time, the time this thread ran tells what
+// the view itself costs.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+class PaintCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+struct Stopwatch
+{
+    QElapsedTimer wall;
+    double cpuStart = 0;
+
+    Stopwatch() { restart(); }
+    void restart()
+    {
+        wall.start();
+        cpuStart = threadCpuMs();
+    }
+    double wallMs() const { return msSince(wall); }
+    double cpuMs() const { return threadCpuMs() - cpuStart; }
+};
 
 // One invented record of about 1,100 characters: leader, directory, fields with subfields.
 QString sampleRecord(bool lineBreak)
@@ -67,74 +109,89 @@ void run(qsizetype length, bool lineBreaks)
 {
     std::printf("text: %lld characters, %s\n", static_cast<long long>(length),
                 lineBreaks ? "CR LF after every record" : "one line");
-    QElapsedTimer timer;
-    timer.start();
+    std::printf("figures: wall ms / thread CPU ms\n");
+    Stopwatch watch;
     const QString text = inventText(length, lineBreaks);
-    std::printf("  invent text            %9.1f ms\n", msSince(timer));
+    std::printf("  invent text              %9.1f / %9.1f\n", watch.wallMs(), watch.cpuMs());
 
     {
         FileTextView::Layout layout;
-        timer.restart();
+        watch.restart();
         layout.reset(text);
         layout.scan(text.size());
-        std::printf("  line index, one pass   %9.1f ms  (%lld lines)\n", msSince(timer),
+        std::printf("  line index, one pass     %9.1f / %9.1f  (%lld lines)\n", watch.wallMs(), watch.cpuMs(),
                     static_cast<long long>(layout.lineCount()));
     }
 
-    FileTextView view;
-    view.resize(1200, 800);
-    timer.restart();
-    view.setText(text);
-    std::printf("  setText                %9.3f ms\n", msSince(timer));
+    // The view on the second page of a tab set, as in the window: the text is set while the
+    // page is hidden, then the page is shown.
+    QTabWidget pages;
+    pages.resize(1200, 800);
+    pages.addTab(new QWidget, QStringLiteral("Записи"));
+    auto *viewPage = new FileTextView;
+    FileTextView &view = *viewPage;
+    pages.addTab(viewPage, QStringLiteral("Текст файла"));
+    pages.show();
+    while (!pages.windowHandle() || !pages.windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 
-    timer.restart();
-    view.show();
-    view.viewport()->repaint();
-    std::printf("  show and first paint   %9.1f ms  (%d columns, %d rows visible)\n", msSince(timer),
-                view.rowColumns(), view.visibleRowCount());
+    watch.restart();
+    view.setText(text);
+    std::printf("  setText                  %9.3f / %9.3f\n", watch.wallMs(), watch.cpuMs());
+
+    // From the page switch through the event loop to the view's first paint.
+    PaintCounter paints;
+    view.viewport()->installEventFilter(&paints);
+    watch.restart();
+    pages.setCurrentIndex(1);
+    while (paints.count == 0)
+        QCoreApplication::processEvents();
+    std::printf("  show until first paint   %9.1f / %9.1f  (%d columns, %d rows in view, font %s)\n", watch.wallMs(),
+                watch.cpuMs(), view.rowColumns(), view.visibleRowCount(), qPrintable(view.paintFont().family()));
 
     // The index is built from the event loop while the view is shown; the longest event-loop
     // turn tells how long the window can stall meanwhile.
-    timer.restart();
+    watch.restart();
     double longestTurn = 0;
     int turns = 0;
+    std::vector<double> turnTimes;
     while (!view.isIndexComplete()) {
-        QElapsedTimer turn;
-        turn.start();
+        Stopwatch turn;
         QCoreApplication::processEvents();
-        longestTurn = std::max(longestTurn, msSince(turn));
+        turnTimes.push_back(turn.cpuMs());
+        longestTurn = std::max(longestTurn, turnTimes.back());
         ++turns;
     }
-    std::printf("  index while shown      %9.1f ms  (%d event-loop turns, longest %.1f ms)\n", msSince(timer), turns,
-                longestTurn);
-    std::printf("  rows                   %lld\n", static_cast<long long>(view.rowCount()));
+    std::printf("  index while shown        %9.1f / %9.1f  (%d event-loop turns, longest %.1f ms CPU)\n", watch.wallMs(),
+                watch.cpuMs(), turns, longestTurn);
+    std::printf("  event-loop turns (CPU ms):");
+    for (double t : turnTimes)
+        std::printf(" %.1f", t);
+    std::printf("\n  rows                     %lld\n", static_cast<long long>(view.rowCount()));
 
     std::mt19937_64 random(20240601);
-    std::vector<double> times;
+    std::vector<double> walls;
+    std::vector<double> cpus;
     bool allRight = true;
-    for (int i = 0; i < 10; ++i) {
-        const qsizetype offset = qsizetype(random() % quint64(length));
-        timer.restart();
+    std::printf("  scroll + repaint:");
+    for (int i = 0; i <= 10; ++i) {
+        const qsizetype offset = i < 10 ? qsizetype(random() % quint64(length)) : length;
+        watch.restart();
         view.scrollToOffset(offset);
         view.viewport()->repaint();
-        times.push_back(msSince(timer));
+        walls.push_back(watch.wallMs());
+        cpus.push_back(watch.cpuMs());
+        std::printf(" %.1f/%.1f", walls.back(), cpus.back());
         const qint64 row = qMin(view.rowOfOffset(offset), view.rowCount() - view.visibleRowCount());
         allRight = allRight && view.firstVisibleOffset() == view.rowStart(row);
     }
-    timer.restart();
-    view.scrollToEnd();
-    view.viewport()->repaint();
-    times.push_back(msSince(timer));
-    std::printf("  scroll + repaint (ms): ");
-    for (double t : times)
-        std::printf(" %.1f", t);
     std::printf("%s\n", allRight ? "" : "  WRONG POSITION");
-    std::sort(times.begin(), times.end());
-    std::printf("  scroll + repaint       median %.1f ms, max %.1f ms\n", times[times.size() / 2], times.back());
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("  scroll + repaint         median %.1f / %.1f, max %.1f / %.1f\n", walls[walls.size() / 2],
+                cpus[cpus.size() / 2], walls.back(), cpus.back());
 
-    timer.restart();
-    const QPixmap picture = view.grab();
-    std::printf("  grab whole widget      %9.1f ms\n", msSince(timer));
 }
 
 } // namespace
