@@ -67,13 +67,37 @@ void RecordCatalogue::reset()
     m_currentRow = 1;
     m_idIndex.release();
     m_idIndexValid = false;
+    m_idIndexRoom = 0;
+}
+
+void RecordCatalogue::reserve(qsizetype records)
+{
+    m_rows.reserve(size_t(records));
+    if (records > recordCount()) {
+        // Indexing each row as it is appended reads its identifier while it is still in the
+        // cache; a later build would fetch every one of them again.
+        m_idIndex.reset(records);
+        m_idIndexRoom = records;
+        for (qsizetype r = 1; r <= recordCount(); ++r)
+            indexRow(r);
+        m_idIndexValid = true;
+    }
+}
+
+void RecordCatalogue::indexRow(qsizetype row) const
+{
+    // Rows are entered in order, so each identifier keeps its first row.
+    m_idIndex.insert(trimmedId(qint32(row)), qint32(row), [this](qint32 r) { return trimmedId(r); });
 }
 
 void RecordCatalogue::appendRecord(const Row &row)
 {
     m_rows.push_back(row);
     m_currentRow = rowCount() - 1;
-    m_idIndexValid = false;
+    if (m_idIndexValid && recordCount() <= m_idIndexRoom)
+        indexRow(recordCount());
+    else
+        m_idIndexValid = false;
 }
 
 qint32 RecordCatalogue::treeIndex(qsizetype row) const
@@ -94,17 +118,19 @@ QStringView RecordCatalogue::trimmedId(qint32 row) const
 
 qsizetype RecordCatalogue::firstRowWithId(QStringView key) const
 {
-    const auto keyOf = [this](qint32 row) { return trimmedId(row); };
     if (!m_idIndexValid) {
-        // Rows are entered in order, so each identifier keeps its first row. The trailing
-        // empty row takes part: an empty key finds it unless a record row has no identifier.
-        const qsizetype last = rowCount() - 1;
-        m_idIndex.reset(last);
-        for (qsizetype r = 1; r <= last; ++r)
-            m_idIndex.insert(trimmedId(qint32(r)), qint32(r), keyOf);
+        m_idIndex.reset(recordCount());
+        m_idIndexRoom = recordCount();
+        for (qsizetype r = 1; r <= recordCount(); ++r)
+            indexRow(r);
         m_idIndexValid = true;
     }
-    return m_idIndex.find(key, keyOf);
+    const qsizetype row = m_idIndex.find(key, [this](qint32 r) { return trimmedId(r); });
+    // The trailing empty row takes part: an empty key finds it unless a record row has no
+    // identifier.
+    if (row < 0 && key.isEmpty())
+        return rowCount() - 1;
+    return row;
 }
 
 } // namespace Corvella

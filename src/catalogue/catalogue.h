@@ -66,8 +66,9 @@ public:
     // so nothing of an earlier file can come back. The current row becomes row 1.
     void reset();
 
-    // Room for this many record rows (no reallocation while filling).
-    void reserve(qsizetype records) { m_rows.reserve(size_t(records)); }
+    // Room for this many record rows (no reallocation while filling); the rows appended within
+    // it enter the identifier index as they come.
+    void reserve(qsizetype records);
     // Writes a record into the last (empty) row, adds an empty row after it and makes that
     // row the current one.
     void appendRecord(const Row &row);
@@ -78,19 +79,22 @@ public:
     void setTreeIndex(qsizetype row, qint32 position);
 
     // The first row from 1 to the last one (the trailing empty row included) whose column
-    // "F001", trimmed, equals key; -1 when none. Uses an index built at the first call after
-    // the rows changed.
+    // "F001", trimmed, equals key; -1 when none. Uses an index filled as rows are appended
+    // within the reserved room, or else built at the first call after the rows changed.
     qsizetype firstRowWithId(QStringView key) const;
 
 private:
     QStringView view(TextRef ref) const;
     QStringView trimmedId(qint32 row) const;
+    void indexRow(qsizetype row) const;
 
     QString m_text;
     std::vector<Row> m_rows;
     qsizetype m_currentRow = 1;
     mutable KeyIndex m_idIndex;
+    // The index holds every record row; it takes new rows while they fit its room.
     mutable bool m_idIndexValid = false;
+    mutable qsizetype m_idIndexRoom = 0;
 };
 
 } // namespace Corvella

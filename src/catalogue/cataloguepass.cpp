@@ -17,6 +17,12 @@ RecordCatalogue::TextRef refOf(QStringView fileText, QStringView piece)
     return {qint32(offset), qint32(piece.size())};
 }
 
+// Whether a trimmed tag is the three characters of name; inline, as it runs for every field.
+bool isTag(QStringView tag, const char16_t (&name)[4])
+{
+    return tag.size() == 3 && tag[0] == name[0] && tag[1] == name[1] && tag[2] == name[2];
+}
+
 } // namespace
 
 void ResetRecordCatalogue(RecordCatalogue &catalogue, EventPump &events)
@@ -47,13 +53,13 @@ RecordCatalogue::Row CollectRecordCells(QStringView fileText, Span span, const F
     for (qsizetype r = 1; r <= table.fieldCount(); ++r) {
         const FieldTable::Row &field = table.row(r);
         const QStringView tag = Trim(field.tag);
-        if (tag == u"001")
+        if (isTag(tag, u"001"))
             row.f001 = refOf(fileText, field.value);
-        else if (tag == u"005")
+        else if (isTag(tag, u"005"))
             row.f005 = refOf(fileText, field.value);
-        else if (tag == u"200")
+        else if (isTag(tag, u"200"))
             row.f200 = refOf(fileText, GetSubfield(field.value, u"a", 0));
-        else if (tag == u"461")
+        else if (isTag(tag, u"461"))
             row.f461 = refOf(fileText, LinkIdentifier(field.value, subfields));
     }
     return row;

@@ -143,6 +143,7 @@ void RecordTreeBuilder::BuildRecordTree(const QString &text, const SpanList *spa
             MessageBatch batch(m_messages);
             CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_events, subfields);
         }
+        m_host.cataloguePassDone();
         RootPass(m_catalogue, m_tree, m_progress, m_events);
         ChildPass(m_catalogue, m_tree, m_progress, m_events);
         if (m_tree.count() > 0) {

@@ -26,6 +26,8 @@ public:
     virtual void showSelectedRecord() = 0;
     // Gives the tree the input focus; nothing when it cannot take it.
     virtual void focusTree() = 0;
+    // The catalogue pass has ended and the tree passes begin (for the stage timings).
+    virtual void cataloguePassDone() {}
 };
 
 class NullTreeBuildHost final : public TreeBuildHost

@@ -97,8 +97,10 @@ qsizetype RecordDecoder::DecodeRecord(QStringView record, bool noSort)
         return 0;
     qsizetype rows = 0;
     for (qsizetype i = 0; i < fields; ++i) {
-        // The directory line's third token: the tag up to a ";" it may itself hold.
-        const QStringView tag = Trim(NthToken(m_directory.entry(i).tag, 1, u";", true));
+        // The directory line's third token: the tag up to a ";" it may itself hold. A tag
+        // without one is its own token.
+        const QStringView entryTag = m_directory.entry(i).tag;
+        const QStringView tag = std::find(entryTag.begin(), entryTag.end(), u';') != entryTag.end() ? Trim(NthToken(entryTag, 1, u";", true)) : Trim(entryTag);
         if (tag.isEmpty())
             continue;
         const Span &span = m_spans.span(i);

@@ -58,13 +58,16 @@ void DirectoryList::sortByText()
     if (!anyNegative) {
         // Both numbers are filled to 10 digits, which no non-negative int exceeds, so the text
         // order of the lines is the order of start, then length, then the tag's text.
-        StableSort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
+        const auto less = [](const Entry &a, const Entry &b) {
             if (a.start != b.start)
                 return a.start < b.start;
             if (a.length != b.length)
                 return a.length < b.length;
             return CompareText(a.tag, b.tag, true) < 0;
-        });
+        };
+        // Directories almost always list their fields in the order they are stored.
+        if (!std::is_sorted(m_entries.begin(), m_entries.end(), less))
+            StableSort(m_entries.begin(), m_entries.end(), less);
         return;
     }
     // A minus sign stands after the leading zeros ("00000000-5"), where the text order of the

@@ -2,6 +2,10 @@
 
 #include "text.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Corvella {
 
 QString SpanList::line(qsizetype i) const
@@ -28,13 +32,43 @@ void SpanList::removeFirst()
 namespace {
 
 // Calls found(t) with the 1-based position of every occurrence of terminator in text. This scan
-// runs over the whole file text, so it uses the library's vectorised character search.
+// runs over the whole file text and over every record, so it compares eight characters at a
+// time and steps over 32 at a time where none matches.
 template<typename Found>
 void scanTerminators(QStringView text, char16_t terminator, Found found)
 {
-    const QChar c(terminator);
-    for (qsizetype i = text.indexOf(c); i >= 0; i = text.indexOf(c, i + 1))
-        found(i + 1);
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i t = _mm_set1_epi16(short(terminator));
+    const auto matches = [&](qsizetype at) {
+        return _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(s + at)), t);
+    };
+    const auto report = [&](qsizetype at, unsigned mask) {
+        // Two bits of the mask per character.
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            found(at + bit / 2 + 1);
+            mask &= ~(3u << bit);
+        }
+    };
+    for (; i + 32 <= n; i += 32) {
+        const __m128i a = matches(i), b = matches(i + 8), c = matches(i + 16), d = matches(i + 24);
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) == 0)
+            continue;
+        report(i, unsigned(_mm_movemask_epi8(a)));
+        report(i + 8, unsigned(_mm_movemask_epi8(b)));
+        report(i + 16, unsigned(_mm_movemask_epi8(c)));
+        report(i + 24, unsigned(_mm_movemask_epi8(d)));
+    }
+    for (; i + 8 <= n; i += 8)
+        report(i, unsigned(_mm_movemask_epi8(matches(i))));
+#endif
+    for (; i < n; ++i) {
+        if (s[i] == terminator)
+            found(i + 1);
+    }
 }
 
 } // namespace

@@ -5,28 +5,6 @@
 
 namespace Corvella {
 
-QStringView Trim(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text[begin].unicode() <= 32)
-        ++begin;
-    while (end > begin && text[end - 1].unicode() <= 32)
-        --end;
-    return text.sliced(begin, end - begin);
-}
-
-QStringView CopyRange(QStringView text, qsizetype first, qsizetype last)
-{
-    if (text.isEmpty() || first < 1)
-        return {};
-    if (last > text.size())
-        last = text.size();
-    if (last < first)
-        return {};
-    return text.sliced(first - 1, last - first + 1);
-}
-
 QStringView CopyCount(QStringView text, qsizetype first, qsizetype count)
 {
     if (text.isEmpty() || first < 1 || count < 1 || first > text.size())
@@ -97,6 +75,20 @@ qsizetype TokenCount(QStringView text, QStringView delimiters, bool trim)
 
 int ToIntDef(QStringView text, int def)
 {
+    // Plain decimal digits, the form of every number in a leader and a directory: nothing to
+    // trim, no sign, no prefix, and nine digits always fit.
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        qsizetype i = 0;
+        for (; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9')
+                break;
+            value = value * 10 + int(c - u'0');
+        }
+        if (i == text.size())
+            return value;
+    }
     text = Trim(text);
     qsizetype i = 0;
     bool negative = false;

@@ -12,10 +12,29 @@ inline constexpr char16_t FieldTerminator = 0x1E;
 inline constexpr char16_t SubfieldDelimiter = 0x1F;
 
 // Removes every character with code 32 or below from both ends.
-QStringView Trim(QStringView text);
+inline QStringView Trim(QStringView text)
+{
+    const char16_t *s = text.utf16();
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && s[begin] <= 32)
+        ++begin;
+    while (end > begin && s[end - 1] <= 32)
+        --end;
+    return text.sliced(begin, end - begin);
+}
 
 // Characters first to last; empty when first < 1 or last < first; last is cut to the length.
-QStringView CopyRange(QStringView text, qsizetype first, qsizetype last);
+inline QStringView CopyRange(QStringView text, qsizetype first, qsizetype last)
+{
+    if (text.isEmpty() || first < 1)
+        return {};
+    if (last > text.size())
+        last = text.size();
+    if (last < first)
+        return {};
+    return text.sliced(first - 1, last - first + 1);
+}
 // At most count characters from first on; empty when first < 1 or count < 1.
 QStringView CopyCount(QStringView text, qsizetype first, qsizetype count);
 // The last n characters; the whole text when it is not longer; empty when n < 1.

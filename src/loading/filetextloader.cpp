@@ -7,25 +7,24 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace Corvella {
 
 namespace {
-
-constexpr int Cp1251 = 1251;
 
 QString cannotReadMessage(const QString &path, const QString &reason)
 {
     return QStringLiteral("Не удаётся прочитать файл \"%1\": %2").arg(path, reason);
 }
 
-QString tooLongMessage(const QString &path)
-{
-    return QStringLiteral("Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер")
-        .arg(path)
-        .arg(MaxTextUnits);
-}
+} // namespace
 
 // The bytes of a file opened for reading only: a read-only mapping where the system allows
 // one, so that only the pages being decoded are in memory; the whole file read at once
@@ -41,6 +40,7 @@ public:
         if (size > 0) {
             if (uchar *mapped = m_file.map(0, size)) {
                 m_bytes = QByteArrayView(mapped, size);
+                m_mapped = true;
                 return;
             }
         }
@@ -53,11 +53,46 @@ public:
 
     QByteArrayView bytes() const { return m_bytes; }
 
+    // Gives the mapped pages wholly before offset back to the system: decoded bytes need not
+    // stay in memory beside their text. Reading them again maps them in again from the file.
+    void release(qsizetype offset)
+    {
+#if defined(Q_OS_UNIX) && defined(MADV_DONTNEED)
+        if (!m_mapped)
+            return;
+        static const qsizetype page = qsizetype(sysconf(_SC_PAGESIZE));
+        const qsizetype end = page > 0 ? std::min(offset, m_bytes.size()) / page * page : 0;
+        if (end > m_released) {
+            madvise(const_cast<char *>(m_bytes.data()) + m_released, size_t(end - m_released), MADV_DONTNEED);
+            m_released = end;
+        }
+#else
+        Q_UNUSED(offset);
+#endif
+    }
+    ConsumedBytes releaser()
+    {
+        return [this](qsizetype offset) { release(offset); };
+    }
+
 private:
     QFile m_file;
     QByteArray m_data;
     QByteArrayView m_bytes;
+    bool m_mapped = false;
+    qsizetype m_released = 0;
 };
+
+namespace {
+
+constexpr int Cp1251 = 1251;
+
+QString tooLongMessage(const QString &path)
+{
+    return QStringLiteral("Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер")
+        .arg(path)
+        .arg(MaxTextUnits);
+}
 
 // Ends the busy state however the load ends.
 class BusyGuard
@@ -85,6 +120,16 @@ QString firstRecordAsCp1251(QByteArrayView bytes)
     if (length == 0 || std::memchr(bytes.data(), 0, size_t(length)))
         return {};
     return TextDecoding::forCodePage(Cp1251).decode(bytes.first(length));
+}
+
+// The data of subfield $a of the first field 100 of a decoded record; empty when none.
+QStringView Field100a(const FieldTable &table)
+{
+    for (qsizetype row = 1; row <= table.fieldCount(); ++row) {
+        if (Trim(table.row(row).tag) == u"100")
+            return GetSubfield(table.row(row).value, u"a", 0);
+    }
+    return {};
 }
 
 } // namespace
@@ -120,33 +165,62 @@ void FileTextLoader::LoadFileText(const QString &path)
         return;
     BusyGuard busy(m_busy);
     // The file is read once; the detection and the store below both decode from these bytes.
-    const FileBytes file(path);
+    FileBytes file(path);
     if (m_options.autodetect()) {
-        detectCharSet(file.bytes(), path);
+        // The detection starts by storing the whole file as windows-1251; a file whose text
+        // would not fit fails there, before any message. Below half the limit it always fits.
+        if (file.bytes().size() > MaxTextUnits / 2) {
+            // Every single-byte decoding makes a text as long as windows-1251 does, so when the
+            // detection is going to choose one, its store is that check, made before the
+            // detection.
+            const TextDecoding chosen = TextDecoding::forListIndex(charSetIndexAfterDetection(file.bytes()));
+            if (chosen.isSingleByte()) {
+                QString text;
+                if (!chosen.decodeInto(file.bytes(), text, file.releaser()))
+                    throw Error(tooLongMessage(path));
+                detectCharSet(file.bytes());
+                m_buffer.store(std::move(text));
+                return;
+            }
+            const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(file.bytes());
+            if (length > MaxTextUnits)
+                throw Error(tooLongMessage(path));
+        }
+        detectCharSet(file.bytes());
     } else if (m_options.useCodePage() && m_options.codePage() >= 0) {
-        store(file.bytes(), TextDecoding::forCodePage(m_options.codePage()), path);
+        store(file, TextDecoding::forCodePage(m_options.codePage()), path);
         return;
     }
-    store(file.bytes(), TextDecoding::forListIndex(m_options.charSetIndex()), path);
+    store(file, TextDecoding::forListIndex(m_options.charSetIndex()), path);
 }
 
-void FileTextLoader::store(QByteArrayView bytes, const TextDecoding &decoding, const QString &path)
+void FileTextLoader::store(FileBytes &file, const TextDecoding &decoding, const QString &path)
 {
     QString text;
-    if (!decoding.decodeInto(bytes, text))
+    if (!decoding.decodeInto(file.bytes(), text, file.releaser()))
         throw Error(tooLongMessage(path));
     m_buffer.store(std::move(text));
 }
 
-void FileTextLoader::detectCharSet(QByteArrayView bytes, const QString &path)
+int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const
 {
-    // The detection starts by storing the whole file as windows-1251; a file whose text would
-    // not fit fails there, before any message. Below half the limit it always fits.
-    if (bytes.size() > MaxTextUnits / 2) {
-        const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(bytes);
-        if (length > MaxTextUnits)
-            throw Error(tooLongMessage(path));
-    }
+    // The detection's decode on working tables of its own, reporting nowhere.
+    SpanList spans;
+    DirectoryList directory;
+    FieldTable table;
+    NullMessageSink messages;
+    NullEventPump events;
+    RecordDecoder decoder(spans, directory, table, messages, events);
+    decoder.setSortByTag(m_decoder.sortByTag());
+    const QString record = firstRecordAsCp1251(bytes);
+    if (decoder.DecodeRecord(record, false) <= 0)
+        return m_options.charSetIndex();
+    const QStringView data = Field100a(decoder.fieldTable());
+    return data.isEmpty() ? m_options.charSetIndex() : CharSetEntryForCodes(data);
+}
+
+void FileTextLoader::detectCharSet(QByteArrayView bytes)
+{
     QString record = firstRecordAsCp1251(bytes);
     // The table is emptied before the old record text goes, so no cell points into freed text.
     m_decoder.ResetFieldTable();
@@ -155,14 +229,7 @@ void FileTextLoader::detectCharSet(QByteArrayView bytes, const QString &path)
         m_messages.showMessage(QString::fromUtf16(MessageUnknownFormat));
         return;
     }
-    const FieldTable &table = m_decoder.fieldTable();
-    QStringView data;
-    for (qsizetype row = 1; row <= table.fieldCount(); ++row) {
-        if (Trim(table.row(row).tag) == u"100") {
-            data = GetSubfield(table.row(row).value, u"a", 0);
-            break;
-        }
-    }
+    const QStringView data = Field100a(m_decoder.fieldTable());
     if (data.isEmpty()) {
         m_messages.showMessage(QString::fromUtf16(MessageNoField100a));
         return;

@@ -13,6 +13,8 @@
 
 namespace Corvella {
 
+class FileBytes;
+
 inline constexpr char16_t MessageUnknownFormat[] = u"Ошибка: Неизвестный формат !";
 inline constexpr char16_t MessageNoField100a[] = u"Ошибка: Поле <100> Подполе $a - не найдены !";
 
@@ -35,8 +37,11 @@ public:
     void LoadFileText(const QString &path);
 
 private:
-    void detectCharSet(QByteArrayView bytes, const QString &path);
-    void store(QByteArrayView bytes, const TextDecoding &decoding, const QString &path);
+    void detectCharSet(QByteArrayView bytes);
+    // The list entry the detection over these bytes will leave chosen, found without its
+    // messages or its tables.
+    int charSetIndexAfterDetection(QByteArrayView bytes) const;
+    void store(FileBytes &file, const TextDecoding &decoding, const QString &path);
 
     TextBuffer &m_buffer;
     CharsetOptions &m_options;

@@ -5,6 +5,13 @@
 #include <QMutex>
 #include <QStringDecoder>
 
+#if defined(Q_OS_LINUX)
+#include <sys/mman.h>
+#endif
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -202,6 +209,94 @@ qsizetype nulCut(const uchar *s, qsizetype n)
     return nul ? static_cast<const uchar *>(nul) - s : n;
 }
 
+// Lone CRs and LFs and CR LF pairs seen so far; a pair may be cut by a chunk's end.
+struct LineBreakCount
+{
+    qsizetype cr = 0;
+    qsizetype lf = 0;
+    qsizetype crlf = 0;
+    bool lastWasCr = false;
+
+    qsizetype added() const { return cr + lf - 2 * crlf; }
+    void see(uchar c)
+    {
+        cr += c == Cr;
+        if (c == Lf) {
+            ++lf;
+            crlf += lastWasCr;
+        }
+        lastWasCr = c == Cr;
+    }
+};
+
+// Writes map[b] for each byte b of s[0, n) to d and counts its line breaks, stopping at the
+// first NUL. Returns the number of bytes written: n, or the NUL's index.
+qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map, bool asciiIsIdentity,
+                   LineBreakCount &breaks)
+{
+    const auto scalar = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const uchar c = s[i];
+            if (c == 0)
+                return i;
+            breaks.see(c);
+            d[i] = map[c];
+        }
+        return to;
+    };
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a block of bytes below 0x80 without NUL, CR and LF widens as it
+    // stands when the table keeps ASCII; any other block goes through the table.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8(char(Cr));
+    const __m128i lf = _mm_set1_epi8(char(Lf));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i special =
+            _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (_mm_movemask_epi8(special) != 0) {
+            const qsizetype stop = scalar(i, i + 16);
+            if (stop < i + 16)
+                return stop;
+            continue;
+        }
+        breaks.lastWasCr = false;
+        if (asciiIsIdentity && _mm_movemask_epi8(v) == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(v, zero));
+        } else {
+            for (qsizetype k = i; k < i + 16; ++k)
+                d[k] = map[s[k]];
+        }
+    }
+#endif
+    return scalar(i, n);
+}
+
+// Moves the n units at d apart so that every CR LF, lone CR and lone LF becomes CR LF; d holds
+// room for n + added units. Walking back from the end, every unit moves at most once and never
+// over one that is still to be read.
+void expandLineBreaks(char16_t *d, qsizetype n, qsizetype added)
+{
+    qsizetype i = n - 1;
+    qsizetype j = n + added - 1;
+    while (i >= 0) {
+        const char16_t c = d[i];
+        if (c == Lf || c == Cr) {
+            // A CR met here is lone: one followed by LF was taken with that LF.
+            if (c == Lf && i > 0 && d[i - 1] == Cr)
+                --i;
+            --i;
+            d[j--] = Lf;
+            d[j--] = Cr;
+        } else {
+            d[j--] = c;
+            --i;
+        }
+    }
+}
+
 QString TextTooLongMessage()
 {
     return QStringLiteral("Текст длиннее %1 символов не помещается в буфер").arg(MaxTextUnits);
@@ -215,6 +310,7 @@ QString TextTooLongMessage()
 struct TextDecoding::ByteTable
 {
     char16_t map[256];
+    bool asciiIsIdentity = true;
 
     explicit ByteTable(const QByteArray &name)
     {
@@ -227,6 +323,8 @@ struct TextDecoding::ByteTable
         for (int b = 0; b < 0x20; ++b)
             map[b] = char16_t(b);
         map[0x7F] = 0x7F;
+        for (int b = 0; b < 0x80; ++b)
+            asciiIsIdentity = asciiIsIdentity && map[b] == b;
     }
 
     static std::shared_ptr<const ByteTable> get(const QByteArray &name)
@@ -240,6 +338,23 @@ struct TextDecoding::ByteTable
         return table;
     }
 };
+
+QString UninitializedText(qsizetype length)
+{
+    QString text(length, Qt::Uninitialized);
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    // Buffers this large come straight from the system (the allocator maps them), untouched;
+    // only whole 2 MiB pages inside the buffer can be huge.
+    constexpr quintptr HugePage = quintptr(2) << 20;
+    if (length >= qsizetype(4 * HugePage / sizeof(char16_t))) {
+        const quintptr begin = (quintptr(text.data()) + HugePage - 1) & ~(HugePage - 1);
+        const quintptr end = quintptr(text.data() + length) & ~(HugePage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
+    }
+#endif
+    return text;
+}
 
 QByteArray ConverterNameForCodePage(int codePage)
 {
@@ -303,30 +418,49 @@ qsizetype TextDecoding::storedLength(QByteArrayView bytes) const
     return cut + addedByLineBreaks(s, cut);
 }
 
-bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text) const
+bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed) const
 {
-    if (!m_bom.isEmpty() && bytes.startsWith(m_bom))
-        bytes = bytes.sliced(m_bom.size());
+    const qsizetype skipped = !m_bom.isEmpty() && bytes.startsWith(m_bom) ? m_bom.size() : 0;
+    bytes = bytes.sliced(skipped);
     const qsizetype n = bytes.size();
     const auto *s = reinterpret_cast<const uchar *>(bytes.data());
 
     switch (m_kind) {
     case Kind::SingleByte: {
         // Only byte 0 is NUL and only bytes 0x0D and 0x0A are line breaks in these code pages
-        // (the table keeps control codes), so the exact length is known before decoding, and
-        // the text is written once, straight into its final place.
-        const qsizetype cut = nulCut(s, n);
-        const qsizetype added = addedByLineBreaks(s, cut);
+        // (the table keeps control codes), so one pass front to back decodes, finds the NUL
+        // and counts the line breaks; the rare text with line breaks is widened afterwards in
+        // place. The common text, without them, is written once, straight into its place.
+        qsizetype limit = n;
+        if (limit > MaxTextUnits) {
+            limit = nulCut(s, n);
+            if (limit > MaxTextUnits)
+                return false;
+        }
+        QString out = UninitializedText(limit);
+        auto *d = reinterpret_cast<char16_t *>(out.data());
+        // Chunks small enough to stay in the cache, large enough that telling consumed costs
+        // nothing.
+        constexpr qsizetype Chunk = qsizetype(4) << 20;
+        LineBreakCount breaks;
+        qsizetype cut = 0;
+        while (cut < limit) {
+            const qsizetype end = std::min(limit, cut + Chunk);
+            const qsizetype stop = cut + mapBytes(s + cut, end - cut, d + cut, m_table->map, m_table->asciiIsIdentity, breaks);
+            const bool nul = stop < end;
+            cut = stop;
+            if (consumed)
+                consumed(skipped + cut);
+            if (nul)
+                break;
+        }
+        const qsizetype added = breaks.added();
         if (cut + added > MaxTextUnits)
             return false;
-        QString out(cut + added, Qt::Uninitialized);
-        auto *d = reinterpret_cast<char16_t *>(out.data());
-        const char16_t *map = m_table->map;
-        if (added == 0) {
-            for (qsizetype i = 0; i < cut; ++i)
-                d[i] = map[s[i]];
-        } else {
-            writeWithLineBreaks(s, cut, d, [map](uchar c) { return map[c]; });
+        out.truncate(cut);
+        if (added != 0) {
+            out.resize(cut + added);
+            expandLineBreaks(reinterpret_cast<char16_t *>(out.data()), cut, added);
         }
         text = std::move(out);
         return true;
@@ -421,25 +555,7 @@ bool NormaliseTextInPlace(QString &text)
     if (n + added > MaxTextUnits)
         return false;
     text.resize(n + added);
-    // Walk back from the end so that every character moves at most once and never over one
-    // that is still to be read.
-    auto *d = reinterpret_cast<char16_t *>(text.data());
-    qsizetype i = n - 1;
-    qsizetype j = n + added - 1;
-    while (i >= 0) {
-        const char16_t c = d[i];
-        if (c == Lf || c == Cr) {
-            // A CR met here is lone: one followed by LF was taken with that LF.
-            if (c == Lf && i > 0 && d[i - 1] == Cr)
-                --i;
-            --i;
-            d[j--] = Lf;
-            d[j--] = Cr;
-        } else {
-            d[j--] = c;
-            --i;
-        }
-    }
+    expandLineBreaks(reinterpret_cast<char16_t *>(text.data()), n, added);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 
 // Turning file bytes into the text buffer's text: the decodings of the character-set list and
@@ -21,6 +22,15 @@ QByteArray ConverterNameForCodePage(int codePage);
 bool IsSupportedCodePage(int codePage);
 // All code page numbers of the table, ascending.
 QList<int> SupportedCodePages();
+
+// A string of length 16-bit units, not yet written. Its storage is fresh memory, and where the
+// system offers transparent huge pages its large interior is advised to use them before anything
+// touches it: on 4 KiB pages, the first touch of a buffer of this size costs more than decoding.
+QString UninitializedText(qsizetype length);
+
+// Told while bytes are decoded how many leading bytes will not be read again, so that the owner
+// of the bytes may release them.
+using ConsumedBytes = std::function<void(qsizetype)>;
 
 // One way of turning bytes into the buffer's text: a converter, and the byte-order mark that is
 // left out when the bytes begin with exactly it (none for explicit code pages).
@@ -41,7 +51,9 @@ public:
 
     // The stored text of bytes: mark left out, decoded, line breaks made CR LF, cut before the
     // first NUL. Returns false, leaving text untouched, when it would exceed MaxTextUnits.
-    bool decodeInto(QByteArrayView bytes, QString &text) const;
+    // Single-byte decodings read the bytes once, front to back, telling consumed (when given)
+    // their progress.
+    bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {}) const;
     // The same, throwing Error when the text would be too long.
     QString decode(QByteArrayView bytes) const;
     // Length of the stored text of bytes without making it; single-byte decodings only (-1

@@ -323,8 +323,9 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
 
     if (options.timings) {
         const OpenTimings &t = session.timings();
-        std::fprintf(err, "{\"type\":\"timings\",\"load\":%lld,\"split\":%lld,\"build\":%lld,\"firstShow\":%lld,\"total\":%lld}\n",
-                     qlonglong(t.load), qlonglong(t.split), qlonglong(t.build), qlonglong(t.firstShow), qlonglong(total.elapsed()));
+        std::fprintf(err, "{\"type\":\"timings\",\"load\":%lld,\"split\":%lld,\"build\":%lld,\"catalogue\":%lld,\"tree\":%lld,\"firstShow\":%lld,\"total\":%lld}\n",
+                     qlonglong(t.load), qlonglong(t.split), qlonglong(t.build), qlonglong(t.catalogue), qlonglong(t.tree),
+                     qlonglong(t.firstShow), qlonglong(total.elapsed()));
     }
     return 0;
 }

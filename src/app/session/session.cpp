@@ -123,6 +123,7 @@ void Session::OpenRecordFile(const QString &path)
     if (!m_treePassesReported)
         m_host.treePassesDone();
     m_timings.build = m_clock.restart() - m_timings.firstShow;
+    m_timings.tree = m_timings.build - m_timings.catalogue;
     m_progress.setGauge(100);
 }
 

@@ -51,12 +51,16 @@ public:
     virtual void recordShown() {}
 };
 
-// How long the stages of the last full open took, in milliseconds.
+// How long the stages of the last full open took, in milliseconds: reading and decoding the
+// file, splitting it into records, building (the catalogue pass and the tree passes, without
+// the first show) and showing the first record.
 struct OpenTimings
 {
     qint64 load = 0;
     qint64 split = 0;
     qint64 build = 0;
+    qint64 catalogue = 0;
+    qint64 tree = 0;
     qint64 firstShow = 0;
 };
 
@@ -119,6 +123,7 @@ private:
     void selectFirstNodeAtTop() override;
     void showSelectedRecord() override;
     void focusTree() override { m_host.focusTree(); }
+    void cataloguePassDone() override { m_timings.catalogue = m_clock.elapsed(); }
 
     SessionHost &m_host;
     MessageSink &m_messages;
