@@ -1,7 +1,10 @@
 #include "core/spans.h"
+#include "core/text.h"
 #include "recordtext.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace Corvella;
 using namespace Corvella::Test;
@@ -133,5 +136,63 @@ TEST(FirstRecordText, TextBeforeTheFirstRecordTerminator)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         EXPECT_EQ(FirstRecordText(c.text).toString(), c.expected);
+    }
+}
+
+TEST(SplitFields, TerminatorsAtEveryPlaceOfTheBlocksAreFound)
+{
+    // The scan compares eight characters at a time and skips 32 without a terminator: put
+    // terminators at each position of those blocks, alone, in pairs and in runs, and compare
+    // with the positions found one character at a time.
+    const struct
+    {
+        const char *name;
+        std::vector<qsizetype> at;
+    } cases[] = {
+        {"none", {}},
+        {"first only", {0}},
+        {"each of a block of 32", {1, 7, 8, 9, 15, 16, 23, 24, 31}},
+        {"adjacent pairs over block ends", {7, 8, 31, 32, 39, 40}},
+        {"a run", {60, 61, 62, 63, 64, 65, 66, 67, 68}},
+        {"in the tail", {96, 99, 100}},
+        {"last character", {0, 100}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString record(101, u'a');
+        for (const qsizetype i : c.at)
+            record[i] = QChar(FieldTerminator);
+        SpanList list;
+        SplitFields(record, list);
+        SpanList plain;
+        qint32 prev = 0;
+        bool first = true;
+        for (qsizetype i = 0; i < record.size(); ++i) {
+            if (record[i] != QChar(FieldTerminator))
+                continue;
+            if (!first)
+                plain.append({prev, qint32(i)});
+            first = false;
+            prev = qint32(i + 1);
+        }
+        ASSERT_EQ(list.count(), plain.count());
+        for (qsizetype i = 0; i < list.count(); ++i)
+            EXPECT_EQ(list.line(i), plain.line(i)) << i;
+    }
+}
+
+TEST(SplitRecords, TerminatorsAtBlockEndsOfALongText)
+{
+    QString text(1000, u'x');
+    const std::vector<qsizetype> at = {31, 32, 33, 63, 64, 511, 512, 999};
+    for (const qsizetype i : at)
+        text[i] = QChar(RecordTerminator);
+    SpanList list;
+    ASSERT_EQ(SplitRecords(text, list), qsizetype(at.size()));
+    qint32 prev = 0;
+    for (size_t k = 0; k < at.size(); ++k) {
+        EXPECT_EQ(list.span(qsizetype(k)).p, prev);
+        EXPECT_EQ(list.span(qsizetype(k)).q, qint32(at[k]));
+        prev = qint32(at[k] + 1);
     }
 }

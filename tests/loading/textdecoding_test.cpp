@@ -6,6 +6,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace Corvella;
@@ -323,5 +326,98 @@ TEST(Utf7, AgreesWithTheConverterOnWhatItWrites)
         SCOPED_TRACE(bytes.toStdString());
         EXPECT_EQ(DecodeBytes(bytes, 4), ReferenceStoredText(Decode(bytes, "UTF-7")));
         EXPECT_EQ(DecodeBytes(bytes, 4), ReferenceStoredText(text));
+    }
+}
+
+namespace {
+
+// The stored text of single-byte windows-1251 bytes made the plain way, one byte at a time:
+// letters below 0x80 and the Cyrillic 0xC0-0xFF (U+0410-U+044F) stand for themselves and
+// their letters, controls for themselves; CR LF, lone CR and lone LF become CR LF; NUL ends it.
+QString plainCp1251(const QByteArray &bytes)
+{
+    QString text;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const uchar c = uchar(bytes[i]);
+        if (c == 0)
+            break;
+        if (c == '\r' || c == '\n') {
+            text += u"\r\n";
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += c >= 0xC0 ? QChar(char16_t(0x0410 + (c - 0xC0))) : QChar(char16_t(c));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(TextDecoding, SingleByteDecodingReadsOncePastBlockAndChunkEnds)
+{
+    // The decoding reads 16 bytes at a time and in chunks of 4 MiB: line breaks, CR LF pairs
+    // and NULs are put on and around those boundaries, in texts of ASCII blocks, Cyrillic
+    // blocks and mixed ones.
+    constexpr qsizetype Chunk = qsizetype(4) << 20;
+    QRandomGenerator random(2709);
+    QByteArray base(Chunk + 4096, Qt::Uninitialized);
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        const quint32 r = random.generate();
+        const quint32 block = quint32(i / 64) % 3;
+        const bool cyrillic = block == 1 || (block == 2 && r % 2 == 0);
+        base[i] = cyrillic ? char(0xC0 + (r >> 8) % 64) : char(0x1D + (r >> 8) % 0x5E);
+    }
+    const struct
+    {
+        const char *name;
+        std::vector<std::pair<qsizetype, const char *>> puts;
+    } cases[] = {
+        {"no breaks", {}},
+        {"CR LF cut by the chunk end", {{Chunk - 1, "\r\n"}}},
+        {"CR LF cut by a block end", {{15, "\r\n"}, {Chunk + 31, "\r\n"}}},
+        {"lone CR at a chunk end, lone LF after it", {{Chunk - 1, "\r"}, {Chunk + 1, "\n"}}},
+        {"LF CR pairs and CR CR", {{100, "\n\r"}, {200, "\r\r\n"}, {Chunk + 7, "\r\r"}}},
+        {"NUL in the first block", {{3, "\r"}, {5, ""}}},
+        {"NUL right after the chunk end", {{Chunk - 2, "\r"}, {Chunk, ""}}},
+        {"break as the last byte", {{Chunk + 4095, "\n"}}},
+    };
+    const TextDecoding cp1251 = TextDecoding::forCodePage(1251);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = base;
+        // An empty text puts a NUL.
+        for (const auto &[at, put] : c.puts) {
+            if (*put == 0)
+                bytes[at] = '\0';
+            for (qsizetype k = 0; put[k]; ++k)
+                bytes[at + k] = put[k];
+        }
+        std::vector<qsizetype> told;
+        QString text;
+        ASSERT_TRUE(cp1251.decodeInto(bytes, text, [&](qsizetype consumed) { told.push_back(consumed); }));
+        const QString expected = plainCp1251(bytes);
+        ASSERT_EQ(text.size(), expected.size());
+        EXPECT_TRUE(text == expected);
+        EXPECT_EQ(cp1251.storedLength(bytes), expected.size());
+        // Progress is told in order, and ends at the bytes read: all of them, or those up to
+        // the NUL.
+        ASSERT_FALSE(told.empty());
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        const qsizetype nul = bytes.indexOf('\0');
+        EXPECT_EQ(told.back(), nul >= 0 ? nul : bytes.size());
+    }
+}
+
+TEST(UninitializedText, HasTheLengthAskedForAndTakesWrites)
+{
+    for (const qsizetype length : {qsizetype(0), qsizetype(1), qsizetype(5) << 20}) {
+        QString text = UninitializedText(length);
+        ASSERT_EQ(text.size(), length);
+        if (length > 0) {
+            text.fill(u'ж');
+            EXPECT_EQ(text.front(), u'ж');
+            EXPECT_EQ(text.back(), u'ж');
+        }
     }
 }
