@@ -89,8 +89,10 @@ LoadResult loadIni(const QString &path, IniText &ini)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Unreadable;
-    const QByteArray bytes = file.read(MaxIniFileSize + 1);
-    if (bytes.size() > MaxIniFileSize || file.error() != QFileDevice::NoError)
+    // Room for the size seen above and one byte more, not for the limit: every access would
+    // otherwise allocate the whole limit. A file that grew past that since is left alone.
+    const QByteArray bytes = file.read(info.size() + 1);
+    if (bytes.size() > MaxIniFileSize || !file.atEnd() || file.error() != QFileDevice::NoError)
         return LoadResult::Unreadable;
     ini = decodeIni(bytes);
     return LoadResult::Loaded;

@@ -316,6 +316,23 @@ TEST_F(IniFile, OversizedFileIsNeitherReadNorReplaced)
     EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
 }
 
+// Guards the bounded read (room for the file's size, not the limit): the last bytes count.
+TEST_F(IniFile, ReadTakesTheFileUpToItsLastByte)
+{
+    for (const qint64 size : {qint64(12), qint64(4097), qint64(1024 * 1024)}) {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[S]\nk=1\n");
+        ASSERT_TRUE(file.resize(size - 4)); // sparse: costs no disk space
+        ASSERT_TRUE(file.seek(size - 4));
+        file.write("\nz=9");
+        file.close();
+        ASSERT_EQ(QFileInfo(path()).size(), size);
+        EXPECT_EQ(IniReadInteger(path(), QStringLiteral("S"), QStringLiteral("k"), 5), 1) << size;
+        EXPECT_EQ(IniReadInteger(path(), QStringLiteral("S"), QStringLiteral("z"), 5), 9) << size;
+    }
+}
+
 TEST_F(IniFile, FailedWriteLeavesTheOldFileWhole)
 {
     // A full disk: the new text is cut short and the write reports failure.
