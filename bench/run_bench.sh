@@ -60,7 +60,11 @@ if ! cmake --build "$build" --target corvella-gen --parallel "$jobs" >/dev/null 
     mkdir -p "$build/bin"
     c++ -std=c++20 -O2 -o "$gen" bench/gen/*.cpp
 fi
-cmake --build "$build" --target corvella-dump --parallel "$jobs" >/dev/null 2>&1 || true
+mkdir -p "$build"
+if ! cmake --build "$build" --target corvella-dump --parallel "$jobs" >"$build/corvella-dump-build.log" 2>&1; then
+    echo "run_bench.sh: corvella-dump did not build (see $build/corvella-dump-build.log):" >&2
+    tail -20 "$build/corvella-dump-build.log" >&2
+fi
 
 # --- data ------------------------------------------------------------------------------------
 mkdir -p bench/data
@@ -97,6 +101,15 @@ run_once() {
     local kb
     kb=$(awk -F': *' '/Maximum resident set size/ { print $2 }' "$tmp/time.txt")
     echo "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }') $kb" >>"$tmp/$name"
+    # corvella-dump --timings: the stage times from inside the program, one line per run.
+    grep -o '"type":"timings".*' "$tmp/stderr.txt" | tr -d '{}"' | tr ',' '\n' |
+        awk -F: '$1 != "type" { printf "%s%s=%s", sep, $1, $2; sep = " " } END { if (NR) print "" }' >>"$tmp/$name.stages" || true
+}
+
+# median_stage FILE KEY: the median of one stage over the runs' timings lines.
+median_stage() {
+    awk -v k="$2" '{ for (i = 1; i <= NF; i++) { split($i, kv, "="); if (kv[1] == k) print kv[2] } }' "$1" >"$1.$2"
+    median 1 "$1.$2"
 }
 
 # median COLUMN FILE: the median of a column of numbers.
@@ -116,11 +129,11 @@ for s in "${sizes[@]}"; do
         echo "  $s: run $r of $runs"
         # Alternate which tool goes first, so that neither always runs on a warmer machine.
         if ((have_dump && r % 2 == 1)); then
-            run_once "dump-$s" "$dump" --summary "$file"
+            run_once "dump-$s" "$dump" --summary --timings "$file"
         fi
         run_once "yaz-$s" yaz-marcdump -i marc -o line "$file"
         if ((have_dump && r % 2 == 0)); then
-            run_once "dump-$s" "$dump" --summary "$file"
+            run_once "dump-$s" "$dump" --summary --timings "$file"
         fi
     done
     results+=("$s $bytes")
@@ -149,5 +162,35 @@ for line in "${results[@]}"; do
         "$(awk -v k="$yaz_kb" -v b="$bytes" 'BEGIN { print k * 1024 / b }')" "-"
     echo "       ($file: $bytes bytes)"
 done
+
+if ((have_dump)); then
+    echo
+    echo "Stages of corvella-dump --summary in ms (median of the runs, from --timings):"
+    stages=(load split catalogue tree firstShow total)
+    printf '%-6s' file
+    printf ' %10s' "${stages[@]}"
+    echo
+    for line in "${results[@]}"; do
+        read -r s bytes <<<"$line"
+        printf '%-6s' "$s"
+        for k in "${stages[@]}"; do
+            printf ' %10s' "$(median_stage "$tmp/dump-$s.stages" "$k")"
+        done
+        echo
+    done
+    echo "(load: read and decode into the text buffer; split: record spans; catalogue: the catalogue"
+    echo " pass; tree: root and child passes and layout; firstShow: the first record shown)"
+fi
+
 echo
 echo "Goals: corvella-dump at most 0.50 of yaz-marcdump's time; peak RSS at most 2.5 times the file."
+if ((have_dump)); then
+    for line in "${results[@]}"; do
+        read -r s bytes <<<"$line"
+        ratio=$(awk -v d="$(median 1 "$tmp/dump-$s")" -v y="$(median 1 "$tmp/yaz-$s")" 'BEGIN { printf "%.2f", d / y }')
+        rss=$(awk -v k="$(median 2 "$tmp/dump-$s")" -v b="$bytes" 'BEGIN { printf "%.2f", k * 1024 / b }')
+        verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "NOT met" }'; }
+        printf '%-6s time dump/yaz %5s (goal 0.50: %s)   peak RSS/file %5s (goal 2.50: %s)\n' "$s" \
+            "$ratio" "$(verdict "$ratio" 0.50)" "$rss" "$(verdict "$rss" 2.50)"
+    done
+fi

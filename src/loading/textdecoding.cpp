@@ -14,8 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <thread>
 
 namespace Corvella {
 
@@ -274,6 +277,45 @@ qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map
     return scalar(i, n);
 }
 
+// Has a second thread make the pages of a fresh buffer ready (the system clears every page it
+// hands out, which for a big text costs more than decoding it), front to back, while this
+// thread writes the text into the pages made ready. Nothing where the system cannot do it.
+class PageWarmer
+{
+public:
+    PageWarmer(void *begin, qsizetype bytes)
+    {
+#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
+        constexpr qsizetype Step = qsizetype(8) << 20;
+        if (bytes < 8 * Step || std::thread::hardware_concurrency() < 2)
+            return;
+        const quintptr first = (quintptr(begin) + Step - 1) & ~quintptr(Step - 1);
+        const quintptr end = quintptr(begin) + quintptr(bytes);
+        m_thread = std::thread([this, first, end] {
+            for (quintptr p = first; p + Step <= end && !m_stop.load(std::memory_order_relaxed); p += Step) {
+                if (madvise(reinterpret_cast<void *>(p), size_t(Step), MADV_POPULATE_WRITE) != 0)
+                    return;
+            }
+        });
+#else
+        Q_UNUSED(begin);
+        Q_UNUSED(bytes);
+#endif
+    }
+    ~PageWarmer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    PageWarmer(const PageWarmer &) = delete;
+    PageWarmer &operator=(const PageWarmer &) = delete;
+
+private:
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
 // Moves the n units at d apart so that every CR LF, lone CR and lone LF becomes CR LF; d holds
 // room for n + added units. Walking back from the end, every unit moves at most once and never
 // over one that is still to be read.
@@ -439,6 +481,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         }
         QString out = UninitializedText(limit);
         auto *d = reinterpret_cast<char16_t *>(out.data());
+        std::optional<PageWarmer> warmer(std::in_place, d, limit * qsizetype(sizeof(char16_t)));
         // Chunks small enough to stay in the cache, large enough that telling consumed costs
         // nothing.
         constexpr qsizetype Chunk = qsizetype(4) << 20;
@@ -454,6 +497,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
             if (nul)
                 break;
         }
+        warmer.reset();
         const qsizetype added = breaks.added();
         if (cut + added > MaxTextUnits)
             return false;
