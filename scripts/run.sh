@@ -9,7 +9,9 @@ if [ ! -x "$viewer" ]; then
     exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: run it as  xvfb-run -a $viewer  (or set DISPLAY)." >&2
+    echo "No display. Run the window on a virtual display (the package xvfb is installed):" >&2
+    echo "  xvfb-run -a -s \"-screen 0 1280x800x24\" $viewer" >&2
+    echo "or set DISPLAY to a display you can see." >&2
     exit 1
 fi
 exec "$viewer" "$@"

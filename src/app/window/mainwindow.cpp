@@ -2,13 +2,21 @@
 
 #include "application.h"
 #include "clocktext.h"
+#include "app/session/session.h"
+#include "catalogue/recordtreemodel.h"
 #include "core/error.h"
+#include "view/recordgridmodel.h"
 #include "directorylistbox.h"
 #include "drivecombobox.h"
 #include "errorreport.h"
 #include "filelistbox.h"
+#include "filetextview.h"
 #include "filtercombobox.h"
 #include "fontdialog.h"
+#include "fontmetricsmeasure.h"
+#include "windowreferencelists.h"
+#include "windowsettings.h"
+#include "windowtranslation.h"
 #include "toolicons.h"
 #include "windowstyle.h"
 
@@ -28,11 +36,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPainter>
 #include <QProgressBar>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -159,6 +170,33 @@ QWidget *page(QTabWidget *tabs, const char *name, const QString &caption)
     return sheet;
 }
 
+// Cells of the record grid as a string grid draws them: the text from 2 pixels after the cell's
+// left edge, cut at its right edge, never elided. The fitted column widths count the text and
+// one character more, with no room for the wider margins of an item view.
+class GridCellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        // A pixel takes at most one character; a value of 99,999 characters is not laid out whole.
+        const QString text = cell.text.left(qMax(0, cell.rect.width()));
+        cell.text.clear();
+        const QWidget *widget = cell.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        painter->save();
+        painter->setClipRect(cell.rect);
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(cell.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        painter->restore();
+    }
+};
+
 QModelIndex ancestorOrSelf(QModelIndex index, const QModelIndex &candidate)
 {
     for (; index.isValid(); index = index.parent()) {
@@ -170,6 +208,60 @@ QModelIndex ancestorOrSelf(QModelIndex index, const QModelIndex &candidate)
 
 } // namespace
 
+// What the session and the record grid tell the window: the tree's state and the record view's
+// widths, current row and texts under the grid.
+class MainWindow::SessionBinding final : public SessionHost, public RecordGridObserver
+{
+public:
+    explicit SessionBinding(MainWindow &window) : w(window) {}
+
+    // SessionHost
+    void setRecordCounter(const QString &text) override { w.m_treeCount->setText(text); }
+    void paintOpening(bool silver) override { w.setTablesBusyColour(silver); }
+    void suspendTreeRedraw() override { w.m_tree->setUpdatesEnabled(false); }
+    void resumeTreeRedraw() override { w.m_tree->setUpdatesEnabled(true); }
+    void selectedNodeToTop() override { w.showSelectedNodeAtTop(); }
+    void focusTree() override { w.m_tree->setFocus(); }
+    void setTreeAutoExpand(bool on) override { w.setTreeAutoExpand(on); }
+    void expandAllNodes() override { w.m_tree->expandAll(); }
+    void showFileTextTab() override { w.m_pages2->setCurrentIndex(1); }
+    void bufferChanged() override { w.fileTextChanged(); }
+    void recordShown() override { w.showGridCurrentRow(); }
+
+    // RecordGridObserver; the item model, registered first, has followed the shape already.
+    void rowCountChanged(qsizetype, qsizetype) override { w.showGridCurrentRow(); }
+    void columnCountChanged(int, int) override
+    {
+        const RecordGrid &grid = w.m_session->grid();
+        for (int column = 0; column < grid.columnCount(); ++column)
+            columnWidthChanged(column, grid.columnWidth(column));
+    }
+    void columnWidthChanged(int column, int width) override
+    {
+        const QScopedValueRollback<bool> syncing(w.m_syncingGrid, true);
+        // Width 0 hides the column.
+        w.m_grid->setColumnHidden(column, width <= 0);
+        if (width > 0)
+            w.m_grid->setColumnWidth(column, width);
+    }
+    void defaultRowHeightChanged(int height) override
+    {
+        QHeaderView *rows = w.m_grid->verticalHeader();
+        rows->setDefaultSectionSize(height);
+        // Every row takes it, also the rows the user resized.
+        for (int row = 0; row < rows->count(); ++row) {
+            if (rows->sectionSize(row) != height)
+                rows->resizeSection(row, height);
+        }
+    }
+    void currentRowChanged(qsizetype) override { w.showGridCurrentRow(); }
+    void counterTextChanged(const QString &text) override { w.m_gridCount->setText(text); }
+    void detailTextChanged(const QString &text) override { w.m_fieldMemo->setPlainText(text); }
+
+private:
+    MainWindow &w;
+};
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent), m_messageSink(this)
 {
@@ -180,8 +272,16 @@ MainWindow::MainWindow(QWidget *parent)
     createParts();
     m_progressSink = std::make_unique<WindowProgressSink>(m_progressWhat, m_gauge);
     m_busyIndicator = std::make_unique<WindowBusyIndicator>(m_filesGroup);
+    m_measure = std::make_unique<FontMetricsMeasure>(m_grid);
+    m_binding = std::make_unique<SessionBinding>(*this);
+    m_session = std::make_unique<Session>(
+        SessionServices{m_messageSink, m_eventPump, *m_progressSink, *m_busyIndicator, *m_measure, *m_binding});
+    m_treeModel = new RecordTreeModel(m_session->tree(), this);
+    m_gridModel = new RecordGridModel(&m_session->grid(), this);
+    m_session->grid().addObserver(m_binding.get());
     wireEvents();
     bindFileBrowser();
+    bindCharsetOptions();
 
     // Client area 803 x 552, in the centre of the screen.
     resize(803, 552 + m_mainMenu->sizeHint().height());
@@ -194,7 +294,21 @@ MainWindow::MainWindow(QWidget *parent)
     FormCreate();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The models and the binding watch the session's tables, which go first.
+    m_session->grid().removeObserver(m_binding.get());
+    m_session->charsetOptions().setChangeHandler({});
+    m_tree->setModel(nullptr);
+    m_grid->setModel(nullptr);
+    delete m_treeModel;
+    delete m_gridModel;
+}
+
+bool MainWindow::isBusy() const
+{
+    return m_busy || m_session->isBusy() || m_session->view().isBusy();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Parts of the window
@@ -432,14 +546,11 @@ QWidget *MainWindow::createRecordPage()
     m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_grid->setShowGrid(true);
     m_grid->setWordWrap(false);
+    m_grid->setItemDelegate(new GridCellDelegate(m_grid));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SetBoxColour(m_grid, White);
-    // The grid as it stands before the first reset: four empty columns, one empty row.
-    auto *placeholder = new QStandardItemModel(1, 4, this);
-    placeholder->setHorizontalHeaderLabels({QString(), QString(), QString(), QString()});
-    m_placeholderGridModel = placeholder;
     gridLayout->addWidget(m_grid, 1);
     m_gridCount = label(gridArea, "SG_BR_Count", QStringLiteral("Количество строк=0"));
     m_gridCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -471,8 +582,8 @@ QWidget *MainWindow::createFileTextPage()
     toolRow->addStretch(1);
     sheetLayout->addWidget(tools);
 
-    m_fileText = named(new QPlainTextEdit(sheet), "Memo_Files");
-    m_fileText->setReadOnly(true);
+    // The text buffer's pane: a read-only view that lays out only the rows it shows.
+    m_fileText = named(new FileTextView(sheet), "Memo_Files");
     m_fileText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_fileText->setFont(WindowFont(RecordFontFamily, 8));
     SetBoxColour(m_fileText, White);
@@ -630,8 +741,17 @@ void MainWindow::wireEvents()
     connect(m_treeCollapse, &QToolButton::clicked, this, &MainWindow::SpeedButton_TreeCollapseClick);
     connect(m_treeAutoExpandBox, &QCheckBox::toggled, this, &MainWindow::CB_Tree_AutoExpandClick);
 
-    connect(m_grid, &QTableView::clicked, this, &MainWindow::SG_BRClick);
-    setRecordGridModel(m_placeholderGridModel);
+    connect(m_grid, &QTableView::clicked, this, [this] {
+        if (!isBusy())
+            SG_BRClick();
+    });
+    setRecordGridModel(m_gridModel);
+    setTreeModel(m_treeModel);
+    connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        // The user's widths are the grid's widths; those the program sets come back here too.
+        if (!m_syncingGrid && !m_grid->isColumnHidden(column))
+            m_session->grid().setColumnWidth(column, width);
+    });
     connect(m_biblRefresh, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblRefreshClick);
     connect(m_fieldNameShow, &QCheckBox::toggled, this, &MainWindow::CB_FieldName_ShowClick);
     connect(m_autoSize1, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSize1Click);
@@ -699,7 +819,7 @@ void MainWindow::setRecordGridModel(QAbstractItemModel *model)
     delete old;
     // The grid's click also comes with a move of the current cell by keyboard.
     if (QItemSelectionModel *selection = m_grid->selectionModel())
-        connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindow::SG_BRClick);
+        connect(selection, &QItemSelectionModel::currentChanged, this, &MainWindow::gridCurrentChanged);
 }
 
 void MainWindow::treeCurrentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -741,7 +861,7 @@ void MainWindow::FormCreate()
     const QString programDir = QCoreApplication::applicationDirPath();
     m_drives->setDriveFor(programDir);
     m_folders->setDirectory(programDir);
-    m_charSet->setCurrentIndex(0);
+    m_session->charsetOptions().setCharSetIndex(0);
     applyStoredLanguageSettings();
     // Help needs no installing: Help1 and its application-wide F1 call ApplicationHelp.
     m_timer->setInterval(FirstTickMs);
@@ -752,7 +872,9 @@ void MainWindow::Timer1Timer()
 {
     m_timer->stop();
     updateClock();
-    if (m_startupPending) {
+    // A tick that arrives while a file opens (its pending events run) leaves the first-tick
+    // work, which resets the record view, to the next tick.
+    if (m_startupPending && !isBusy()) {
         m_startupPending = false;
         m_timer->setInterval(ClockTickMs);
         // A failing step ends the first-tick work there; it is not tried again.
@@ -761,7 +883,7 @@ void MainWindow::Timer1Timer()
             m_version->setText(VersionLine());
             showMaximized();
             m_fontDialog->setFont(m_fileText->font());
-            m_fileText->clear();
+            clearTextBuffer();
             ResetRecordGrid();
             m_filesGroup->setEnabled(true);
             LoadReferenceLists();
@@ -813,39 +935,39 @@ bool MainWindow::ApplicationHelp(int command, int data)
 
 void MainWindow::FileListBox1Click()
 {
-    if (m_busy)
+    // A command that arrives while pending events run in the middle of an open or a show is
+    // dropped: the tables are never reset under a running build.
+    if (isBusy())
         return;
     BusyScope busy(*this);
+    m_eventPump.holdOff();
+    applyViewOptions();
+    // The steps and their clean-up are the session's; a failure reaches the error report after
+    // them.
     guarded([this] {
-        clearRecordSpans();
-        clearRecordTree();
-        m_treeCount->setText(QStringLiteral("Кол-во записей = %1").arg(treeNodeCount()));
-        clearTextBuffer();
-        ResetRecordCatalogue();
-        ResetRecordGrid();
-        if (m_files->selectedIndex() < 0)
-            return;
-        const QString path = m_files->selectedPath();
-        if (m_yesAutoViewFile->isChecked()) {
-            setTablesBusyColour(true);
-            try {
-                OpenRecordFile(path);
-                setTreeAutoExpand(m_treeAutoExpandBox->isChecked());
-                if (m_treeAutoExpandBox->isChecked()) {
-                    m_tree->expandAll();
-                    if (m_tree->currentIndex().isValid())
-                        m_tree->scrollTo(m_tree->currentIndex(), QAbstractItemView::PositionAtTop);
-                }
-            } catch (...) {
-                setTablesBusyColour(false);
-                throw;
-            }
-            setTablesBusyColour(false);
-        } else {
-            LoadFileText(path);
-            m_pages2->setCurrentIndex(1);
-        }
+        m_session->FileListBox1Click(m_files->selectedIndex() < 0 ? QString() : m_files->selectedPath(),
+                                     m_yesAutoViewFile->isChecked(), m_treeAutoExpandBox->isChecked());
     });
+}
+
+void MainWindow::showSelectedNodeAtTop()
+{
+    const QModelIndex node = m_treeModel->indexOfNode(m_session->tree().selectedNode());
+    if (!node.isValid())
+        return;
+    m_tree->setCurrentIndex(node);
+    m_tree->scrollTo(node, QAbstractItemView::PositionAtTop);
+}
+
+void MainWindow::applyViewOptions()
+{
+    ViewOptions options = m_session->view().options();
+    options.fieldNameShow = m_fieldNameShow->isChecked();
+    options.autoSize = m_autoSize->isChecked();
+    options.fieldNameMaxSize = m_fieldNameMaxSize->value();
+    options.fieldNameMaxWidth = m_fieldNameMaxWidth->value();
+    m_session->view().setOptions(options);
+    m_session->decoder().setSortByTag(m_sortedByCode->isChecked());
 }
 
 void MainWindow::setTablesBusyColour(bool busy)
@@ -858,25 +980,52 @@ void MainWindow::setTablesBusyColour(bool busy)
 // ---------------------------------------------------------------------------------------------
 // Character-set options
 
+// The options' state lives in the logic; the widgets show it and hand the user's changes to it.
+void MainWindow::bindCharsetOptions()
+{
+    CharsetOptions &options = m_session->charsetOptions();
+    options.setChangeHandler([this] { showCharsetOptions(); });
+    connect(m_codePage, &QSpinBox::valueChanged, this, [this](int value) {
+        if (!m_syncingGrid)
+            m_session->charsetOptions().setCodePage(value);
+    });
+    // The user's choice only; a choice of the program runs no handler.
+    connect(m_charSet, &QComboBox::activated, this, [this](int index) {
+        m_session->charsetOptions().setCharSetIndex(index);
+    });
+    showCharsetOptions();
+}
+
+void MainWindow::showCharsetOptions()
+{
+    const CharsetOptions &options = m_session->charsetOptions();
+    const QScopedValueRollback<bool> syncing(m_syncingGrid, true);
+    const QSignalBlocker blockAutodetect(m_encodingAutodetect);
+    const QSignalBlocker blockYesCodePage(m_yesCodePage);
+    const QSignalBlocker blockCodePage(m_codePage);
+    const QSignalBlocker blockCharSet(m_charSet);
+    const auto colour = [](CharsetOptions::Colour c) { return c == CharsetOptions::Colour::White ? White : Silver; };
+    m_encodingAutodetect->setChecked(options.autodetect());
+    m_encodingAutodetect->setEnabled(options.autodetectEnabled());
+    m_yesCodePage->setChecked(options.useCodePage());
+    m_yesCodePage->setEnabled(options.useCodePageEnabled());
+    m_codePage->setValue(options.codePage());
+    m_codePage->setEnabled(options.codePageEnabled());
+    SetBoxColour(m_codePage, colour(options.codePageColour()));
+    m_charSet->setCurrentIndex(options.charSetIndex());
+    m_charSet->setEnabled(options.charSetEnabled());
+    SetBoxColour(m_charSet, colour(options.charSetColour()));
+}
+
 void MainWindow::CB_EncodingAutodetectClick()
 {
-    const bool on = m_encodingAutodetect->isChecked();
-    if (on)
-        m_yesCodePage->setChecked(false);
-    m_yesCodePage->setEnabled(!on);
-    m_codePage->setEnabled(!on);
-    m_charSet->setEnabled(!on);
-    ColourByEnabled(m_charSet);
-    ColourByEnabled(m_codePage);
+    // The state changes (and the handler of the logic runs) only when the box's state differs.
+    m_session->charsetOptions().setAutodetect(m_encodingAutodetect->isChecked());
 }
 
 void MainWindow::CB_YesCodePageClick()
 {
-    const bool on = m_yesCodePage->isChecked();
-    m_charSet->setEnabled(!on);
-    m_codePage->setEnabled(on);
-    ColourByEnabled(m_charSet);
-    ColourByEnabled(m_codePage);
+    m_session->charsetOptions().setUseCodePage(m_yesCodePage->isChecked());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -884,7 +1033,7 @@ void MainWindow::CB_YesCodePageClick()
 
 void MainWindow::Tree_BRClick()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     guarded([this] { showSelectedRecord(); });
 }
@@ -913,20 +1062,36 @@ void MainWindow::CB_Tree_AutoExpandClick()
 
 void MainWindow::SG_BRClick()
 {
-    m_fieldMemo->clear();
+    // The grid's current cell, set by the click or the key, is the record grid's current row.
     const QModelIndex current = m_grid->currentIndex();
-    const QAbstractItemModel *model = m_grid->model();
-    if (!current.isValid() || !model)
+    const QScopedValueRollback<bool> syncing(m_syncingGrid, true);
+    m_session->grid().setCurrentRow(current.isValid() ? RecordGridModel::gridRow(current.row()) : 0);
+    m_session->view().SG_BRClick();
+}
+
+void MainWindow::gridCurrentChanged(const QModelIndex &)
+{
+    // Moves made by the program (a reset shrinking the grid, a show) are not the user's.
+    if (m_syncingGrid || m_session->view().isBusy())
         return;
-    // Column 4 holds the value; the title row is the header, so every model row is a data row.
-    const QModelIndex value = model->index(current.row(), 4);
-    if (value.isValid())
-        m_fieldMemo->setPlainText(value.data(Qt::DisplayRole).toString());
+    SG_BRClick();
+}
+
+void MainWindow::showGridCurrentRow()
+{
+    if (m_syncingGrid)
+        return;
+    const QScopedValueRollback<bool> syncing(m_syncingGrid, true);
+    const QModelIndex row = m_gridModel->index(RecordGridModel::modelRow(m_session->grid().currentRow()), 0);
+    if (row.isValid() && row.row() != m_grid->currentIndex().row())
+        m_grid->setCurrentIndex(row);
+    else if (!row.isValid())
+        m_grid->setCurrentIndex(QModelIndex());
 }
 
 void MainWindow::SpeedButton_BiblRefreshClick()
 {
-    if (m_busy)
+    if (isBusy())
         return;
     guarded([this] { showSelectedRecord(); });
 }
@@ -1005,8 +1170,11 @@ void MainWindow::SpeedButton_FT_FontSelectClick()
 
 void MainWindow::RM_List_GClick()
 {
-    m_fields->clear();
-    // logic: the clicked group's field list file into RM_List_F.
+    ReferenceLists &lists = m_session->referenceLists();
+    lists.setSelectedGroup(selectedListRow(m_groups));
+    // The group's file is read anew at every click; one that cannot be read is reported.
+    guarded([&lists] { lists.RM_List_GClick(); });
+    showListLines(m_fields, lists.fields());
 }
 
 void MainWindow::CB_TranslateChange()
@@ -1018,23 +1186,126 @@ void MainWindow::CB_TranslateChange()
 // Logic steps. Each is wired to its logic library as that library lands; until then it does
 // nothing, so the window runs on its own.
 
-void MainWindow::setProgramFolders() {}
-void MainWindow::applyStoredViewSettings() {}
-void MainWindow::applyStoredLanguageSettings() {}
-void MainWindow::writeSettings() {}
-void MainWindow::ApplyTranslation() {}
-void MainWindow::LoadReferenceLists() {}
-void MainWindow::ResetRecordGrid() {}
-void MainWindow::ResetRecordCatalogue() {}
-void MainWindow::clearRecordSpans() {}
-void MainWindow::clearRecordTree() {}
-int MainWindow::treeNodeCount() const { return 0; }
-void MainWindow::clearTextBuffer() { m_fileText->clear(); }
-void MainWindow::OpenRecordFile(const QString &) {}
-void MainWindow::LoadFileText(const QString &) {}
-void MainWindow::showSelectedRecord() {}
-void MainWindow::autoSizeRecordGrid() {}
-void MainWindow::applyNameColumnRule() {}
-void MainWindow::showFileText() {}
+void MainWindow::setProgramFolders()
+{
+    m_folderNames = findWindowFolders();
+    m_session->referenceLists().setDataFolder(m_folderNames.dataDir());
+}
+
+void MainWindow::applyStoredViewSettings()
+{
+    applyTreeAndViewSettings(this, readTreeAndViewSettings(m_folderNames.settingsFile()));
+}
+
+void MainWindow::applyStoredLanguageSettings()
+{
+    applyLanguageSettings(this, readLanguageSettings(m_folderNames.settingsFile(), m_translate->count()));
+}
+
+void MainWindow::writeSettings()
+{
+    Corvella::writeSettings(m_folderNames.settingsFile(), gatherStoredSettings(this));
+}
+
+void MainWindow::ApplyTranslation()
+{
+    applyWindowTranslation(this, m_folderNames.dataDir());
+}
+
+void MainWindow::LoadReferenceLists()
+{
+    m_session->referenceLists().LoadReferenceLists();
+    showReferenceLists(this, m_session->referenceLists());
+}
+
+void MainWindow::ResetRecordGrid()
+{
+    applyViewOptions();
+    m_session->view().ResetRecordGrid();
+}
+
+void MainWindow::ResetRecordCatalogue()
+{
+    m_session->catalogue().reset();
+}
+
+void MainWindow::clearRecordSpans()
+{
+    m_session->spanList().clear();
+}
+
+void MainWindow::clearRecordTree()
+{
+    m_session->tree().clear();
+}
+
+int MainWindow::treeNodeCount() const
+{
+    return int(m_session->tree().count());
+}
+
+void MainWindow::clearTextBuffer()
+{
+    m_session->textBuffer().clear();
+    fileTextChanged();
+}
+
+void MainWindow::OpenRecordFile(const QString &path)
+{
+    applyViewOptions();
+    m_session->OpenRecordFile(path);
+}
+
+void MainWindow::LoadFileText(const QString &path)
+{
+    // The text-only road of the file choice: the session empties the tables first.
+    applyViewOptions();
+    m_session->FileListBox1Click(path, false, m_treeAutoExpandBox->isChecked());
+}
+
+void MainWindow::showSelectedRecord()
+{
+    BusyScope busy(*this);
+    m_eventPump.holdOff();
+    // The node the user selected in Tree_BR is the tree's selected node.
+    m_session->tree().setSelectedNode(RecordTreeModel::nodeOf(m_tree->currentIndex()));
+    applyViewOptions();
+    m_session->ShowSelectedRecord();
+}
+void MainWindow::autoSizeRecordGrid()
+{
+    // The widths and the row height reach SG_BR through the grid's observer.
+    applyViewOptions();
+    m_session->view().SpeedButton_BiblAutoResizeClick();
+}
+
+void MainWindow::applyNameColumnRule()
+{
+    applyViewOptions();
+    m_session->view().ApplyNameColumnRule();
+}
+
+void MainWindow::fileTextChanged()
+{
+    // An emptied buffer empties the pane at once; that costs nothing.
+    if (m_session->textBuffer().isEmpty()) {
+        m_fileTextStale = false;
+        m_fileText->clear();
+        return;
+    }
+    m_fileTextStale = true;
+    // Opening a file pays for the text pane only when its tab is shown.
+    if (m_pages2->currentWidget() == m_fileText->parentWidget())
+        showFileText();
+}
+
+void MainWindow::showFileText()
+{
+    if (!m_fileTextStale)
+        return;
+    m_fileTextStale = false;
+    // The view shares the buffer's text; it indexes its lines only while it is shown.
+    m_fileText->setText(m_session->textBuffer().text());
+}
 
 } // namespace Corvella

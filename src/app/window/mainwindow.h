@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/settings/folders.h"
 #include "windowbusyindicator.h"
 #include "windoweventpump.h"
 #include "windowmessagesink.h"
@@ -35,8 +36,13 @@ namespace Corvella {
 class DirectoryListBox;
 class DriveComboBox;
 class FileListBox;
+class FileTextView;
 class FilterComboBox;
 class FontDialog;
+class FontMetricsMeasure;
+class RecordGridModel;
+class RecordTreeModel;
+class Session;
 
 // The main window Form_Main: the file browser, the record tree, the record view grid, the
 // file-text pane, the settings tab, the menu, the status clock and the timer that finishes the
@@ -59,9 +65,13 @@ public:
     ProgressSink &progressSink() { return *m_progressSink; }
     BusyIndicator &busyIndicator() { return *m_busyIndicator; }
 
-    // True while a file opens or a build runs: commands that would reset the working tables
-    // (a file choice, "Открыть", the refresh buttons, a tree selection) are ignored meanwhile.
-    bool isBusy() const { return m_busy; }
+    // The working tables and the open-file road the window drives.
+    Session &session() { return *m_session; }
+
+    // True while a file opens, a build runs or the record view is being filled: commands that
+    // would reset the working tables (a file choice, "Открыть", the refresh buttons, a tree
+    // selection) are ignored meanwhile.
+    bool isBusy() const;
     bool isStartupPending() const { return m_startupPending; }
 
     // Marks the window busy for a scope (a file open, a build).
@@ -82,10 +92,6 @@ public:
     // loses the selection collapses.
     bool treeAutoExpand() const { return m_treeAutoExpand; }
     void setTreeAutoExpand(bool on) { m_treeAutoExpand = on; }
-
-    // Puts a model under Tree_BR or SG_BR and wires the selection events to it.
-    void setTreeModel(QAbstractItemModel *model);
-    void setRecordGridModel(QAbstractItemModel *model);
 
     // The help file: Corvella.chm beside the executable.
     static QUrl helpFileUrl();
@@ -125,6 +131,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    class SessionBinding;
+    friend class SessionBinding;
+
     void createParts();
     QWidget *createFilesGroup();
     QWidget *createTreeGroup();
@@ -134,6 +143,17 @@ private:
     void createMenu();
     void wireEvents();
     void bindFileBrowser();
+    void bindCharsetOptions();
+    void showCharsetOptions();
+    void setTreeModel(QAbstractItemModel *model);
+    void setRecordGridModel(QAbstractItemModel *model);
+    // Copies the record view's options from their controls into the logic.
+    void applyViewOptions();
+    // Makes the tree's selected node the current one in Tree_BR, scrolled to the top.
+    void showSelectedNodeAtTop();
+    // Makes the record grid's current row the current row of SG_BR.
+    void showGridCurrentRow();
+    void gridCurrentChanged(const QModelIndex &current);
 
     // Runs a step; a failure goes to the general error report. Returns false on failure.
     bool guarded(const std::function<void()> &step);
@@ -161,11 +181,24 @@ private:
     void autoSizeRecordGrid();         // logic: AutoSizeGridColumns on SG_BR
     void applyNameColumnRule();        // logic: the record view's name-column rule
     void showFileText();               // logic: the text buffer into Memo_Files
+    void fileTextChanged();            // the text buffer holds another text
 
     WindowMessageSink m_messageSink;
     WindowEventPump m_eventPump;
     std::unique_ptr<WindowProgressSink> m_progressSink;
     std::unique_ptr<WindowBusyIndicator> m_busyIndicator;
+    std::unique_ptr<FontMetricsMeasure> m_measure;
+    std::unique_ptr<SessionBinding> m_binding;
+    std::unique_ptr<Session> m_session;
+    // ProgramDir and SettingDir, set once at creation.
+    FolderNames m_folderNames;
+    RecordTreeModel *m_treeModel = nullptr;
+    RecordGridModel *m_gridModel = nullptr;
+    // Memo_Files shows the text buffer; it is filled when its tab is shown.
+    bool m_fileTextStale = false;
+    // Set while the program moves the grid's or the options' widgets, so their signals are not
+    // taken for the user's.
+    bool m_syncingGrid = false;
 
     bool m_startupPending = false;
     bool m_busy = false;
@@ -208,7 +241,7 @@ private:
     QLabel *m_gridCount = nullptr;
     QPlainTextEdit *m_fieldMemo = nullptr;
     QToolButton *m_fileTextFontSelect = nullptr;
-    QPlainTextEdit *m_fileText = nullptr;
+    FileTextView *m_fileText = nullptr;
     QToolButton *m_treeSetFontSelect = nullptr;
     QLabel *m_treeFontName = nullptr;
     QSpinBox *m_treeFontSize = nullptr;
@@ -226,7 +259,6 @@ private:
     QListWidget *m_fieldsBuf = nullptr;
     QTimer *m_timer = nullptr;
     FontDialog *m_fontDialog = nullptr;
-    QAbstractItemModel *m_placeholderGridModel = nullptr;
 };
 
 } // namespace Corvella

@@ -16,6 +16,9 @@ public:
     explicit WindowEventPump(qint64 intervalMs = DefaultIntervalMs) : m_intervalMs(intervalMs) {}
 
     void letPendingEventsRun() override;
+    // Counts the interval from now: an operation that starts here lets events run only once it
+    // has lasted the interval, so a short one (a small file, one record) pays for no repaint.
+    void holdOff() { m_sinceLastRun.start(); }
 
     // How many times the events were actually let run.
     qint64 runCount() const { return m_runCount; }

@@ -12,8 +12,18 @@ void WindowProgressSink::setStage(const QString &label)
 
 void WindowProgressSink::setGauge(int value)
 {
-    if (m_gauge)
-        m_gauge->setValue(std::clamp(value, 0, 100));
+    if (!m_gauge)
+        return;
+    value = std::clamp(value, 0, 100);
+    if (value == m_gauge->value())
+        return;
+    // QProgressBar repaints at once on a new percentage; a build sets it up to a few hundred
+    // times, so the bar is only marked for painting, which happens when pending events run.
+    const bool wasEnabled = m_gauge->updatesEnabled();
+    m_gauge->setUpdatesEnabled(false);
+    m_gauge->setValue(value);
+    m_gauge->setUpdatesEnabled(wasEnabled);
+    m_gauge->update();
 }
 
 } // namespace Corvella

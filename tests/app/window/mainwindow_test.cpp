@@ -1,6 +1,8 @@
+#include "app/session/session.h"
 #include "app/window/application.h"
 #include "app/window/directorylistbox.h"
 #include "app/window/filelistbox.h"
+#include "app/window/filetextview.h"
 #include "app/window/fontdialog.h"
 #include "app/window/mainwindow.h"
 #include "app/window/windowstyle.h"
@@ -22,7 +24,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSpinBox>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -178,7 +179,8 @@ TEST_F(MainWindowTest, EveryOtherPartIsFoundByNameAndKind)
     expectParts<QProgressBar>(&window, {"Gauge1"});
     expectParts<QTreeView>(&window, {"Tree_BR"});
     expectParts<QTableView>(&window, {"SG_BR"});
-    expectParts<QPlainTextEdit>(&window, {"Memo_BR_Field", "Memo_Files"});
+    expectParts<QPlainTextEdit>(&window, {"Memo_BR_Field"});
+    expectParts<FileTextView>(&window, {"Memo_Files"});
     expectParts<QLabel>(&window, {"Label_Tree_FontName", "Label_BR_FontName"});
     expectParts<QWidget>(&window, {"Panel1", "Panel3", "Panel4", "Panel5", "Panel6", "Panel7", "Panel8", "Panel10",
                                    "Panel12", "Panel13", "Panel14", "Panel_FileType", "Panel_CharSet",
@@ -206,6 +208,9 @@ TEST_F(MainWindowTest, MenuHasOpenVersionSeparatorAndHelpOnF1)
     EXPECT_EQ(items[2]->shortcutContext(), Qt::ApplicationShortcut);
 }
 
+// The states after creation with no settings file: the stored settings' defaults are applied,
+// so the record tab's auto-size box follows the settings tab's and the name column's width
+// shows the reading's 0 (the window itself starts them at unchecked and 100).
 TEST_F(MainWindowTest, InitialStatesOfTheOptions)
 {
     struct Check
@@ -217,7 +222,7 @@ TEST_F(MainWindowTest, InitialStatesOfTheOptions)
     const Check checks[] = {
         {"CB_EncodingAutodetect", true, true},  {"CB_YesCodePage", false, false},
         {"CB_YesAutoViewFile", true, true},     {"CB_FieldName_Show", true, true},
-        {"CB_SGBR_YesSorted_Code", true, true}, {"CB_SGBR_AutoSize1", false, true},
+        {"CB_SGBR_YesSorted_Code", true, true}, {"CB_SGBR_AutoSize1", true, true},
         {"CB_Tree_AutoExpand", false, true},    {"CB_SGBR_AutoSize", true, true},
         {"CB_YesTranslate", false, true},
     };
@@ -256,7 +261,7 @@ TEST_F(MainWindowTest, InitialStatesOfTheOptions)
     const Spin spins[] = {
         {"SE_CodePage", 0, false},
         {"SE_FieldName_MaxSize", 0, true},
-        {"SE_FieldName_MaxWidth", 100, true},
+        {"SE_FieldName_MaxWidth", 0, true},
     };
     for (const Spin &s : spins) {
         auto *spin = find<QSpinBox>(s.name);
@@ -285,7 +290,8 @@ TEST_F(MainWindowTest, InitialStatesOfTheOptions)
     EXPECT_TRUE(find<QListWidget>("RM_List_F_Buf")->isHidden());
 
     EXPECT_TRUE(find<QPlainTextEdit>("Memo_BR_Field")->isReadOnly());
-    EXPECT_TRUE(find<QPlainTextEdit>("Memo_Files")->isReadOnly());
+    // Memo_Files is a FileTextView, which only shows its text.
+    EXPECT_NE(find<FileTextView>("Memo_Files"), nullptr);
     EXPECT_EQ(find<QTabWidget>("PageControl1")->currentIndex(), 0);
     EXPECT_EQ(find<QTabWidget>("PageControl2")->currentIndex(), 0);
     EXPECT_EQ(find<QTabWidget>("PageControl3")->currentIndex(), 0);
@@ -312,7 +318,7 @@ TEST_F(MainWindowTest, RecordGridAndTreeAreSetUpAsDesigned)
     EXPECT_EQ(tree->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(tree->font().pointSize(), 10);
     EXPECT_EQ(grid->font().pointSize(), 10);
-    EXPECT_EQ(find<QPlainTextEdit>("Memo_Files")->font().pointSize(), 8);
+    EXPECT_EQ(find<FileTextView>("Memo_Files")->font().pointSize(), 8);
     EXPECT_EQ(BoxColour(tree), White);
     EXPECT_EQ(BoxColour(grid), White);
 }
@@ -333,29 +339,34 @@ TEST_F(MainWindowTest, TimerStartsAt100MsAndTheFirstTickFinishesTheStartUpOnce)
 {
     auto *timer = find<QTimer>("Timer1");
     auto *version = find<QAction>("nVersion");
-    auto *fileText = find<QPlainTextEdit>("Memo_Files");
+    auto *fileText = find<FileTextView>("Memo_Files");
+    TextBuffer &buffer = window.session().textBuffer();
     EXPECT_TRUE(window.isStartupPending());
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 100);
     EXPECT_TRUE(version->text().isEmpty());
 
-    fileText->setPlainText(QStringLiteral("left from before"));
+    buffer.store(QStringLiteral("left from before"));
+    fileText->setText(buffer.text());
     runFirstTick();
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(version->text(), VersionLine());
     EXPECT_TRUE(version->text().startsWith(QStringLiteral("Версия 1.01  (01.09.2010)")));
     EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
-    EXPECT_TRUE(fileText->toPlainText().isEmpty());
+    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_TRUE(fileText->text().isEmpty());
     EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
     EXPECT_EQ(find<FontDialog>("FontDialog1")->font(), fileText->font());
 
     // Later ticks only run the clock.
     version->setText(QStringLiteral("changed"));
-    fileText->setPlainText(QStringLiteral("kept"));
+    buffer.store(QStringLiteral("kept"));
+    fileText->setText(buffer.text());
     window.Timer1Timer();
     EXPECT_EQ(version->text(), QStringLiteral("changed"));
-    EXPECT_EQ(fileText->toPlainText(), QStringLiteral("kept"));
+    EXPECT_EQ(buffer.text(), QStringLiteral("kept"));
+    EXPECT_EQ(fileText->text(), QStringLiteral("kept"));
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_TRUE(timer->isActive());
 }
@@ -467,7 +478,7 @@ TEST_F(MainWindowTest, FontCommandsTakeTheChosenFontOrKeepItOnCancel)
 {
     auto *tree = find<QTreeView>("Tree_BR");
     auto *grid = find<QTableView>("SG_BR");
-    auto *fileText = find<QPlainTextEdit>("Memo_Files");
+    auto *fileText = find<FileTextView>("Memo_Files");
     const QFont before = tree->font();
 
     FontDialog::enqueueAnswer(std::nullopt);
@@ -501,86 +512,8 @@ TEST_F(MainWindowTest, FontCommandsTakeTheChosenFontOrKeepItOnCancel)
     EXPECT_EQ(FontDialog::pendingAnswers(), 0);
 }
 
-namespace {
-
-// A tree: A with child A1 with child A11, then B with child B1.
-QStandardItemModel *smallTree(QObject *parent)
-{
-    auto *model = new QStandardItemModel(parent);
-    auto *a = new QStandardItem(QStringLiteral("A"));
-    auto *a1 = new QStandardItem(QStringLiteral("A1"));
-    a1->appendRow(new QStandardItem(QStringLiteral("A11")));
-    a->appendRow(a1);
-    auto *b = new QStandardItem(QStringLiteral("B"));
-    b->appendRow(new QStandardItem(QStringLiteral("B1")));
-    model->appendRow(a);
-    model->appendRow(b);
-    return model;
-}
-
-} // namespace
-
-TEST_F(MainWindowTest, AutoExpandOpensTheSelectedNodeAndFoldsTheOneLeft)
-{
-    auto *tree = find<QTreeView>("Tree_BR");
-    QStandardItemModel *model = smallTree(&window);
-    window.setTreeModel(model);
-    const QModelIndex a = model->index(0, 0);
-    const QModelIndex a1 = model->index(0, 0, a);
-    const QModelIndex b = model->index(1, 0);
-    const QModelIndex b1 = model->index(0, 0, b);
-
-    EXPECT_TRUE(window.treeAutoExpand());
-    tree->setCurrentIndex(a);
-    EXPECT_TRUE(tree->isExpanded(a));
-    tree->setCurrentIndex(a1);
-    EXPECT_TRUE(tree->isExpanded(a)) << "a node keeps open when a node inside it is chosen";
-    EXPECT_TRUE(tree->isExpanded(a1));
-    tree->setCurrentIndex(b);
-    EXPECT_FALSE(tree->isExpanded(a1));
-    EXPECT_TRUE(tree->isExpanded(b));
-    tree->setCurrentIndex(b1);
-    EXPECT_TRUE(tree->isExpanded(b));
-
-    // Checking the option expands everything; clearing it stops the automatic expansion.
-    auto *option = find<QCheckBox>("CB_Tree_AutoExpand");
-    option->setChecked(true);
-    EXPECT_TRUE(tree->isExpanded(a) && tree->isExpanded(a1) && tree->isExpanded(b));
-    option->setChecked(false);
-    EXPECT_FALSE(window.treeAutoExpand());
-    tree->collapseAll();
-    tree->setCurrentIndex(a);
-    EXPECT_FALSE(tree->isExpanded(a));
-
-    find<QToolButton>("SpeedButton_TreeExpand")->click();
-    EXPECT_TRUE(tree->isExpanded(a) && tree->isExpanded(a1) && tree->isExpanded(b));
-    find<QToolButton>("SpeedButton_TreeCollapse")->click();
-    EXPECT_FALSE(tree->isExpanded(a) || tree->isExpanded(a1) || tree->isExpanded(b));
-}
-
-TEST_F(MainWindowTest, DetailPaneShowsTheValueOfTheCurrentGridRowAlsoOnArrowKeys)
-{
-    auto *grid = find<QTableView>("SG_BR");
-    auto *memo = find<QPlainTextEdit>("Memo_BR_Field");
-    auto *model = new QStandardItemModel(3, 5, &window);
-    const QString values[] = {QStringLiteral("01234nam  2200000   450 "), QStringLiteral("RU\\NLR\\123"),
-                              QStringLiteral("$aЗаглавие$eсведения")};
-    for (int row = 0; row < 3; ++row)
-        model->setItem(row, 4, new QStandardItem(values[row]));
-    window.setRecordGridModel(model);
-
-    grid->setCurrentIndex(model->index(0, 1));
-    EXPECT_EQ(memo->toPlainText(), values[0]);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_Down);
-    EXPECT_EQ(memo->toPlainText(), values[1]);
-    QTest::keyClick(grid, Qt::Key_Down);
-    EXPECT_EQ(memo->toPlainText(), values[2]);
-    grid->setCurrentIndex(QModelIndex());
-    EXPECT_TRUE(memo->toPlainText().isEmpty());
-}
+// The tree's auto-expand mode and the record grid's detail pane are tested on opened samples
+// in windowopen_test.cpp.
 
 TEST_F(MainWindowTest, TextOnlyChoiceShowsTheFileTextTab)
 {
@@ -599,9 +532,13 @@ TEST_F(MainWindowTest, TextOnlyChoiceShowsTheFileTextTab)
     EXPECT_EQ(counter->text(), QStringLiteral("Кол-во записей = 0"));
     EXPECT_EQ(pages->currentIndex(), 0);
 
+    // The empty file has no record to detect its character set from.
+    MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
     files->setCurrentRow(0);
     window.FileListBox1Click();
     EXPECT_EQ(pages->currentIndex(), 1);
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown()[0].text, QStringLiteral("Ошибка: Неизвестный формат !"));
 }
 
 TEST_F(MainWindowTest, CommandsThatResetTheTablesAreHeldBackWhileBusy)
@@ -625,6 +562,8 @@ TEST_F(MainWindowTest, CommandsThatResetTheTablesAreHeldBackWhileBusy)
         EXPECT_EQ(pages->currentIndex(), 0);
     }
     EXPECT_FALSE(window.isBusy());
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << "nothing was loaded";
+    MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
     find<QAction>("N2_FileOpen")->trigger();
     EXPECT_EQ(counter->text(), QStringLiteral("Кол-во записей = 0"));
     EXPECT_EQ(pages->currentIndex(), 1);

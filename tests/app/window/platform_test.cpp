@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "windowtestsupport.h"
 
+#include <QTest>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -243,6 +244,22 @@ TEST(WindowEventPump, RunsAgainOnceTheIntervalHasPassed)
     EXPECT_EQ(pump.runCount(), 3);
 }
 
+TEST(WindowEventPump, HoldOffLetsAShortOperationRunNoEvents)
+{
+    EventCounter counter;
+    WindowEventPump pump(60);
+    pump.holdOff();
+    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+    for (int i = 0; i < 100; ++i)
+        pump.letPendingEventsRun();
+    EXPECT_EQ(counter.count, 0) << "the operation has not lasted the interval yet";
+    EXPECT_EQ(pump.runCount(), 0);
+    QTest::qSleep(80);
+    pump.letPendingEventsRun();
+    EXPECT_EQ(counter.count, 1);
+    EXPECT_EQ(pump.runCount(), 1);
+}
+
 TEST(WindowBusyIndicator, BusyCursorAndDisabledGroupUntilTheOutermostEnd)
 {
     QGroupBox group;
@@ -262,6 +279,41 @@ TEST(WindowBusyIndicator, BusyCursorAndDisabledGroupUntilTheOutermostEnd)
     busy.setBusy(false); // an unmatched end changes nothing
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(group.isEnabled());
+}
+
+namespace {
+
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TEST(WindowProgressSink, GaugeIsPaintedWhenPendingEventsRunNotAtEachValue)
+{
+    QProgressBar gauge;
+    gauge.setRange(0, 100);
+    gauge.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gauge));
+    QCoreApplication::processEvents();
+    PaintCounter counter;
+    gauge.installEventFilter(&counter);
+    WindowProgressSink progress(nullptr, &gauge);
+    for (int value = 1; value <= 100; ++value)
+        progress.setGauge(value);
+    EXPECT_EQ(counter.paints, 0) << "a build sets the gauge hundreds of times";
+    EXPECT_EQ(gauge.value(), 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
 }
 
 TEST(WindowProgressSink, SetsStageLabelAndGauge)

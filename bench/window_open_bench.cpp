@@ -1,0 +1,132 @@
+// Time from a click on a file in the window's file list to its first record painted in the
+// record grid, with the real main window (run it with QT_QPA_PLATFORM=offscreen on a machine
+// without a display). Prints one JSON line per file with the best and the median of the runs
+// and the session's stage times of the last run.
+//
+//   corvella-bench-window [--runs N] [--data DIR] FILE...
+#include "app/session/session.h"
+#include "app/window/application.h"
+#include "app/window/directorylistbox.h"
+#include "app/window/filelistbox.h"
+#include "app/window/mainwindow.h"
+#include "app/window/messagebox.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTableView>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace Corvella;
+
+namespace {
+
+struct Run
+{
+    double clickToShownMs = 0;
+    double clickToPaintedMs = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitApplication();
+
+    int runs = 3;
+    QString dataDir;
+    QStringList files;
+    const QStringList args = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--runs" && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--data" && i + 1 < args.size())
+            dataDir = args[++i];
+        else
+            files.append(QFileInfo(args[i]).absoluteFilePath());
+    }
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: corvella-bench-window [--runs N] [--data DIR] FILE...\n");
+        return 2;
+    }
+
+    // Messages of broken records are answered at once, as if by the user.
+    MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !QTest::qWaitFor([&] { return !window.isStartupPending(); }, 5000)) {
+        std::fprintf(stderr, "corvella-bench-window: the window did not start\n");
+        return 1;
+    }
+    if (!dataDir.isEmpty()) {
+        window.session().referenceLists().setDataFolder(dataDir);
+        window.session().referenceLists().LoadReferenceLists();
+    }
+
+    auto *folders = window.findChild<DirectoryListBox *>(QStringLiteral("DirectoryListBox1"));
+    auto *list = window.findChild<FileListBox *>(QStringLiteral("FileListBox1"));
+    auto *grid = window.findChild<QTableView *>(QStringLiteral("SG_BR"));
+    auto *counter = window.findChild<QLabel *>(QStringLiteral("Label_TreeCount"));
+    if (!folders || !list || !grid || !counter)
+        return 1;
+
+    for (const QString &path : std::as_const(files)) {
+        const QFileInfo info(path);
+        folders->setDirectory(info.absolutePath());
+        const QList<QListWidgetItem *> found = list->findItems(info.fileName(), Qt::MatchExactly);
+        if (found.size() != 1) {
+            std::fprintf(stderr, "corvella-bench-window: %s is not listed (mask *.iso)\n", qPrintable(path));
+            return 1;
+        }
+        std::vector<double> shown;
+        std::vector<double> painted;
+        std::vector<double> handler;
+        for (int run = 0; run < runs; ++run) {
+            list->scrollToItem(found.first());
+            list->doItemsLayout();
+            const QPoint at = list->visualItemRect(found.first()).center();
+            QElapsedTimer clock;
+            clock.start();
+            // The click runs the whole open; it returns when the first record is in the grid.
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            const qint64 shownNs = clock.nsecsElapsed();
+            grid->viewport()->repaint();
+            const qint64 paintedNs = clock.nsecsElapsed();
+            QCoreApplication::processEvents();
+            QElapsedTimer direct;
+            direct.start();
+            window.FileListBox1Click();
+            handler.push_back(direct.nsecsElapsed() / 1e6);
+            shown.push_back(shownNs / 1e6);
+            painted.push_back(paintedNs / 1e6);
+            QCoreApplication::processEvents();
+        }
+        const OpenTimings &t = window.session().timings();
+        const QAbstractItemModel *model = grid->model();
+        std::printf("{\"file\":\"%s\",\"bytes\":%lld,\"runs\":%d,\"clickToShownMsBest\":%.1f,\"clickToShownMsMedian\":%.1f,"
+                    "\"clickToPaintedMsMedian\":%.1f,\"handlerMsMedian\":%.1f,\"loadMs\":%lld,\"splitMs\":%lld,\"buildMs\":%lld,\"firstShowMs\":%lld,"
+                    "\"counter\":\"%s\",\"gridRows\":%d,\"pumpRuns\":%lld}\n",
+                    qPrintable(info.fileName()), qlonglong(info.size()), runs,
+                    *std::min_element(shown.begin(), shown.end()), median(shown), median(painted), median(handler),
+                    qlonglong(t.load), qlonglong(t.split), qlonglong(t.build), qlonglong(t.firstShow),
+                    counter->text().toUtf8().constData(), model ? model->rowCount() : 0,
+                    qlonglong(static_cast<WindowEventPump &>(window.eventPump()).runCount()));
+        std::fflush(stdout);
+    }
+    return 0;
+}

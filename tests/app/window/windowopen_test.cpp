@@ -1,0 +1,563 @@
+// Opening files in the real main window: clicks in the file list, the menu and the refresh
+// buttons, the tree, the record grid, the character-set options and commands held back while a
+// build runs. Parts are found by name; message boxes are answered through the test hooks.
+#include "app/session/session.h"
+#include "catalogue/recordtreemodel.h"
+#include "app/window/directorylistbox.h"
+#include "app/window/filelistbox.h"
+#include "app/window/filetextview.h"
+#include "app/window/mainwindow.h"
+#include "app/window/messagebox.h"
+#include "app/window/windowstyle.h"
+#include "windowtestsupport.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+
+using namespace Corvella;
+using Corvella::Testing::HookReset;
+using Corvella::Testing::part;
+
+namespace {
+
+const QString SamplesDir = QStringLiteral(CORVELLA_DATA_DIR "/samples");
+const QString ReferenceDir = QStringLiteral(CORVELLA_DATA_DIR "/Setting");
+
+const QString Cp1251 = QStringLiteral("sample-cp1251.iso");
+const QString Utf8 = QStringLiteral("sample-utf8.iso");
+const QString Malformed = QStringLiteral("sample-malformed.iso");
+
+QByteArray sampleBytes(const QString &name)
+{
+    QFile file(QDir(SamplesDir).filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    return file.readAll();
+}
+
+// One line per node in tree order: two blanks per level, then the caption.
+QStringList treeLines(const QAbstractItemModel *model, const QModelIndex &parent = {}, int depth = 0)
+{
+    QStringList lines;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex node = model->index(row, 0, parent);
+        lines.append(QString(depth * 2, u' ') + node.data().toString());
+        lines.append(treeLines(model, node, depth + 1));
+    }
+    return lines;
+}
+
+QStringList gridRow(const QAbstractItemModel *model, int row)
+{
+    QStringList cells;
+    for (int column = 0; column < model->columnCount(); ++column)
+        cells.append(model->index(row, column).data().toString());
+    return cells;
+}
+
+QStringList gridTitles(const QAbstractItemModel *model)
+{
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles.append(model->headerData(column, Qt::Horizontal).toString());
+    return titles;
+}
+
+// The tree of sample-cp1251.iso: the set record 10002 holds its three volumes.
+const QStringList Cp1251Tree = {
+    QStringLiteral("RU\\CVL\\bibl\\10000=География России"),
+    QStringLiteral("RU\\CVL\\bibl\\10001=Справочник инженера-строителя"),
+    QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"),
+    QStringLiteral("  RU\\CVL\\bibl\\10003=Т. 1"),
+    QStringLiteral("  RU\\CVL\\bibl\\10004=Т. 2"),
+    QStringLiteral("  RU\\CVL\\bibl\\10005=Т. 3"),
+    QStringLiteral("RU\\CVL\\bibl\\10006=Математический анализ"),
+    QStringLiteral("RU\\CVL\\bibl\\10007=Библиотечное дело"),
+    QStringLiteral("RU\\CVL\\bibl\\10008=Краеведческий сборник"),
+    QStringLiteral("RU\\CVL\\bibl\\10009=География России"),
+    QStringLiteral("RU\\CVL\\bibl\\10010=Стихотворения и поэмы"),
+    QStringLiteral("RU\\CVL\\bibl\\10011=Лекции по механике"),
+};
+const QString Cp1251Leader = QStringLiteral("01357nam0 2200253 i 450 ");
+
+class WindowOpenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isStartupPending(); }, 5000));
+        // The field names of the repository's reference lists, whatever the first tick found
+        // beside the test executable.
+        ReferenceLists &lists = window.session().referenceLists();
+        lists.setDataFolder(ReferenceDir);
+        ASSERT_GT(lists.LoadReferenceLists(), 100);
+
+        // The record options at their designed defaults, whatever a settings file beside the
+        // test executable holds.
+        find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(false);
+        find<QCheckBox>("CB_SGBR_AutoSize")->setChecked(true);
+        find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(true);
+        find<QSpinBox>("SE_FieldName_MaxSize")->setValue(0);
+        find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(100);
+
+        ASSERT_TRUE(folder.isValid());
+        for (const QString &name : {Cp1251, Utf8, Malformed})
+            writeFile(name, sampleBytes(name));
+        showFolder();
+    }
+
+    template <typename T>
+    T *find(const char *name) { return part<T>(&window, name); }
+
+    void writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(QDir(folder.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    void showFolder() { find<DirectoryListBox>("DirectoryListBox1")->setDirectory(folder.path()); }
+
+    // A click of the mouse on the file's line in FileListBox1.
+    void clickFile(const QString &name)
+    {
+        auto *files = find<FileListBox>("FileListBox1");
+        const QList<QListWidgetItem *> found = files->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        files->scrollToItem(found.first());
+        files->doItemsLayout();
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(found.first()).center());
+    }
+
+    void clickNode(const QModelIndex &node)
+    {
+        auto *tree = find<QTreeView>("Tree_BR");
+        tree->scrollTo(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(node).center());
+    }
+
+    // The index of the node whose caption is caption, searched in tree order.
+    QModelIndex node(const QString &caption, const QModelIndex &parent = {})
+    {
+        const QAbstractItemModel *model = find<QTreeView>("Tree_BR")->model();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            if (index.data().toString() == caption)
+                return index;
+            const QModelIndex inner = node(caption, index);
+            if (inner.isValid())
+                return inner;
+        }
+        return {};
+    }
+
+    QStringList tree() { return treeLines(find<QTreeView>("Tree_BR")->model()); }
+    QString counter() { return find<QLabel>("Label_TreeCount")->text(); }
+    QAbstractItemModel *grid() { return find<QTableView>("SG_BR")->model(); }
+    QString detail() { return find<QPlainTextEdit>("Memo_BR_Field")->toPlainText(); }
+    QString fileText() { return find<FileTextView>("Memo_Files")->text(); }
+    // The Value of the grid row whose code is code, or a null text.
+    QString gridValue(const QString &code)
+    {
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            if (grid()->index(row, RecordGrid::Code).data().toString() == code)
+                return grid()->index(row, RecordGrid::Value).data().toString();
+        }
+        return {};
+    }
+
+    HookReset hooks;
+    MainWindow window;
+    QTemporaryDir folder;
+};
+
+} // namespace
+
+TEST_F(WindowOpenTest, ClickInTheFileListOpensTheFileAndShowsItsFirstRecord)
+{
+    clickFile(Cp1251);
+
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_EQ(tree(), Cp1251Tree);
+    auto *treeView = find<QTreeView>("Tree_BR");
+    EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(0, 0)) << "the first node is selected";
+
+    EXPECT_EQ(gridTitles(grid()), (QStringList{"N", "Name", "Code", "II", "Value"}));
+    ASSERT_EQ(grid()->rowCount(), 20);
+    EXPECT_EQ(gridRow(grid(), 0), (QStringList{"0", "Marker", "000", "", Cp1251Leader}));
+    EXPECT_EQ(gridRow(grid(), 1), (QStringList{"1", "Идентификатор записи", "001", "", "RU\\CVL\\bibl\\10000"}));
+    EXPECT_EQ(gridRow(grid(), 7), (QStringList{"7", "Заглавие и сведения об ответственности", "200", "1#",
+                                               "$aГеография России$eучебник для вузов$fИ. Н. Орлов"}));
+    EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 20"));
+    EXPECT_EQ(detail(), Cp1251Leader);
+
+    // The busy state is over: white tables, the file group enabled, the gauge full.
+    EXPECT_EQ(BoxColour(treeView), White);
+    EXPECT_EQ(BoxColour(find<QTableView>("SG_BR")), White);
+    EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
+    EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 100);
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+
+    // The record grid's columns are fitted: the Name column has the maximum width, none hidden.
+    auto *gridView = find<QTableView>("SG_BR");
+    EXPECT_EQ(gridView->columnWidth(RecordGrid::Name), 100);
+    for (int column = 0; column < RecordGrid::ColumnCount; ++column) {
+        EXPECT_FALSE(gridView->isColumnHidden(column)) << column;
+        EXPECT_EQ(gridView->columnWidth(column), window.session().grid().columnWidth(column)) << column;
+    }
+}
+
+TEST_F(WindowOpenTest, ArrowKeysAndClicksInTheGridShowTheRowsValueInTheDetailPane)
+{
+    clickFile(Cp1251);
+    auto *gridView = find<QTableView>("SG_BR");
+    gridView->setFocus();
+    QTest::keyClick(gridView, Qt::Key_Down);
+    EXPECT_EQ(detail(), QStringLiteral("RU\\CVL\\bibl\\10000"));
+    EXPECT_EQ(window.session().grid().currentRow(), 2);
+    QTest::keyClick(gridView, Qt::Key_Down);
+    EXPECT_EQ(detail(), QStringLiteral("20150202095233.0"));
+
+    // A click on any column of a row shows that row's value.
+    const QModelIndex isbnName = grid()->index(3, RecordGrid::Name);
+    QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {}, gridView->visualRect(isbnName).center());
+    EXPECT_EQ(detail(), QStringLiteral("$a978-5-9325-9572-9$d1689 руб."));
+
+    // A new show makes the leader row current again.
+    find<QToolButton>("SpeedButton_BiblRefresh")->click();
+    EXPECT_EQ(detail(), Cp1251Leader);
+    EXPECT_EQ(gridView->currentIndex().row(), 0);
+
+    // No current row: the detail pane is empty.
+    gridView->setCurrentIndex(QModelIndex());
+    EXPECT_TRUE(detail().isEmpty());
+}
+
+TEST_F(WindowOpenTest, ClicksAndKeysInTheTreeShowTheSelectedRecord)
+{
+    clickFile(Cp1251);
+    auto *treeView = find<QTreeView>("Tree_BR");
+    treeView->expandAll();
+
+    clickNode(node(QStringLiteral("RU\\CVL\\bibl\\10004=Т. 2")));
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10004"));
+    EXPECT_TRUE(gridValue(QStringLiteral("461")).startsWith(QStringLiteral("$1001RU\\CVL\\bibl\\10002$1")));
+    EXPECT_EQ(window.session().tree().selectedNode(), RecordTreeModel::nodeOf(treeView->currentIndex()));
+
+    // A key released in the tree shows the node that is then selected.
+    treeView->setFocus();
+    QTest::keyClick(treeView, Qt::Key_Down);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10005"));
+
+    // The record's field names follow CB_FieldName_Show at once.
+    auto *names = find<QCheckBox>("CB_FieldName_Show");
+    names->click();
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10005"));
+    EXPECT_TRUE(gridRow(grid(), 1)[RecordGrid::Name].isEmpty());
+    EXPECT_TRUE(find<QTableView>("SG_BR")->isColumnHidden(RecordGrid::Name)) << "width 0 hides the column";
+    names->click();
+    EXPECT_EQ(gridRow(grid(), 1)[RecordGrid::Name], QStringLiteral("Идентификатор записи"));
+    EXPECT_FALSE(find<QTableView>("SG_BR")->isColumnHidden(RecordGrid::Name));
+
+    // Sorting by code takes effect at the next show: the fields in their data order first,
+    // then in ascending tag order.
+    find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(false);
+    find<QToolButton>("SpeedButton_BiblRefresh")->click();
+    const auto tags = [this] {
+        QStringList codes;
+        for (int row = 1; row < grid()->rowCount(); ++row)
+            codes.append(grid()->index(row, RecordGrid::Code).data().toString());
+        return codes;
+    };
+    QStringList sorted = tags();
+    std::sort(sorted.begin(), sorted.end());
+    find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(true);
+    find<QToolButton>("SpeedButton_BiblRefresh")->click();
+    EXPECT_EQ(tags(), sorted);
+}
+
+TEST_F(WindowOpenTest, OpenAndTreeRefreshReReadTheFileAndRebuildFromScratch)
+{
+    clickFile(Cp1251);
+    clickNode(node(QStringLiteral("RU\\CVL\\bibl\\10006=Математический анализ")));
+    ASSERT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10006"));
+
+    // The same name now holds the UTF-8 sample: "Открыть" reads it anew.
+    writeFile(Cp1251, sampleBytes(Utf8));
+    find<QAction>("N2_FileOpen")->trigger();
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    ASSERT_FALSE(tree().isEmpty());
+    EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
+    EXPECT_EQ(find<QComboBox>("CB_CharSet")->currentText(), QStringLiteral("UTF-8"));
+
+    // And the refresh button of the tree reads the windows-1251 bytes back.
+    writeFile(Cp1251, sampleBytes(Cp1251));
+    clickNode(node(QStringLiteral("RU\\CVL\\bibl\\10006=Экономика предприятия")));
+    find<QToolButton>("SpeedButton_TreeRefresh")->click();
+    EXPECT_EQ(tree(), Cp1251Tree);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
+    EXPECT_EQ(find<QComboBox>("CB_CharSet")->currentText(), QStringLiteral("ASCII: windows-1251"));
+    EXPECT_EQ(detail(), Cp1251Leader);
+}
+
+TEST_F(WindowOpenTest, FileTextIsPutIntoItsPaneOnlyWhenTheTabIsShown)
+{
+    clickFile(Cp1251);
+    auto *pages = find<QTabWidget>("PageControl2");
+    EXPECT_EQ(pages->currentIndex(), 0) << "a full open does not change the page";
+    EXPECT_TRUE(fileText().isEmpty()) << "the hidden pane is filled when it is shown";
+    pages->setCurrentIndex(1);
+    EXPECT_EQ(fileText(), window.session().textBuffer().text());
+    EXPECT_TRUE(fileText().isSharedWith(window.session().textBuffer().text())) << "shared, not copied";
+    EXPECT_TRUE(fileText().startsWith(Cp1251Leader));
+    EXPECT_TRUE(fileText().contains(QStringLiteral("Собрание сочинений")));
+
+    // With the tab shown, the next file's text comes at once.
+    clickFile(Utf8);
+    EXPECT_TRUE(fileText().contains(QStringLiteral("Стихотворения и поэмы")));
+}
+
+TEST_F(WindowOpenTest, WithoutAutoViewOnlyTheTextIsLoadedAndItsTabShown)
+{
+    clickFile(Cp1251);
+    ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    find<QCheckBox>("CB_YesAutoViewFile")->setChecked(false);
+
+    clickFile(Utf8);
+    EXPECT_EQ(find<QTabWidget>("PageControl2")->currentIndex(), 1);
+    EXPECT_TRUE(fileText().contains(QStringLiteral("Стихотворения и поэмы")));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 0"));
+    EXPECT_TRUE(tree().isEmpty());
+    EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
+    ASSERT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(gridRow(grid(), 0), (QStringList{"", "", "", "", ""}));
+    EXPECT_EQ(window.session().catalogue().rowCount(), 2) << "title row and one empty row";
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(WindowOpenTest, FileRemovedAfterListingLeavesTheWindowEmptyWithoutAMessage)
+{
+    clickFile(Cp1251);
+    ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    ASSERT_TRUE(QFile::remove(QDir(folder.path()).filePath(Utf8)));
+
+    clickFile(Utf8);
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 0"));
+    EXPECT_TRUE(tree().isEmpty());
+    EXPECT_EQ(grid()->rowCount(), 1);
+    EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
+    EXPECT_TRUE(detail().isEmpty());
+    EXPECT_TRUE(window.session().textBuffer().isEmpty());
+    EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 0);
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("File Open  "));
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
+    EXPECT_EQ(BoxColour(find<QTreeView>("Tree_BR")), White);
+}
+
+TEST_F(WindowOpenTest, CharacterSetWidgetsAndTheirStateMoveTogether)
+{
+    auto *autodetect = find<QCheckBox>("CB_EncodingAutodetect");
+    auto *yesCodePage = find<QCheckBox>("CB_YesCodePage");
+    auto *codePage = find<QSpinBox>("SE_CodePage");
+    auto *charSet = find<QComboBox>("CB_CharSet");
+    const CharsetOptions &options = window.session().charsetOptions();
+
+    autodetect->click();
+    EXPECT_FALSE(options.autodetect());
+    EXPECT_TRUE(yesCodePage->isEnabled() && codePage->isEnabled() && charSet->isEnabled());
+    EXPECT_EQ(BoxColour(charSet), White);
+
+    // The user's choice in the list (a key on the closed list) reaches the state.
+    charSet->setFocus();
+    QTest::keyClick(charSet, Qt::Key_Down);
+    EXPECT_EQ(charSet->currentIndex(), 1);
+    EXPECT_EQ(options.charSetIndex(), 1);
+
+    yesCodePage->click();
+    EXPECT_TRUE(options.useCodePage());
+    EXPECT_FALSE(charSet->isEnabled());
+    EXPECT_EQ(BoxColour(charSet), Silver);
+    EXPECT_EQ(BoxColour(codePage), White);
+    codePage->setValue(866);
+    EXPECT_EQ(options.codePage(), 866);
+
+    // Checking the detection again unchecks and disables the code page box.
+    autodetect->click();
+    EXPECT_TRUE(options.autodetect());
+    EXPECT_FALSE(options.useCodePage());
+    EXPECT_FALSE(yesCodePage->isChecked());
+    EXPECT_FALSE(yesCodePage->isEnabled() || codePage->isEnabled() || charSet->isEnabled());
+    EXPECT_EQ(BoxColour(codePage), Silver);
+    EXPECT_EQ(charSet->currentIndex(), 1) << "the list keeps its entry";
+
+    // The detection of an open shows its entry in the list.
+    clickFile(Cp1251);
+    EXPECT_EQ(charSet->currentIndex(), 0);
+    EXPECT_EQ(options.charSetIndex(), 0);
+}
+
+TEST_F(WindowOpenTest, ChosenCharacterSetDecidesHowTheFileIsRead)
+{
+    find<QCheckBox>("CB_EncodingAutodetect")->click();
+    auto *charSet = find<QComboBox>("CB_CharSet");
+    ASSERT_EQ(charSet->currentIndex(), 0);
+
+    // The UTF-8 file read as windows-1251: its directory counts bytes, so the titles decode but
+    // come out as pairs of Cyrillic letters.
+    clickFile(Utf8);
+    ASSERT_FALSE(tree().isEmpty());
+    EXPECT_NE(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+
+    charSet->setFocus();
+    QTest::keyClick(charSet, Qt::Key_Down); // UTF-8
+    clickFile(Utf8);
+    ASSERT_FALSE(tree().isEmpty());
+    EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+}
+
+TEST_F(WindowOpenTest, MalformedRecordIsReportedWithAnOfferToSkipTheRest)
+{
+    clickFile(Malformed);
+    const QList<MessageBox::Shown> shown = MessageBox::shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Списки не равны"));
+    EXPECT_TRUE(shown[0].offeredSkip);
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 4"));
+    EXPECT_EQ(window.session().catalogue().rowCount(), 4 + 2) << "the broken record gets no row";
+}
+
+TEST_F(WindowOpenTest, SkippingTheRestOfTheMessagesLastsForOneBuild)
+{
+    // Twenty copies of the malformed sample: twenty broken records.
+    QByteArray many;
+    for (int i = 0; i < 20; ++i)
+        many += sampleBytes(Malformed);
+    writeFile(QStringLiteral("many-broken.iso"), many);
+    showFolder();
+
+    MessageBox::enqueueAnswer(MessageBox::Answer::SkipRest);
+    clickFile(QStringLiteral("many-broken.iso"));
+    EXPECT_EQ(MessageBox::shown().size(), 1) << "the first answer skipped the other nineteen";
+    EXPECT_EQ(window.session().catalogue().rowCount(), 80 + 2);
+
+    // The next build asks again, and OK answers keep every message.
+    find<QAction>("N2_FileOpen")->trigger();
+    EXPECT_EQ(MessageBox::shown().size(), 1 + 20);
+}
+
+TEST_F(WindowOpenTest, CommandsArrivingWhileABuildRunsAreHeldBack)
+{
+    // A file long enough that the build lets pending events run several times.
+    QByteArray big;
+    for (int i = 0; i < 300; ++i)
+        big += sampleBytes(Cp1251);
+    writeFile(QStringLiteral("big.iso"), big);
+    showFolder();
+    clickFile(Cp1251);
+    ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+
+    auto *files = find<FileListBox>("FileListBox1");
+    bool ranWhileBusy = false;
+    int gaugeMeanwhile = -1;
+    QString stageMeanwhile;
+    const qint64 pumpsBefore = static_cast<WindowEventPump &>(window.eventPump()).runCount();
+    QTimer::singleShot(0, &window, [&] {
+        ranWhileBusy = window.isBusy();
+        gaugeMeanwhile = find<QProgressBar>("Gauge1")->value();
+        stageMeanwhile = find<QLabel>("Label_ProgressWhat")->text();
+        // Every command that would reset the tables, as if the user gave it now.
+        files->setCurrentRow(files->row(files->findItems(Utf8, Qt::MatchExactly).first()));
+        window.FileListBox1Click();
+        find<QAction>("N2_FileOpen")->trigger();
+        find<QToolButton>("SpeedButton_TreeRefresh")->click();
+        find<QToolButton>("SpeedButton_BiblRefresh")->click();
+        window.Tree_BRClick();
+    });
+    clickFile(QStringLiteral("big.iso"));
+
+    ASSERT_TRUE(ranWhileBusy) << "the commands came while the build ran";
+    EXPECT_GE(gaugeMeanwhile, 0);
+    EXPECT_FALSE(stageMeanwhile.isEmpty());
+    EXPECT_GT(static_cast<WindowEventPump &>(window.eventPump()).runCount(), pumpsBefore);
+    EXPECT_FALSE(window.isBusy());
+    // The build went to its end for the file first chosen.
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = %1").arg(12 * 300));
+    EXPECT_EQ(window.session().catalogue().rowCount(), 12 * 300 + 2);
+    EXPECT_EQ(find<QTreeView>("Tree_BR")->model()->rowCount(), 9 * 300);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
+
+    // Once it is over, the commands work again.
+    find<QAction>("N2_FileOpen")->trigger();
+    EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+}
+
+TEST_F(WindowOpenTest, AutoExpandOptionExpandsTheWholeTreeAfterAnOpen)
+{
+    auto *treeView = find<QTreeView>("Tree_BR");
+    auto *option = find<QCheckBox>("CB_Tree_AutoExpand");
+    option->setChecked(true);
+    clickFile(Cp1251);
+    const QModelIndex set = node(QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"));
+    ASSERT_TRUE(set.isValid());
+    EXPECT_TRUE(treeView->isExpanded(set));
+    EXPECT_TRUE(window.treeAutoExpand());
+    EXPECT_EQ(treeView->indexAt(QPoint(4, 4)), treeView->model()->index(0, 0)) << "the first node at the top";
+
+    // Auto-expand mode: a node opens when selected and folds when the selection leaves it.
+    treeView->collapseAll();
+    treeView->setCurrentIndex(set);
+    EXPECT_TRUE(treeView->isExpanded(set));
+    treeView->setCurrentIndex(node(QStringLiteral("RU\\CVL\\bibl\\10003=Т. 1"), set));
+    EXPECT_TRUE(treeView->isExpanded(set)) << "a node keeps open when a node inside it is chosen";
+    treeView->setCurrentIndex(set);
+    treeView->setCurrentIndex(node(QStringLiteral("RU\\CVL\\bibl\\10006=Математический анализ")));
+    EXPECT_FALSE(treeView->isExpanded(set));
+
+    // Without the option the tree stays as the user leaves it, also after an open.
+    option->setChecked(false);
+    find<QAction>("N2_FileOpen")->trigger();
+    EXPECT_FALSE(window.treeAutoExpand());
+    EXPECT_FALSE(treeView->isExpanded(node(QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"))));
+    find<QToolButton>("SpeedButton_TreeExpand")->click();
+    EXPECT_TRUE(treeView->isExpanded(node(QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"))));
+    find<QToolButton>("SpeedButton_TreeCollapse")->click();
+    EXPECT_FALSE(treeView->isExpanded(node(QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"))));
+}
+
+TEST_F(WindowOpenTest, ResizedColumnWidthsAreTheGridsWidths)
+{
+    find<QCheckBox>("CB_SGBR_AutoSize")->setChecked(false);
+    clickFile(Cp1251);
+    auto *gridView = find<QTableView>("SG_BR");
+    gridView->horizontalHeader()->resizeSection(RecordGrid::Value, 333);
+    EXPECT_EQ(window.session().grid().columnWidth(RecordGrid::Value), 333);
+    // Without auto-sizing a new show keeps the user's widths.
+    find<QToolButton>("SpeedButton_BiblRefresh")->click();
+    EXPECT_EQ(gridView->columnWidth(RecordGrid::Value), 333);
+}
