@@ -1,7 +1,11 @@
 // The window tests need one QApplication for the whole run.
 #include "app/window/application.h"
+#include "app/window/windowsettings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,20 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Corvella::InitApplication();
+
+    // Windows take their settings file and data folder from a program folder of this run, with
+    // the shipped reference lists and translation file: a test never reads settings that another
+    // run left, nor writes beside the test executable.
+    QTemporaryDir programDir;
+    if (programDir.isValid()) {
+        const QDir shipped(QStringLiteral(CORVELLA_DATA_DIR "/Setting"));
+        const QDir setting(programDir.filePath(QStringLiteral("Setting")));
+        QDir().mkpath(setting.path());
+        for (const QString &name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), setting.filePath(name));
+        Corvella::setProgramFolderOverride(programDir.path() + u'/');
+    }
+
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

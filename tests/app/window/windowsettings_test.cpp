@@ -1,0 +1,304 @@
+// The settings store in the real main window: the folders found at creation, the stored values
+// applied to the window's parts, and the values written at closing.
+#include "app/window/fontdialog.h"
+#include "app/window/mainwindow.h"
+#include "app/window/messagebox.h"
+#include "programfolder.h"
+#include "windowtestsupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSpinBox>
+#include <QListWidget>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace Corvella;
+using Corvella::Testing::HookReset;
+using Corvella::Testing::ProgramFolderScope;
+using Corvella::Testing::part;
+
+namespace {
+
+// The section names and "key=value" lines of a settings file, in file order.
+QStringList iniLines(const QString &path)
+{
+    QStringList lines;
+    const QString text = QString::fromUtf8(Testing::readFileBytes(path));
+    for (const QString &line : text.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            lines.append(trimmed);
+    }
+    return lines;
+}
+
+QStringList sectionsOf(const QStringList &lines)
+{
+    QStringList sections;
+    for (const QString &line : lines) {
+        if (line.startsWith(u'['))
+            sections.append(line);
+    }
+    return sections;
+}
+
+// The options' states a window shows, for comparing one start with another.
+struct OptionStates
+{
+    bool treeAutoExpand;
+    bool autoSize;
+    bool autoSize1;
+    bool sorted;
+    int maxWidth;
+    int maxSize;
+    bool yesTranslate;
+    QString language;
+};
+
+class WindowSettingsTest : public ::testing::Test
+{
+protected:
+    MainWindow &createWindow()
+    {
+        window = std::make_unique<MainWindow>();
+        return *window;
+    }
+
+    template <typename T>
+    T *find(const char *name) { return part<T>(window.get(), name); }
+
+    OptionStates states()
+    {
+        return {find<QCheckBox>("CB_Tree_AutoExpand")->isChecked(),
+                find<QCheckBox>("CB_SGBR_AutoSize")->isChecked(),
+                find<QCheckBox>("CB_SGBR_AutoSize1")->isChecked(),
+                find<QCheckBox>("CB_SGBR_YesSorted_Code")->isChecked(),
+                find<QSpinBox>("SE_FieldName_MaxWidth")->value(),
+                find<QSpinBox>("SE_FieldName_MaxSize")->value(),
+                find<QCheckBox>("CB_YesTranslate")->isChecked(),
+                find<QComboBox>("CB_Translate")->currentText()};
+    }
+
+    void closeWindow()
+    {
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_TRUE(window->close());
+        window.reset();
+    }
+
+    HookReset hooks;
+    ProgramFolderScope folder;
+    std::unique_ptr<MainWindow> window;
+};
+
+void expectStates(const OptionStates &actual, const OptionStates &expected, const char *when)
+{
+    EXPECT_EQ(actual.treeAutoExpand, expected.treeAutoExpand) << when;
+    EXPECT_EQ(actual.autoSize, expected.autoSize) << when;
+    EXPECT_EQ(actual.autoSize1, expected.autoSize1) << when;
+    EXPECT_EQ(actual.sorted, expected.sorted) << when;
+    EXPECT_EQ(actual.maxWidth, expected.maxWidth) << when;
+    EXPECT_EQ(actual.maxSize, expected.maxSize) << when;
+    EXPECT_EQ(actual.yesTranslate, expected.yesTranslate) << when;
+    EXPECT_EQ(actual.language, expected.language) << when;
+}
+
+} // namespace
+
+TEST_F(WindowSettingsTest, FirstStartMakesTheSettingFolderAndShowsTheDefaultsOfTheReading)
+{
+    ASSERT_FALSE(QFileInfo::exists(folder.settingFolder()));
+    createWindow();
+    EXPECT_TRUE(QFileInfo(folder.settingFolder()).isDir());
+    EXPECT_FALSE(QFileInfo::exists(folder.settingsFile())) << "nothing is written before closing";
+    // SE_FieldName_MaxWidth shows the reading's default 0, not the window's 100; the record
+    // tab's auto-size box follows the settings tab's.
+    expectStates(states(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, "first start");
+    const QString treeFamily = find<QTreeView>("Tree_BR")->font().family().trimmed();
+    const QString gridFamily = find<QTableView>("SG_BR")->font().family().trimmed();
+
+    closeWindow();
+    EXPECT_TRUE(QFileInfo::exists(folder.settingsFile()));
+    EXPECT_FALSE(QFileInfo::exists(folder.settingFolder() + QStringLiteral("Corvella.ini")));
+    const QStringList lines = iniLines(folder.settingsFile());
+    EXPECT_EQ(sectionsOf(lines), (QStringList{QStringLiteral("[ABOUT_r]"), QStringLiteral("[ABOUT_e]"),
+                                              QStringLiteral("[BIB_TREE]"), QStringLiteral("[BIB_REC]"),
+                                              QStringLiteral("[FORM_MAIN]")}));
+    const qsizetype tree = lines.indexOf(QStringLiteral("[BIB_TREE]"));
+    ASSERT_GE(tree, 0);
+    const QStringList expectedTail = {
+        QStringLiteral("[BIB_TREE]"),
+        QStringLiteral("Tree_AutoExpand=0"),
+        QStringLiteral("Tree_FontName=") + treeFamily,
+        QStringLiteral("Tree_FontSize=10"),
+        QStringLiteral("[BIB_REC]"),
+        QStringLiteral("SGBR_AutoSize=1"),
+        QStringLiteral("SGBR_YesSorted_Code=1"),
+        QStringLiteral("FieldName_MaxWidth=0"),
+        QStringLiteral("FieldName_MaxSize=0"),
+        QStringLiteral("BR_FontName=") + gridFamily,
+        QStringLiteral("BR_FontSize=10"),
+        QStringLiteral("[FORM_MAIN]"),
+        QStringLiteral("Translate_Index=0"),
+        QStringLiteral("YesTranslate=0"),
+    };
+    EXPECT_EQ(lines.mid(tree), expectedTail);
+    EXPECT_FALSE(treeFamily.isEmpty());
+}
+
+TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
+{
+    createWindow();
+    const QString treeFamily = find<QTreeView>("Tree_BR")->font().family();
+    const QString gridFamily = find<QTableView>("SG_BR")->font().family();
+
+    QFont treeFont(QStringLiteral("DejaVu Serif"));
+    treeFont.setPointSize(14);
+    FontDialog::enqueueAnswer(treeFont);
+    find<QToolButton>("SpeedButton_Tree_Set_FontSelect")->click();
+    QFont gridFont(QStringLiteral("DejaVu Sans Mono"));
+    gridFont.setPointSize(12);
+    FontDialog::enqueueAnswer(gridFont);
+    find<QToolButton>("SpeedButton_Bibl_FontSelect")->click();
+    ASSERT_EQ(find<QTreeView>("Tree_BR")->font().family(), QStringLiteral("DejaVu Serif"));
+
+    find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
+    find<QCheckBox>("CB_SGBR_AutoSize")->setChecked(false);
+    find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(false);
+    find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(150);
+    find<QSpinBox>("SE_FieldName_MaxSize")->setValue(30);
+    find<QCheckBox>("CB_YesTranslate")->setChecked(true);
+    find<QComboBox>("CB_Translate")->setCurrentIndex(1);
+    closeWindow();
+
+    const QStringList lines = iniLines(folder.settingsFile());
+    EXPECT_TRUE(lines.contains(QStringLiteral("Tree_FontName=DejaVu Serif")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("BR_FontName=DejaVu Sans Mono")));
+
+    createWindow();
+    // The record tab's box had no click of its own: it follows the stored false.
+    expectStates(states(), {true, false, false, false, 150, 30, true, QStringLiteral("ENG")}, "restart");
+    EXPECT_TRUE(window->treeAutoExpand());
+    auto *tree = find<QTreeView>("Tree_BR");
+    auto *grid = find<QTableView>("SG_BR");
+    EXPECT_EQ(tree->font().pointSize(), 14);
+    EXPECT_EQ(grid->font().pointSize(), 12);
+    EXPECT_EQ(tree->font().family(), treeFamily);
+    EXPECT_EQ(grid->font().family(), gridFamily);
+    EXPECT_EQ(find<QSpinBox>("SE_Tree_FontSize")->value(), 14);
+    EXPECT_EQ(find<QSpinBox>("SE__BR_FontSize")->value(), 12);
+    EXPECT_EQ(find<QLabel>("Label_BR_FontName")->text(), gridFamily);
+    EXPECT_EQ(find<QWidget>("Memo_BR_Field")->font(), grid->font());
+    // Selecting the stored language is not the user's choice: nothing is translated yet.
+    EXPECT_EQ(find<QCheckBox>("CB_YesTranslate")->text(), QStringLiteral("Разрешить"));
+}
+
+TEST_F(WindowSettingsTest, AFolderThatRefusesNewFilesGetsNothingWrittenAndClosingWorks)
+{
+    // /proc refuses new files even to root; a folder without write permission does so for
+    // everyone else.
+    std::vector<QString> folders{QStringLiteral("/proc/")};
+    QTemporaryDir locked;
+    ASSERT_TRUE(locked.isValid());
+    ::chmod(QFile::encodeName(locked.path()).constData(), 0555);
+    QFile trial(locked.filePath(QStringLiteral("trial")));
+    if (trial.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        trial.remove();
+    else
+        folders.push_back(locked.path() + u'/');
+    for (const QString &programDir : folders) {
+        SCOPED_TRACE(programDir.toStdString());
+        const ProgramFolderScope readOnly(programDir);
+        MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+        createWindow();
+        EXPECT_FALSE(QFileInfo::exists(readOnly.settingFolder()));
+        expectStates(states(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, "read-only start");
+        window->show();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isStartupPending(); }, 5000));
+        // The reference lists are looked for in the program folder itself: the defaults stay.
+        EXPECT_EQ(find<QListWidget>("RM_List_G")->count(), 10);
+        EXPECT_TRUE(window->close());
+        window.reset();
+        EXPECT_FALSE(QFileInfo::exists(readOnly.settingsFile()));
+        EXPECT_FALSE(QFileInfo::exists(readOnly.settingFolder()));
+        EXPECT_TRUE(QDir(programDir).entryList({QStringLiteral("~!789*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+        EXPECT_TRUE(MessageBox::shown().isEmpty()) << "nothing is reported";
+    }
+    ::chmod(QFile::encodeName(locked.path()).constData(), 0755);
+}
+
+TEST_F(WindowSettingsTest, StoredLanguageIndexOutsideTheListSelectsTheFirstItem)
+{
+    struct Case
+    {
+        const char *stored;
+        int expectedIndex;
+    };
+    const Case cases[] = {
+        {"5", 0}, {"2", 0}, {"1", 1}, {"0", 0}, {"-1", 0}, {"ENG", 0}, {"$1", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        folder.writeSettings(QByteArray("[FORM_MAIN]\nYesTranslate=1\nTranslate_Index=") + c.stored + "\n");
+        createWindow();
+        EXPECT_EQ(find<QComboBox>("CB_Translate")->currentIndex(), c.expectedIndex);
+        EXPECT_TRUE(find<QCheckBox>("CB_YesTranslate")->isChecked());
+        window.reset();
+    }
+}
+
+TEST_F(WindowSettingsTest, StoredValuesThatAreNoNumbersGiveTheDefaultsAndValuesOutOfTheirRuleAreIgnored)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray ini;
+        OptionStates expected;
+        int treeFontSize;
+        int gridFontSize;
+    };
+    const Case cases[] = {
+        {"words",
+         "[BIB_TREE]\nTree_AutoExpand=yes\nTree_FontSize=big\n"
+         "[BIB_REC]\nSGBR_AutoSize=no\nSGBR_YesSorted_Code=off\nFieldName_MaxWidth=wide\n"
+         "FieldName_MaxSize=12a\nBR_FontSize=\n[FORM_MAIN]\nYesTranslate=da\n",
+         {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, 10, 10},
+        {"out of their rule",
+         "[BIB_TREE]\nTree_AutoExpand=2\nTree_FontSize=0\n"
+         "[BIB_REC]\nSGBR_AutoSize=0\nFieldName_MaxWidth=-3\nFieldName_MaxSize=-1\nBR_FontSize=-12\n",
+         {true, false, false, true, 100, 0, false, QStringLiteral("RUS")}, 10, 10},
+        {"hexadecimal and letter case",
+         "[bib_tree]\ntree_fontsize=$E\n[Bib_Rec]\nbr_fontsize=0x0C\nfieldname_maxwidth=0X20\n",
+         {false, true, true, true, 32, 0, false, QStringLiteral("RUS")}, 14, 12},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.writeSettings(c.ini);
+        createWindow();
+        expectStates(states(), c.expected, c.what);
+        EXPECT_EQ(find<QTreeView>("Tree_BR")->font().pointSize(), c.treeFontSize);
+        EXPECT_EQ(find<QTableView>("SG_BR")->font().pointSize(), c.gridFontSize);
+        window.reset();
+    }
+}
+
+TEST_F(WindowSettingsTest, AProbeFileLeftFromBeforeStaysAndTheSettingsAreWritten)
+{
+    const QString leftover = folder.file(QStringLiteral("~!789.~~~"));
+    Testing::writeFileBytes(leftover, "left");
+    createWindow();
+    closeWindow();
+    EXPECT_EQ(Testing::readFileBytes(leftover), QByteArray("left"));
+    EXPECT_TRUE(QFileInfo::exists(folder.settingsFile()));
+    EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("~!789-1.~~~"))));
+}
