@@ -57,6 +57,22 @@ int RecordTreeModel::rowCount(const QModelIndex &parent) const
     return m_tree.childCount(nodeOf(parent));
 }
 
+bool RecordTreeModel::hasChildren(const QModelIndex &parent) const
+{
+    return rowCount(parent) > 0;
+}
+
+Qt::ItemFlags RecordTreeModel::flags(const QModelIndex &index) const
+{
+    const qint32 node = nodeOf(index);
+    if (node < 0 || node >= m_tree.laidOutCount())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (m_tree.childCount(node) == 0)
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
 int RecordTreeModel::columnCount(const QModelIndex &) const
 {
     return ColumnCount;

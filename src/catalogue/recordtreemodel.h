@@ -23,6 +23,10 @@ public:
     QModelIndex parent(const QModelIndex &child) const override;
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    // A node without children says so (Qt::ItemNeverHasChildren): a tree view expanding
+    // everything then neither lays out nor remembers it as expanded.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     // The index of a node (column 0), invalid for -1 or a node outside the layout.

@@ -102,3 +102,43 @@ TEST(RecordTreeModel, CellsParentsAndNodes)
     EXPECT_FALSE(model.index(0, 1).isValid());
     EXPECT_FALSE(model.data(s7, Qt::DecorationRole).isValid());
 }
+
+TEST(RecordTreeModel, OnlyNodesWithChildrenMayHaveThem)
+{
+    BuildSession s;
+    RecordTreeModel model(s.tree);
+    s.build(fileOf({{"7", "", "S"}, {"7", "", "T"}, {"6", "7", "U"}, {"5", "6", "V"}, {"4", "7", "W"}}));
+    const QModelIndex s7 = model.index(0, 0);
+    const QModelIndex t7 = model.index(1, 0);
+    const QModelIndex u6 = model.index(0, 0, s7);
+    const QModelIndex w4 = model.index(1, 0, s7);
+    const QModelIndex v5 = model.index(0, 0, u6);
+    struct Case
+    {
+        const char *name;
+        QModelIndex index;
+        bool children;
+    };
+    const Case cases[] = {
+        {"top-level with children", s7, true},
+        {"top-level without children", t7, false},
+        {"child with children", u6, true},
+        {"last child without children", w4, false},
+        {"grandchild", v5, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.index.isValid());
+        EXPECT_EQ(model.hasChildren(c.index), c.children);
+        EXPECT_EQ(model.flags(c.index).testFlag(Qt::ItemNeverHasChildren), !c.children);
+        EXPECT_TRUE(model.flags(c.index).testFlag(Qt::ItemIsSelectable));
+        EXPECT_TRUE(model.flags(c.index).testFlag(Qt::ItemIsEnabled));
+    }
+    EXPECT_TRUE(model.hasChildren());
+    EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags);
+
+    // An emptied tree has nothing under the root, and an index kept from before no flags.
+    s.build(QString());
+    EXPECT_FALSE(model.hasChildren());
+    EXPECT_EQ(model.flags(s7), Qt::NoItemFlags);
+}
