@@ -15,6 +15,7 @@ struct TestHooks
     QQueue<MessageBox::Answer> answers;
     std::optional<MessageBox::Answer> defaultAnswer;
     QList<MessageBox::Shown> shown;
+    std::function<void(const QString &)> whileShown;
 };
 
 TestHooks &hooks()
@@ -31,6 +32,11 @@ MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool o
     if (!h.answers.isEmpty() || h.defaultAnswer) {
         h.shown.append({text, offerSkip});
         const Answer answer = h.answers.isEmpty() ? *h.defaultAnswer : h.answers.dequeue();
+        if (h.whileShown) {
+            // A copy: the action may change the hooks.
+            const auto action = h.whileShown;
+            action(text);
+        }
         // A skip answer means nothing to a box that does not offer it.
         return offerSkip ? answer : Answer::Ok;
     }
@@ -63,6 +69,11 @@ void MessageBox::enqueueAnswer(Answer answer)
 void MessageBox::setDefaultAnswer(std::optional<Answer> answer)
 {
     hooks().defaultAnswer = answer;
+}
+
+void MessageBox::setWhileShown(std::function<void(const QString &)> action)
+{
+    hooks().whileShown = std::move(action);
 }
 
 QList<MessageBox::Shown> MessageBox::shown()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -35,6 +36,9 @@ public:
     // Test hooks. Queued answers are used first, in order; then the default answer, if set.
     static void enqueueAnswer(Answer answer);
     static void setDefaultAnswer(std::optional<Answer> answer);
+    // Runs while a box answered through the hooks would be up, as the user's actions can run
+    // inside a real box's own event loop.
+    static void setWhileShown(std::function<void(const QString &text)> action);
     // The boxes answered through the hooks since the last reset, oldest first.
     static QList<Shown> shown();
     static void resetTestHooks();

@@ -20,6 +20,9 @@ public:
     // has lasted the interval, so a short one (a small file, one record) pays for no repaint.
     void holdOff() { m_sinceLastRun.start(); }
 
+    qint64 intervalMs() const { return m_intervalMs; }
+    void setIntervalMs(qint64 intervalMs) { m_intervalMs = intervalMs; }
+
     // How many times the events were actually let run.
     qint64 runCount() const { return m_runCount; }
 

@@ -469,52 +469,97 @@ TEST_F(WindowOpenTest, SkippingTheRestOfTheMessagesLastsForOneBuild)
     EXPECT_EQ(MessageBox::shown().size(), 1 + 20);
 }
 
-TEST_F(WindowOpenTest, CommandsArrivingWhileABuildRunsAreHeldBack)
+namespace {
+
+// What a command given in the middle of a build found, and did.
+struct HeldBack
 {
-    // A file long enough that the build lets pending events run several times.
+    bool ran = false;
+    bool busy = false;
+    QString stage;
+};
+
+// Every command that would reset the tables, given as if by the user at that moment.
+void giveEveryResettingCommand(MainWindow &window, FileListBox *files, const QString &otherFile)
+{
+    files->setCurrentRow(files->row(files->findItems(otherFile, Qt::MatchExactly).first()));
+    window.FileListBox1Click();
+    part<QAction>(&window, "N2_FileOpen")->trigger();
+    part<QToolButton>(&window, "SpeedButton_TreeRefresh")->click();
+    part<QToolButton>(&window, "SpeedButton_BiblRefresh")->click();
+    window.Tree_BRClick();
+}
+
+} // namespace
+
+TEST_F(WindowOpenTest, CommandsArrivingWhilePendingEventsRunInABuildAreHeldBack)
+{
+    // Copies of the sample with its identifiers: the volumes all go below the first set record.
     QByteArray big;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 50; ++i)
         big += sampleBytes(Cp1251);
     writeFile(QStringLiteral("big.iso"), big);
     showFolder();
     clickFile(Cp1251);
     ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
 
+    // Pending events run at every chance, so the first one comes inside the build.
+    auto &pump = static_cast<WindowEventPump &>(window.eventPump());
+    pump.setIntervalMs(0);
+    const qint64 pumpsBefore = pump.runCount();
     auto *files = find<FileListBox>("FileListBox1");
-    bool ranWhileBusy = false;
-    int gaugeMeanwhile = -1;
-    QString stageMeanwhile;
-    const qint64 pumpsBefore = static_cast<WindowEventPump &>(window.eventPump()).runCount();
+    HeldBack meanwhile;
     QTimer::singleShot(0, &window, [&] {
-        ranWhileBusy = window.isBusy();
-        gaugeMeanwhile = find<QProgressBar>("Gauge1")->value();
-        stageMeanwhile = find<QLabel>("Label_ProgressWhat")->text();
-        // Every command that would reset the tables, as if the user gave it now.
-        files->setCurrentRow(files->row(files->findItems(Utf8, Qt::MatchExactly).first()));
-        window.FileListBox1Click();
-        find<QAction>("N2_FileOpen")->trigger();
-        find<QToolButton>("SpeedButton_TreeRefresh")->click();
-        find<QToolButton>("SpeedButton_BiblRefresh")->click();
-        window.Tree_BRClick();
+        meanwhile = {true, window.isBusy(), find<QLabel>("Label_ProgressWhat")->text()};
+        giveEveryResettingCommand(window, files, Utf8);
     });
     clickFile(QStringLiteral("big.iso"));
 
-    ASSERT_TRUE(ranWhileBusy) << "the commands came while the build ran";
-    EXPECT_GE(gaugeMeanwhile, 0);
-    EXPECT_FALSE(stageMeanwhile.isEmpty());
-    EXPECT_GT(static_cast<WindowEventPump &>(window.eventPump()).runCount(), pumpsBefore);
+    ASSERT_TRUE(meanwhile.ran);
+    EXPECT_TRUE(meanwhile.busy) << "the commands came while the file opened";
+    EXPECT_FALSE(meanwhile.stage.isEmpty());
+    EXPECT_GT(pump.runCount(), pumpsBefore + 100) << "events ran throughout the build";
     EXPECT_FALSE(window.isBusy());
     // The build went to its end for the file first chosen.
-    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = %1").arg(12 * 300));
-    EXPECT_EQ(window.session().catalogue().rowCount(), 12 * 300 + 2);
-    EXPECT_EQ(find<QTreeView>("Tree_BR")->model()->rowCount(), 9 * 300);
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = %1").arg(12 * 50));
+    EXPECT_EQ(window.session().catalogue().rowCount(), 12 * 50 + 2);
+    EXPECT_EQ(find<QTreeView>("Tree_BR")->model()->rowCount(), 9 * 50);
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 100);
     EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
 
     // Once it is over, the commands work again.
     find<QAction>("N2_FileOpen")->trigger();
     EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+}
+
+TEST_F(WindowOpenTest, CommandsGivenWhileAMessageIsUpInABuildAreHeldBack)
+{
+    QByteArray many;
+    for (int i = 0; i < 3; ++i)
+        many += sampleBytes(Malformed);
+    writeFile(QStringLiteral("broken.iso"), many);
+    showFolder();
+
+    auto *files = find<FileListBox>("FileListBox1");
+    QList<HeldBack> meanwhile;
+    MessageBox::setWhileShown([&](const QString &) {
+        meanwhile.append({true, window.isBusy(), find<QLabel>("Label_ProgressWhat")->text()});
+        giveEveryResettingCommand(window, files, Cp1251);
+    });
+    clickFile(QStringLiteral("broken.iso"));
+    MessageBox::setWhileShown({});
+
+    ASSERT_EQ(meanwhile.size(), 3) << "one box per broken record";
+    for (const HeldBack &at : meanwhile) {
+        EXPECT_TRUE(at.busy);
+        EXPECT_EQ(at.stage, QStringLiteral("List create  "));
+    }
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_EQ(window.session().catalogue().rowCount(), 12 + 2);
+    EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=«Слово о полку Игореве» — памятник древней литературы"));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
 }
 
 TEST_F(WindowOpenTest, AutoExpandOptionExpandsTheWholeTreeAfterAnOpen)
