@@ -183,6 +183,7 @@ void open(World &w, const QString &path, bool autoView)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    CorvellaFuzz::QuietQtMessages();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     world();
     return 0;

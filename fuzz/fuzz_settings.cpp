@@ -83,6 +83,7 @@ bool rewritesFaithfully(const QByteArray &bytes)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    CorvellaFuzz::QuietQtMessages();
     CorvellaFuzz::ScratchFolder();
     return 0;
 }

@@ -60,6 +60,7 @@ void checkLines(const QStringList &lines, const QString &text)
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+    CorvellaFuzz::QuietQtMessages();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     CorvellaFuzz::ScratchFolder();
     return 0;

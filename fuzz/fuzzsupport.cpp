@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,14 @@ QByteArray ReadWholeFile(const QString &path)
     if (bytes.isNull())
         bytes = QByteArray("", 0);
     return bytes;
+}
+
+void QuietQtMessages()
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
 }
 
 void Fail(const char *what, const QString &detail)

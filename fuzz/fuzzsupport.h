@@ -19,6 +19,10 @@ QString WriteScratchFile(const QString &name, const uint8_t *data, size_t size);
 // The whole content of a file, or a null array when it cannot be read.
 QByteArray ReadWholeFile(const QString &path);
 
+// Drops Qt's debug, info and warning output (a file name holding a NUL warns at every access);
+// critical and fatal messages still go to the error stream.
+void QuietQtMessages();
+
 // Reports a broken invariant and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void Fail(const char *what, const QString &detail = QString());
 
