@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Sets everything up and runs every test.
+# Sets everything up and runs every test. In CI (CI=true), or with CORVELLA_SANITIZE=1, the
+# suite then runs once more under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# fuzz target runs briefly (scripts/ci-sanitize.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir build --output-on-failure --parallel "$(nproc)"
+if [ "${CI:-}" = "true" ] || [ "${CORVELLA_SANITIZE:-0}" = 1 ]; then
+    scripts/ci-sanitize.sh
+fi
