@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -393,4 +394,58 @@ TEST_F(FileTextLoaderTest, TheFileIsNeverWritten)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), Encode(text, "windows-1251"));
+}
+
+// Guards files past 2 GB: a record, then a hole of zeros. Single-byte decodings keep the text
+// before the first NUL without reading further; decodings that may make one character of each
+// byte refuse the file by its size with an error naming it, before reading or allocating.
+TEST_F(FileTextLoaderTest, FileLargerThanTheBufferIsCutAtItsFirstNulOrRefusedWithoutReadingIt)
+{
+    const qint64 size = (qint64(1) << 31) + 16;
+    struct Case
+    {
+        const char *codes;
+        const char *converter;
+        bool detection;
+        int entry;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"0189", "windows-1251", false, 0, false},
+        {"0189", "windows-1251", true, 0, false},
+        {"8950", "UTF-8", false, 1, true},
+        {"8950", "UTF-8", true, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.converter << (c.detection ? " with detection" : ""));
+        const QString text = RusmarcRecord(SubfieldA(Data100(QString::fromLatin1(c.codes))));
+        const QString path = write("huge.iso", Encode(text, c.converter));
+        {
+            QFile file(path);
+            if (!file.resize(size) || QFileInfo(path).size() != size)
+                GTEST_SKIP() << "the file system cannot make a file of " << size << " bytes";
+        }
+        options.setAutodetect(c.detection);
+        options.setCharSetIndex(c.detection ? 3 : c.entry);
+        loader.LoadFileText(write("small.iso", "previous text"));
+        busy.changes.clear();
+        messages.messages.clear();
+        if (c.refused) {
+            try {
+                loader.LoadFileText(path);
+                ADD_FAILURE() << "no error";
+            } catch (const Error &e) {
+                EXPECT_TRUE(e.text().contains(path)) << e.what();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("слишком велик"))) << e.what();
+            }
+            EXPECT_TRUE(buffer.text().isEmpty());
+        } else {
+            loader.LoadFileText(path);
+            EXPECT_EQ(buffer.text(), text);
+        }
+        EXPECT_EQ(options.charSetIndex(), c.entry);
+        EXPECT_TRUE(messages.messages.isEmpty());
+        EXPECT_EQ(busy.changes, BusyOnce);
+        ASSERT_TRUE(QFile::remove(path));
+    }
 }

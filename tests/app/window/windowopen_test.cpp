@@ -9,14 +9,17 @@
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
 #include "app/window/windowstyle.h"
+#include "programfolder.h"
 #include "windowtestsupport.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -35,6 +38,7 @@
 
 using namespace Corvella;
 using Corvella::Testing::HookReset;
+using Corvella::Testing::ProgramFolderScope;
 using Corvella::Testing::part;
 
 namespace {
@@ -605,4 +609,106 @@ TEST_F(WindowOpenTest, ResizedColumnWidthsAreTheGridsWidths)
     // Without auto-sizing a new show keeps the user's widths.
     find<QToolButton>("SpeedButton_BiblRefresh")->click();
     EXPECT_EQ(gridView->columnWidth(RecordGrid::Value), 333);
+}
+
+namespace {
+
+// Every node of the model below parent, in tree order.
+QModelIndexList allNodes(const QAbstractItemModel *model, const QModelIndex &parent = {})
+{
+    QModelIndexList nodes;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex node = model->index(row, 0, parent);
+        nodes.append(node);
+        nodes.append(allNodes(model, node));
+    }
+    return nodes;
+}
+
+} // namespace
+
+// Guards that reading a file never writes to it: bytes and modification time stay as they were.
+TEST_F(WindowOpenTest, OpeningViewingShowingAndClosingNeverChangeTheFile)
+{
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    struct Kept
+    {
+        QString path;
+        QByteArray bytes;
+    };
+    QList<Kept> files;
+    for (const QString &name : {Cp1251, Utf8, Malformed}) {
+        const QString path = QDir(folder.path()).filePath(name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+        file.close();
+        files.append({path, sampleBytes(name)});
+    }
+    // Closing the window writes its settings: into a folder of this test's own.
+    ProgramFolderScope program;
+
+    auto *treeView = find<QTreeView>("Tree_BR");
+    for (const QString &name : {Cp1251, Utf8, Malformed}) {
+        SCOPED_TRACE(name.toStdString());
+        // A full open with detection, every record shown, and the file's text shown.
+        clickFile(name);
+        ASSERT_FALSE(tree().isEmpty());
+        treeView->expandAll();
+        const QModelIndexList nodes = allNodes(treeView->model());
+        for (const QModelIndex &each : nodes)
+            clickNode(each);
+        EXPECT_EQ(window.session().tree().selectedNode(), RecordTreeModel::nodeOf(nodes.last()));
+        find<QToolButton>("SpeedButton_BiblRefresh")->click();
+        find<QTabWidget>("PageControl2")->setCurrentIndex(1);
+        EXPECT_FALSE(fileText().isEmpty());
+        find<QTabWidget>("PageControl2")->setCurrentIndex(0);
+    }
+
+    // The text-only view, and opens with detection off and each refresh.
+    find<QCheckBox>("CB_YesAutoViewFile")->setChecked(false);
+    for (const QString &name : {Cp1251, Utf8})
+        clickFile(name);
+    find<QCheckBox>("CB_YesAutoViewFile")->setChecked(true);
+    find<QCheckBox>("CB_EncodingAutodetect")->click();
+    find<QAction>("N2_FileOpen")->trigger();
+    find<QToolButton>("SpeedButton_TreeRefresh")->click();
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_TRUE(window.close());
+
+    for (const Kept &kept : files) {
+        SCOPED_TRACE(kept.path.toStdString());
+        EXPECT_EQ(QFileInfo(kept.path).lastModified().toUTC(), old);
+        QFile file(kept.path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), kept.bytes);
+    }
+}
+
+// Guards a file of nothing but record, field and subfield terminators: an empty tree, no crash.
+TEST_F(WindowOpenTest, FileOfOnlyTerminatorsGivesAnEmptyTreeAndTheWindowGoesOn)
+{
+    QByteArray terminators;
+    for (int i = 0; i < 5000; ++i)
+        terminators += QByteArrayView("\x1D\x1E\x1F\x1E\x1D\x1F\x1F").sliced(i % 7, 7 - i % 7);
+    const QList<QByteArray> cases = {"\x1D", "\x1E", "\x1F", "\x1D\x1D\x1D", "\x1F\x1E\x1D", terminators};
+    for (bool detection : {true, false}) {
+        if (find<QCheckBox>("CB_EncodingAutodetect")->isChecked() != detection)
+            find<QCheckBox>("CB_EncodingAutodetect")->click();
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "case " << i << (detection ? " with detection" : " without"));
+            const QString name = QStringLiteral("terminators-%1-%2.iso").arg(i).arg(detection);
+            writeFile(name, cases[i]);
+            showFolder();
+            clickFile(name);
+            EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 0"));
+            EXPECT_TRUE(tree().isEmpty());
+            EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
+            EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
+            EXPECT_EQ(BoxColour(find<QTreeView>("Tree_BR")), White);
+        }
+    }
+    // The window goes on: the next file opens as ever.
+    clickFile(Cp1251);
+    EXPECT_EQ(tree(), Cp1251Tree);
 }

@@ -357,3 +357,49 @@ TEST(WidgetPartAttributes, CaptionsAndHintsOfParts)
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("new tab page"));
     EXPECT_EQ(inside->text(), QStringLiteral("new label on a page")) << "a label on a page is no page";
 }
+
+// Guards a translation file of binary garbage and of parts the window lacks: nothing changes,
+// no message, and the window goes on.
+TEST(WindowTranslationFaults, GarbageAndMissingPartsChangeNothingSilently)
+{
+    QByteArray garbage;
+    quint32 state = 12345;
+    for (int i = 0; i < 64 * 1024; ++i) {
+        state = state * 1103515245u + 12345u;
+        garbage += char(state >> 24);
+    }
+    const QByteArray missing = "NoSuchPart.Caption.ENG=Nothing\n"
+                               "NoSuchPart.Hint.ENG=Nothing\n"
+                               "Label_Nowhere.Value.ENG=wide\n"
+                               "\xFF\xFE.Caption.ENG=\x01\x02\n"
+                               "=.ENG=\n"
+                               "....ENG=dots\n";
+    const QList<QByteArray> files = {garbage, missing, garbage + "\n" + missing + garbage,
+                                     QByteArray(100000, '\0'), QByteArray(3 << 20, 'x') + ".Caption.ENG=long"};
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "file " << i);
+        HookReset hooks;
+        MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+        ProgramFolderScope folder;
+        QDir().mkpath(folder.settingFolder());
+        Testing::writeFileBytes(folder.settingFolder() + QStringLiteral("Form_Main_trn.ini"), files[i]);
+        folder.writeSettings("[FORM_MAIN]\nTranslate_Index=1\nYesTranslate=1\n");
+        MainWindow window;
+        ASSERT_TRUE(QTest::qWaitFor([&window] { return !window.isStartupPending(); }, 5000));
+        EXPECT_EQ(applyWindowTranslation(&window, folder.settingFolder()), 0);
+        EXPECT_TRUE(MessageBox::shown().isEmpty());
+        for (const Text &t : Texts) {
+            QObject *object = window.findChild<QObject *>(QLatin1String(t.part));
+            ASSERT_NE(object, nullptr) << t.part;
+            EXPECT_EQ(t.hint ? shownHint(object) : shownCaption(object), t.russian) << t.part;
+        }
+        // The first tick went to its end, and the window goes on.
+        EXPECT_EQ(part<QAction>(&window, "nVersion")->text(), VersionLine());
+        EXPECT_TRUE(part<QTimer>(&window, "Timer1")->isActive());
+        auto *languages = part<QComboBox>(&window, "CB_Translate");
+        languages->setCurrentIndex(0);
+        emit languages->activated(0);
+        EXPECT_TRUE(MessageBox::shown().isEmpty());
+        EXPECT_EQ(part<QGroupBox>(&window, "GroupBox_Files")->title(), QStringLiteral("Файлы : "));
+    }
+}
