@@ -32,18 +32,7 @@ all) sizes=(100k 1m) ;;
 esac
 
 # --- tools -----------------------------------------------------------------------------------
-packages=(yaz time cmake ninja-build g++)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh yaz time cmake ninja-build g++
 
 # --- build -----------------------------------------------------------------------------------
 gen="$build/bin/corvella-gen"

@@ -14,18 +14,7 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 asan_build=${ASAN_BUILD:-build-asan}
 fuzz_build=${FUZZ_BUILD:-build-fuzz}
 
-packages=(cmake ninja-build g++ qt6-base-dev libgtest-dev fonts-dejavu-core clang-14 libclang-rt-14-dev)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-packages.sh cmake ninja-build g++ qt6-base-dev libgtest-dev fonts-dejavu-core clang-14 libclang-rt-14-dev
 
 export QT_QPA_PLATFORM=offscreen
 # Qt's own start-up allocations are released at exit, so leak detection stays on.
