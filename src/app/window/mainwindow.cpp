@@ -155,6 +155,43 @@ QLabel *fontNameLabel(QWidget *parent, const char *name)
     return display;
 }
 
+// The row of the settings tab that shows one target's font: the font button, the name and the
+// size. The part names are the target's own.
+struct FontRow
+{
+    QWidget *panel;
+    QToolButton *select;
+    QLabel *name;
+    QSpinBox *size;
+};
+
+struct FontRowNames
+{
+    const char *panel;
+    const char *select;
+    const char *nameCaption;
+    const char *name;
+    const char *sizeCaption;
+    const char *size;
+};
+
+FontRow fontRow(QWidget *parent, const FontRowNames &names)
+{
+    FontRow row;
+    row.panel = panel(parent, names.panel);
+    QHBoxLayout *layout = rowLayout(row.panel, 0);
+    row.select = toolButton(row.panel, names.select, QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    layout->addWidget(row.select);
+    layout->addWidget(label(row.panel, names.nameCaption, QStringLiteral("   Имя шрифта = ")));
+    row.name = fontNameLabel(row.panel, names.name);
+    layout->addWidget(row.name);
+    layout->addWidget(label(row.panel, names.sizeCaption, QStringLiteral("   Размер шрифта = ")));
+    row.size = fontSizeBox(row.panel, names.size);
+    layout->addWidget(row.size);
+    layout->addStretch(1);
+    return row;
+}
+
 QSplitter *splitter(Qt::Orientation orientation, QWidget *parent, const char *name)
 {
     auto *split = named(new QSplitter(orientation, parent), name);
@@ -605,18 +642,12 @@ QWidget *MainWindow::createSettingsPage()
     auto *treeGroup = named(new QGroupBox(QStringLiteral("\"Дерево\"  Библ.Записей : "), optionsPanel), "GroupBox_Tree_Set");
     treeGroup->setMinimumHeight(77);
     QVBoxLayout *treeGroupLayout = columnLayout(treeGroup, 2);
-    QWidget *treeFontPanel = panel(treeGroup, "Panel_Tree_Font");
-    QHBoxLayout *treeFontRow = rowLayout(treeFontPanel, 0);
-    m_treeSetFontSelect = toolButton(treeFontPanel, "SpeedButton_Tree_Set_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
-    treeFontRow->addWidget(m_treeSetFontSelect);
-    treeFontRow->addWidget(label(treeFontPanel, "Label_Tree_Set_FontName", QStringLiteral("   Имя шрифта = ")));
-    m_treeFontName = fontNameLabel(treeFontPanel, "Label_Tree_FontName");
-    treeFontRow->addWidget(m_treeFontName);
-    treeFontRow->addWidget(label(treeFontPanel, "Label_Tree_Set_FontSize", QStringLiteral("   Размер шрифта = ")));
-    m_treeFontSize = fontSizeBox(treeFontPanel, "SE_Tree_FontSize");
-    treeFontRow->addWidget(m_treeFontSize);
-    treeFontRow->addStretch(1);
-    treeGroupLayout->addWidget(treeFontPanel);
+    const FontRow treeFont = fontRow(treeGroup, {"Panel_Tree_Font", "SpeedButton_Tree_Set_FontSelect", "Label_Tree_Set_FontName",
+                                                 "Label_Tree_FontName", "Label_Tree_Set_FontSize", "SE_Tree_FontSize"});
+    m_treeSetFontSelect = treeFont.select;
+    m_treeFontName = treeFont.name;
+    m_treeFontSize = treeFont.size;
+    treeGroupLayout->addWidget(treeFont.panel);
     QWidget *expandPanel = panel(treeGroup, "Panel12");
     m_treeAutoExpandBox = checkBox(expandPanel, "CB_Tree_AutoExpand", QStringLiteral("\"АвтоРаскрытие\""), false);
     rowLayout(expandPanel, 0)->addWidget(m_treeAutoExpandBox);
@@ -626,18 +657,12 @@ QWidget *MainWindow::createSettingsPage()
     // The record grid's font, fitting and field names.
     auto *biblGroup = named(new QGroupBox(QStringLiteral("Библ.Запись : "), optionsPanel), "GroupBox_Bibl_Set");
     QVBoxLayout *biblLayout = columnLayout(biblGroup, 2);
-    QWidget *biblFontPanel = panel(biblGroup, "Panel10");
-    QHBoxLayout *biblFontRow = rowLayout(biblFontPanel, 0);
-    m_biblSetFontSelect = toolButton(biblFontPanel, "SpeedButton_Bibl_Set_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
-    biblFontRow->addWidget(m_biblSetFontSelect);
-    biblFontRow->addWidget(label(biblFontPanel, "Label_Bibl_Set_FontName", QStringLiteral("   Имя шрифта = ")));
-    m_gridFontName = fontNameLabel(biblFontPanel, "Label_BR_FontName");
-    biblFontRow->addWidget(m_gridFontName);
-    biblFontRow->addWidget(label(biblFontPanel, "Label_Bibl_Set_FontSize", QStringLiteral("   Размер шрифта = ")));
-    m_gridFontSize = fontSizeBox(biblFontPanel, "SE__BR_FontSize");
-    biblFontRow->addWidget(m_gridFontSize);
-    biblFontRow->addStretch(1);
-    biblLayout->addWidget(biblFontPanel);
+    const FontRow gridFont = fontRow(biblGroup, {"Panel10", "SpeedButton_Bibl_Set_FontSelect", "Label_Bibl_Set_FontName",
+                                                 "Label_BR_FontName", "Label_Bibl_Set_FontSize", "SE__BR_FontSize"});
+    m_biblSetFontSelect = gridFont.select;
+    m_gridFontName = gridFont.name;
+    m_gridFontSize = gridFont.size;
+    biblLayout->addWidget(gridFont.panel);
 
     QWidget *autoSizePanel = panel(biblGroup, "Panel13");
     m_autoSize = checkBox(autoSizePanel, "CB_SGBR_AutoSize", QStringLiteral("АвтоФорматирование колонок по ширине"), true);
