@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
-#include <optional>
+#include <limits>
 #include <thread>
 
 namespace Corvella {
@@ -277,43 +277,103 @@ qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map
     return scalar(i, n);
 }
 
-// Has a second thread make the pages of a fresh buffer ready (the system clears every page it
-// hands out, which for a big text costs more than decoding it), front to back, while this
-// thread writes the text into the pages made ready. Nothing where the system cannot do it.
-class PageWarmer
+// Decodes a single-byte text in chunks of 4 MiB shared by this thread and, for texts of more
+// than one chunk where the system has a second core, a second thread. The system clears every
+// fresh page it hands out, which for a big text costs more than decoding it; two threads
+// writing into their own chunks share that cost as well. Every chunk counts its own line
+// breaks, the byte before it telling whether a CR LF pair starts across its front edge, so the
+// chunks need nothing of each other. Only this thread tells consumed, and only of the leading
+// chunks all done.
+class ChunkedDecode
 {
 public:
-    PageWarmer(void *begin, qsizetype bytes)
+    static constexpr qsizetype Chunk = qsizetype(4) << 20;
+
+    ChunkedDecode(const uchar *s, qsizetype n, char16_t *d, const char16_t *map, bool asciiIsIdentity)
+        : m_s(s), m_n(n), m_d(d), m_map(map), m_asciiIsIdentity(asciiIsIdentity),
+          m_chunks((n + Chunk - 1) / Chunk), m_results(new Result[size_t(m_chunks)])
     {
-#if defined(Q_OS_LINUX) && defined(MADV_POPULATE_WRITE)
-        constexpr qsizetype Step = qsizetype(8) << 20;
-        if (bytes < 8 * Step || std::thread::hardware_concurrency() < 2)
-            return;
-        const quintptr first = (quintptr(begin) + Step - 1) & ~quintptr(Step - 1);
-        const quintptr end = quintptr(begin) + quintptr(bytes);
-        m_thread = std::thread([this, first, end] {
-            for (quintptr p = first; p + Step <= end && !m_stop.load(std::memory_order_relaxed); p += Step) {
-                if (madvise(reinterpret_cast<void *>(p), size_t(Step), MADV_POPULATE_WRITE) != 0)
-                    return;
+    }
+
+    // Decodes everything up to the first NUL; returns the bytes decoded and their line breaks.
+    std::pair<qsizetype, LineBreakCount> run(const ConsumedBytes &consumed)
+    {
+        std::thread helper;
+        if (m_chunks > 1 && std::thread::hardware_concurrency() > 1)
+            helper = std::thread([this] {
+                while (takeChunk()) {
+                }
+            });
+        qsizetype told = 0;
+        bool ended = false;
+        const auto tell = [&] {
+            qsizetype done = told;
+            while (!ended && done < m_chunks && m_results[done].done.load(std::memory_order_acquire)) {
+                ended = m_results[done].stop < chunkEnd(done);
+                ++done;
             }
-        });
-#else
-        Q_UNUSED(begin);
-        Q_UNUSED(bytes);
-#endif
+            if (done > told && consumed)
+                consumed(m_results[done - 1].stop);
+            told = done;
+        };
+        while (takeChunk())
+            tell();
+        if (helper.joinable())
+            helper.join();
+        tell();
+
+        LineBreakCount breaks;
+        for (qsizetype k = 0; k < m_chunks; ++k) {
+            const Result &r = m_results[k];
+            breaks.cr += r.breaks.cr;
+            breaks.lf += r.breaks.lf;
+            breaks.crlf += r.breaks.crlf;
+            if (r.stop < chunkEnd(k))
+                return {r.stop, breaks};
+        }
+        return {m_n, breaks};
     }
-    ~PageWarmer()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    PageWarmer(const PageWarmer &) = delete;
-    PageWarmer &operator=(const PageWarmer &) = delete;
 
 private:
-    std::atomic<bool> m_stop = false;
-    std::thread m_thread;
+    qsizetype chunkEnd(qsizetype k) const { return std::min(m_n, (k + 1) * Chunk); }
+
+    struct Result
+    {
+        LineBreakCount breaks;
+        qsizetype stop = 0; // the NUL's index, or the chunk's end
+        std::atomic<bool> done = false;
+    };
+
+    // Decodes the next chunk not yet taken; false when none is left, or when a NUL in an
+    // earlier chunk has ended the text.
+    bool takeChunk()
+    {
+        const qsizetype k = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= m_chunks || k > m_nulChunk.load(std::memory_order_relaxed))
+            return false;
+        const qsizetype begin = k * Chunk;
+        const qsizetype end = chunkEnd(k);
+        Result &r = m_results[k];
+        r.breaks.lastWasCr = begin > 0 && m_s[begin - 1] == Cr;
+        r.stop = begin + mapBytes(m_s + begin, end - begin, m_d + begin, m_map, m_asciiIsIdentity, r.breaks);
+        if (r.stop < end) {
+            qsizetype seen = m_nulChunk.load(std::memory_order_relaxed);
+            while (k < seen && !m_nulChunk.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
+            }
+        }
+        r.done.store(true, std::memory_order_release);
+        return true;
+    }
+
+    const uchar *m_s;
+    qsizetype m_n;
+    char16_t *m_d;
+    const char16_t *m_map;
+    bool m_asciiIsIdentity;
+    qsizetype m_chunks;
+    std::unique_ptr<Result[]> m_results;
+    std::atomic<qsizetype> m_next = 0;
+    std::atomic<qsizetype> m_nulChunk = std::numeric_limits<qsizetype>::max();
 };
 
 // Moves the n units at d apart so that every CR LF, lone CR and lone LF becomes CR LF; d holds
@@ -470,7 +530,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
     switch (m_kind) {
     case Kind::SingleByte: {
         // Only byte 0 is NUL and only bytes 0x0D and 0x0A are line breaks in these code pages
-        // (the table keeps control codes), so one pass front to back decodes, finds the NUL
+        // (the table keeps control codes), so one pass over the bytes decodes, finds the NUL
         // and counts the line breaks; the rare text with line breaks is widened afterwards in
         // place. The common text, without them, is written once, straight into its place.
         qsizetype limit = n;
@@ -481,23 +541,9 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         }
         QString out = UninitializedText(limit);
         auto *d = reinterpret_cast<char16_t *>(out.data());
-        std::optional<PageWarmer> warmer(std::in_place, d, limit * qsizetype(sizeof(char16_t)));
-        // Chunks small enough to stay in the cache, large enough that telling consumed costs
-        // nothing.
-        constexpr qsizetype Chunk = qsizetype(4) << 20;
-        LineBreakCount breaks;
-        qsizetype cut = 0;
-        while (cut < limit) {
-            const qsizetype end = std::min(limit, cut + Chunk);
-            const qsizetype stop = cut + mapBytes(s + cut, end - cut, d + cut, m_table->map, m_table->asciiIsIdentity, breaks);
-            const bool nul = stop < end;
-            cut = stop;
-            if (consumed)
-                consumed(skipped + cut);
-            if (nul)
-                break;
-        }
-        warmer.reset();
+        ChunkedDecode chunks(s, limit, d, m_table->map, m_table->asciiIsIdentity);
+        const auto [cut, breaks] = chunks.run(consumed ? ConsumedBytes([&](qsizetype at) { consumed(skipped + at); })
+                                                       : ConsumedBytes());
         const qsizetype added = breaks.added();
         if (cut + added > MaxTextUnits)
             return false;

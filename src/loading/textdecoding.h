@@ -51,8 +51,8 @@ public:
 
     // The stored text of bytes: mark left out, decoded, line breaks made CR LF, cut before the
     // first NUL. Returns false, leaving text untouched, when it would exceed MaxTextUnits.
-    // Single-byte decodings read the bytes once, front to back, telling consumed (when given)
-    // their progress.
+    // Single-byte decodings read the bytes once, in chunks taken from the front, telling consumed
+    // (when given, on the calling thread) how far the chunks are all read.
     bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {}) const;
     // The same, throwing Error when the text would be too long.
     QString decode(QByteArrayView bytes) const;

@@ -356,12 +356,12 @@ QString plainCp1251(const QByteArray &bytes)
 
 TEST(TextDecoding, SingleByteDecodingReadsOncePastBlockAndChunkEnds)
 {
-    // The decoding reads 16 bytes at a time and in chunks of 4 MiB: line breaks, CR LF pairs
-    // and NULs are put on and around those boundaries, in texts of ASCII blocks, Cyrillic
-    // blocks and mixed ones.
+    // The decoding reads 16 bytes at a time and in chunks of 4 MiB, which two threads may
+    // share: line breaks, CR LF pairs and NULs are put on and around those boundaries, in
+    // texts of ASCII blocks, Cyrillic blocks and mixed ones.
     constexpr qsizetype Chunk = qsizetype(4) << 20;
     QRandomGenerator random(2709);
-    QByteArray base(Chunk + 4096, Qt::Uninitialized);
+    QByteArray base(2 * Chunk + 4096, Qt::Uninitialized);
     for (qsizetype i = 0; i < base.size(); ++i) {
         const quint32 r = random.generate();
         const quint32 block = quint32(i / 64) % 3;
@@ -380,7 +380,9 @@ TEST(TextDecoding, SingleByteDecodingReadsOncePastBlockAndChunkEnds)
         {"LF CR pairs and CR CR", {{100, "\n\r"}, {200, "\r\r\n"}, {Chunk + 7, "\r\r"}}},
         {"NUL in the first block", {{3, "\r"}, {5, ""}}},
         {"NUL right after the chunk end", {{Chunk - 2, "\r"}, {Chunk, ""}}},
-        {"break as the last byte", {{Chunk + 4095, "\n"}}},
+        {"CR LF cut by the second chunk's end", {{2 * Chunk - 1, "\r\n"}, {2 * Chunk + 9, "\r"}}},
+        {"NUL in the middle chunk, breaks after it", {{Chunk + 5, "\n"}, {Chunk + 77, ""}, {2 * Chunk + 1, "\r"}}},
+        {"break as the last byte", {{2 * Chunk + 4095, "\n"}}},
     };
     const TextDecoding cp1251 = TextDecoding::forCodePage(1251);
     for (const auto &c : cases) {
