@@ -101,7 +101,7 @@ int main(int argc, char **argv)
             NullEventPump events;
             NullBusyIndicator busy;
             RecordDecoder decoder(spans, directory, fieldTable, messages, events);
-            FileTextLoader loader(buffer, options, decoder, messages, busy);
+            FileTextLoader loader(buffer, options, decoder, messages, busy, events);
             options.setCharSetIndex(0);
             const double load = bestSeconds(runs, [&] {
                 loader.LoadFileText(path);

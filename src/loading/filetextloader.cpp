@@ -70,9 +70,13 @@ public:
         Q_UNUSED(offset);
 #endif
     }
-    ConsumedBytes releaser()
+    // Releases the bytes decoded so far and lets pending events run.
+    ConsumedBytes releaser(EventPump &events)
     {
-        return [this](qsizetype offset) { release(offset); };
+        return [this, &events](qsizetype offset) {
+            release(offset);
+            events.letPendingEventsRun();
+        };
     }
 
 private:
@@ -153,8 +157,8 @@ int CharSetEntryForCodes(QStringView subfieldData)
 }
 
 FileTextLoader::FileTextLoader(TextBuffer &buffer, CharsetOptions &options, RecordDecoder &decoder,
-                               MessageSink &messages, BusyIndicator &busy)
-    : m_buffer(buffer), m_options(options), m_decoder(decoder), m_messages(messages), m_busy(busy)
+                               MessageSink &messages, BusyIndicator &busy, EventPump &events)
+    : m_buffer(buffer), m_options(options), m_decoder(decoder), m_messages(messages), m_busy(busy), m_events(events)
 {
 }
 
@@ -176,7 +180,7 @@ void FileTextLoader::LoadFileText(const QString &path)
             const TextDecoding chosen = TextDecoding::forListIndex(charSetIndexAfterDetection(file.bytes()));
             if (chosen.isSingleByte()) {
                 QString text;
-                if (!chosen.decodeInto(file.bytes(), text, file.releaser()))
+                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events)))
                     throw Error(tooLongMessage(path));
                 detectCharSet(file.bytes());
                 m_buffer.store(std::move(text));
@@ -197,7 +201,7 @@ void FileTextLoader::LoadFileText(const QString &path)
 void FileTextLoader::store(FileBytes &file, const TextDecoding &decoding, const QString &path)
 {
     QString text;
-    if (!decoding.decodeInto(file.bytes(), text, file.releaser()))
+    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events)))
         throw Error(tooLongMessage(path));
     m_buffer.store(std::move(text));
 }

@@ -29,11 +29,12 @@ class FileTextLoader
 {
 public:
     FileTextLoader(TextBuffer &buffer, CharsetOptions &options, RecordDecoder &decoder,
-                   MessageSink &messages, BusyIndicator &busy);
+                   MessageSink &messages, BusyIndicator &busy, EventPump &events);
 
     // Empties the buffer and, when something exists at path, stores the file's text in it
     // while the busy state is on. Throws Error naming the path and the reason when the file
     // cannot be read or its text would not fit in the buffer; the buffer then stays empty.
+    // Pending events run between the chunks of a single-byte decoding.
     void LoadFileText(const QString &path);
 
 private:
@@ -48,6 +49,7 @@ private:
     RecordDecoder &m_decoder;
     MessageSink &m_messages;
     BusyIndicator &m_busy;
+    EventPump &m_events;
     // The first record decoded by the last detection: the field table's cells point into it.
     QString m_firstRecord;
 };

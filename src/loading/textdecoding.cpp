@@ -282,8 +282,8 @@ qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map
 // fresh page it hands out, which for a big text costs more than decoding it; two threads
 // writing into their own chunks share that cost as well. Every chunk counts its own line
 // breaks, the byte before it telling whether a CR LF pair starts across its front edge, so the
-// chunks need nothing of each other. Only this thread tells consumed, and only of the leading
-// chunks all done.
+// chunks need nothing of each other. This thread tells consumed after each chunk it decodes
+// how far the leading chunks are all done.
 class ChunkedDecode
 {
 public:
@@ -312,7 +312,7 @@ public:
                 ended = m_results[done].stop < chunkEnd(done);
                 ++done;
             }
-            if (done > told && consumed)
+            if (done > 0 && consumed)
                 consumed(m_results[done - 1].stop);
             told = done;
         };

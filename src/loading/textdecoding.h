@@ -52,7 +52,7 @@ public:
     // The stored text of bytes: mark left out, decoded, line breaks made CR LF, cut before the
     // first NUL. Returns false, leaving text untouched, when it would exceed MaxTextUnits.
     // Single-byte decodings read the bytes once, in chunks taken from the front, telling consumed
-    // (when given, on the calling thread) how far the chunks are all read.
+    // (when given, on the calling thread, after every chunk it decodes) how far they are all read.
     bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {}) const;
     // The same, throwing Error when the text would be too long.
     QString decode(QByteArrayView bytes) const;

@@ -104,7 +104,7 @@ protected:
     CountingEventPump events;
     RecordDecoder decoder{spans, directory, table, messages, events};
     NullBusyIndicator busy;
-    FileTextLoader loader{buffer, options, decoder, messages, busy};
+    FileTextLoader loader{buffer, options, decoder, messages, busy, events};
 };
 
 } // namespace

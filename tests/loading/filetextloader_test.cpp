@@ -53,7 +53,7 @@ protected:
     CountingEventPump events;
     RecordDecoder decoder{spans, directory, table, messages, events};
     RecordingBusyIndicator busy;
-    FileTextLoader loader{buffer, options, decoder, messages, busy};
+    FileTextLoader loader{buffer, options, decoder, messages, busy, events};
 };
 
 } // namespace
@@ -235,6 +235,21 @@ TEST_F(FileTextLoaderTest, LineBreaksAndNulOfTheFileAreStoredByTheBufferRule)
         EXPECT_EQ(options.charSetIndex(), 0);
         EXPECT_EQ(buffer.text(), c.stored);
     }
+}
+
+TEST_F(FileTextLoaderTest, PendingEventsRunWhileABigFileIsDecoded)
+{
+    // A file of three 4 MiB chunks: events run after the chunks this thread decodes and at the
+    // end, so the window repaints while it loads.
+    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    QString text;
+    while (text.size() < (qsizetype(9) << 20))
+        text += record;
+    options.setAutodetect(false);
+    options.setCharSetIndex(0);
+    loader.LoadFileText(write("big.iso", Encode(text, "windows-1251")));
+    EXPECT_EQ(buffer.text(), text);
+    EXPECT_GE(events.calls, 2);
 }
 
 TEST_F(FileTextLoaderTest, EachListEntryDecodesTheFileWhenDetectionIsOff)
