@@ -1,7 +1,10 @@
 // Time from a click on a file in the window's file list to its first record painted in the
 // record grid, with the real main window (run it with QT_QPA_PLATFORM=offscreen on a machine
-// without a display). Prints one JSON line per file with the best and the median of the runs
-// and the session's stage times of the last run.
+// without a display). While the file opens, a 5 ms timer notes when the event loop gets to run
+// and where the gauge stands: the longest stretch without it is the longest the window went
+// without repainting. Prints one JSON line per file with the best and the median of the runs,
+// the longest stall of all runs, the gauge positions seen in the last run and the session's
+// stage times of the last run.
 //
 //   corvella-bench-window [--runs N] [--data DIR] FILE...
 #include "app/session/session.h"
@@ -16,22 +19,19 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 using namespace Corvella;
 
 namespace {
-
-struct Run
-{
-    double clickToShownMs = 0;
-    double clickToPaintedMs = 0;
-};
 
 double median(std::vector<double> values)
 {
@@ -82,7 +82,8 @@ int main(int argc, char *argv[])
     auto *list = window.findChild<FileListBox *>(QStringLiteral("FileListBox1"));
     auto *grid = window.findChild<QTableView *>(QStringLiteral("SG_BR"));
     auto *counter = window.findChild<QLabel *>(QStringLiteral("Label_TreeCount"));
-    if (!folders || !list || !grid || !counter)
+    auto *gauge = window.findChild<QProgressBar *>(QStringLiteral("Gauge1"));
+    if (!folders || !list || !grid || !counter || !gauge)
         return 1;
 
     for (const QString &path : std::as_const(files)) {
@@ -95,36 +96,56 @@ int main(int argc, char *argv[])
         }
         std::vector<double> shown;
         std::vector<double> painted;
-        std::vector<double> handler;
+        double longestStallMs = 0;
+        double stallEndMs = 0;
+        std::set<int> gaugeSeen;
         for (int run = 0; run < runs; ++run) {
             list->scrollToItem(found.first());
             list->doItemsLayout();
             const QPoint at = list->visualItemRect(found.first()).center();
             QElapsedTimer clock;
+            qint64 lastTurnNs = 0;
+            const auto turn = [&] {
+                const qint64 now = clock.nsecsElapsed();
+                if ((now - lastTurnNs) / 1e6 > longestStallMs) {
+                    longestStallMs = (now - lastTurnNs) / 1e6;
+                    stallEndMs = now / 1e6;
+                }
+                lastTurnNs = now;
+            };
+            gaugeSeen.clear();
+            QTimer watch;
+            watch.setInterval(5);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                turn();
+                gaugeSeen.insert(gauge->value());
+            });
+            watch.start();
             clock.start();
             // The click runs the whole open; it returns when the first record is in the grid.
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             const qint64 shownNs = clock.nsecsElapsed();
+            turn();
+            watch.stop();
             grid->viewport()->repaint();
             const qint64 paintedNs = clock.nsecsElapsed();
-            QCoreApplication::processEvents();
-            QElapsedTimer direct;
-            direct.start();
-            window.FileListBox1Click();
-            handler.push_back(direct.nsecsElapsed() / 1e6);
             shown.push_back(shownNs / 1e6);
             painted.push_back(paintedNs / 1e6);
             QCoreApplication::processEvents();
         }
         const OpenTimings &t = window.session().timings();
         const QAbstractItemModel *model = grid->model();
+        QStringList gaugeValues;
+        for (const int value : gaugeSeen)
+            gaugeValues.append(QString::number(value));
+        const QString gaugeText = gaugeValues.join(u',');
         std::printf("{\"file\":\"%s\",\"bytes\":%lld,\"runs\":%d,\"clickToShownMsBest\":%.1f,\"clickToShownMsMedian\":%.1f,"
-                    "\"clickToPaintedMsMedian\":%.1f,\"handlerMsMedian\":%.1f,\"loadMs\":%lld,\"splitMs\":%lld,\"buildMs\":%lld,\"firstShowMs\":%lld,"
-                    "\"counter\":\"%s\",\"gridRows\":%d,\"pumpRuns\":%lld}\n",
+                    "\"clickToPaintedMsMedian\":%.1f,\"longestStallMs\":%.1f,\"stallEndMs\":%.1f,\"gaugeSeen\":[%s],\"loadMs\":%lld,\"splitMs\":%lld,"
+                    "\"catalogueMs\":%lld,\"treeMs\":%lld,\"firstShowMs\":%lld,\"counter\":\"%s\",\"gridRows\":%d,\"pumpRuns\":%lld}\n",
                     qPrintable(info.fileName()), qlonglong(info.size()), runs,
-                    *std::min_element(shown.begin(), shown.end()), median(shown), median(painted), median(handler),
-                    qlonglong(t.load), qlonglong(t.split), qlonglong(t.build), qlonglong(t.firstShow),
-                    counter->text().toUtf8().constData(), model ? model->rowCount() : 0,
+                    *std::min_element(shown.begin(), shown.end()), median(shown), median(painted), longestStallMs, stallEndMs,
+                    qPrintable(gaugeText), qlonglong(t.load), qlonglong(t.split), qlonglong(t.catalogue), qlonglong(t.tree),
+                    qlonglong(t.firstShow), counter->text().toUtf8().constData(), model ? model->rowCount() : 0,
                     qlonglong(static_cast<WindowEventPump &>(window.eventPump()).runCount()));
         std::fflush(stdout);
     }

@@ -2,7 +2,7 @@
 
 #include "core/host.h"
 
-#include <QElapsedTimer>
+#include <QtGlobal>
 
 namespace Corvella {
 
@@ -18,7 +18,7 @@ public:
     void letPendingEventsRun() override;
     // Counts the interval from now: an operation that starts here lets events run only once it
     // has lasted the interval, so a short one (a small file, one record) pays for no repaint.
-    void holdOff() { m_sinceLastRun.start(); }
+    void holdOff() { m_lastRunMs = nowMs(); }
 
     qint64 intervalMs() const { return m_intervalMs; }
     void setIntervalMs(qint64 intervalMs) { m_intervalMs = intervalMs; }
@@ -28,8 +28,12 @@ public:
 
 private:
     qint64 m_intervalMs;
+    // A clock of a few milliseconds' resolution that costs next to nothing to read: the long
+    // loops ask it between every two records.
+    static qint64 nowMs();
+
     qint64 m_runCount = 0;
-    QElapsedTimer m_sinceLastRun;
+    qint64 m_lastRunMs = -1;
 };
 
 } // namespace Corvella
