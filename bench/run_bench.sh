@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Times `corvella-dump --summary` against `yaz-marcdump -i marc -o line` on generated RUSMARC
-# files of 100,000 and 1,000,000 records: median wall time and peak memory of several runs each,
-# side by side in one run, and the ratio dump/yaz.
+# files of 100,000 and 1,000,000 records, and the window (offscreen) from a click on the file to
+# its first record shown: median wall time and peak memory of several runs each, side by side in
+# one run, the ratios dump/yaz and window/dump, and the window's longest stall while it opens.
 #
-#   bench/run_bench.sh [--runs N] [--files 100k|1m|all] [--build-dir DIR]
+#   bench/run_bench.sh [--runs N] [--files 100k|1m|all] [--pause SECONDS] [--build-dir DIR]
 #
+# Every run waits --pause seconds (3) first, so that each starts with the memory of the runs
+# before it handed back by the system (see run_once).
 # The files are generated once into bench/data/ (30% volumes linked by 461, windows-1251, fixed
 # seed) and kept for later runs. Missing Debian packages are installed with apt-get.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=3
+pause=3
 files=all
 build=build
 seed=2709
@@ -19,11 +23,13 @@ while (($#)); do
     --runs) runs="$2"; shift 2 ;;
     --files) files="$2"; shift 2 ;;
     --build-dir) build="$2"; shift 2 ;;
-    -h | --help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --pause) pause="$2"; shift 2 ;;
+    -h | --help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run_bench.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
 [[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "run_bench.sh: --runs wants a whole number above 0" >&2; exit 2; }
+[[ "$pause" =~ ^[0-9]+$ ]] || { echo "run_bench.sh: --pause wants a whole number of seconds" >&2; exit 2; }
 case "$files" in
 100k) sizes=(100k) ;;
 1m) sizes=(1m) ;;
@@ -37,6 +43,7 @@ scripts/install-packages.sh yaz time cmake ninja-build g++
 # --- build -----------------------------------------------------------------------------------
 gen="$build/bin/corvella-gen"
 dump="$build/bin/corvella-dump"
+window="$build/bin/corvella-bench-window"
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null || true
 fi
@@ -53,6 +60,9 @@ mkdir -p "$build"
 if ! cmake --build "$build" --target corvella-dump --parallel "$jobs" >"$build/corvella-dump-build.log" 2>&1; then
     echo "run_bench.sh: corvella-dump did not build (see $build/corvella-dump-build.log):" >&2
     tail -20 "$build/corvella-dump-build.log" >&2
+fi
+if ! cmake --build "$build" --target corvella-bench-window --parallel "$jobs" >"$build/corvella-bench-window-build.log" 2>&1; then
+    echo "run_bench.sh: corvella-bench-window did not build (see $build/corvella-bench-window-build.log)." >&2
 fi
 
 # --- data ------------------------------------------------------------------------------------
@@ -80,8 +90,12 @@ run_once() {
     local name="$1"
     shift
     local start end
+    # A pause first: the virtual machines this runs on hand memory freed by the last run back to
+    # their host after about two seconds, and fresh memory from the host costs several times
+    # more to touch. Every run starts from that state, as a user's first open of the day does.
+    sleep "$pause"
     start=$(date +%s%N)
-    /usr/bin/time -v -o "$tmp/time.txt" "$@" >/dev/null 2>"$tmp/stderr.txt" || {
+    /usr/bin/time -v -o "$tmp/time.txt" "$@" >"$tmp/stdout.txt" 2>"$tmp/stderr.txt" || {
         echo "  $name failed:" >&2
         cat "$tmp/stderr.txt" "$tmp/time.txt" >&2
         return 1
@@ -93,6 +107,17 @@ run_once() {
     # corvella-dump --timings: the stage times from inside the program, one line per run.
     grep -o '"type":"timings".*' "$tmp/stderr.txt" | tr -d '{}"' | tr ',' '\n' |
         awk -F: '$1 != "type" { printf "%s%s=%s", sep, $1, $2; sep = " " } END { if (NR) print "" }' >>"$tmp/$name.stages" || true
+}
+
+# window_once NAME FILE: one window run; appends "seconds kbytes stallms" to $tmp/NAME, where
+# seconds is the time from the click to the first record shown.
+window_once() {
+    local name="$1" file="$2"
+    run_once "$name.process" env QT_QPA_PLATFORM=offscreen "$window" --runs 1 "$file" || return 1
+    local kb
+    kb=$(awk '{ print $2 }' "$tmp/$name.process" | tail -1)
+    grep -o '"clickToShownMsMedian":[0-9.]*\|"longestStallMs":[0-9.]*' "$tmp/stdout.txt" | cut -d: -f2 | paste -sd' ' |
+        awk -v kb="$kb" '{ printf "%.3f %s %s\n", $1 / 1000, kb, $2 }' >>"$tmp/$name"
 }
 
 # median_stage FILE KEY: the median of one stage over the runs' timings lines.
@@ -108,12 +133,14 @@ median() {
 
 have_dump=0
 [ -x "$dump" ] && have_dump=1
+have_window=0
+[ -x "$window" ] && have_window=1
 results=()
 for s in "${sizes[@]}"; do
     file="bench/data/bench-$s.iso"
     bytes=$(stat -c %s "$file")
     cat "$file" >/dev/null # into the page cache, so that no tool pays for the first read
-    rm -f "$tmp/dump-$s" "$tmp/yaz-$s"
+    rm -f "$tmp/dump-$s" "$tmp/yaz-$s" "$tmp/window-$s"
     for ((r = 1; r <= runs; r++)); do
         echo "  $s: run $r of $runs"
         # Alternate which tool goes first, so that neither always runs on a warmer machine.
@@ -123,6 +150,9 @@ for s in "${sizes[@]}"; do
         run_once "yaz-$s" yaz-marcdump -i marc -o line "$file"
         if ((have_dump && r % 2 == 0)); then
             run_once "dump-$s" "$dump" --summary --timings "$file"
+        fi
+        if ((have_window)); then
+            window_once "window-$s" "$file"
         fi
     done
     results+=("$s $bytes")
@@ -149,6 +179,13 @@ for line in "${results[@]}"; do
     printf '%-6s %-40s %10.2f %12.1f %10.2f %12s\n' "$s" "yaz-marcdump -i marc -o line" "$yaz_s" \
         "$(awk -v k="$yaz_kb" 'BEGIN { print k / 1024 }')" \
         "$(awk -v k="$yaz_kb" -v b="$bytes" 'BEGIN { print k * 1024 / b }')" "-"
+    if ((have_window)) && [ -s "$tmp/window-$s" ]; then
+        win_s=$(median 1 "$tmp/window-$s")
+        win_kb=$(median 2 "$tmp/window-$s")
+        printf '%-6s %-40s %10.2f %12.1f %10.2f %12s\n' "$s" "window: click to first record" "$win_s" \
+            "$(awk -v k="$win_kb" 'BEGIN { print k / 1024 }')" \
+            "$(awk -v k="$win_kb" -v b="$bytes" 'BEGIN { print k * 1024 / b }')" "-"
+    fi
     echo "       ($file: $bytes bytes)"
 done
 
@@ -172,7 +209,8 @@ if ((have_dump)); then
 fi
 
 echo
-echo "Goals: corvella-dump at most 0.50 of yaz-marcdump's time; peak RSS at most 2.5 times the file."
+echo "Goals: corvella-dump at most 0.50 of yaz-marcdump's time; peak RSS at most 2.5 times the file;"
+echo "the window's click to first record at most 1.5 times corvella-dump on the 100k file."
 if ((have_dump)); then
     for line in "${results[@]}"; do
         read -r s bytes <<<"$line"
@@ -181,5 +219,19 @@ if ((have_dump)); then
         verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "NOT met" }'; }
         printf '%-6s time dump/yaz %5s (goal 0.50: %s)   peak RSS/file %5s (goal 2.50: %s)\n' "$s" \
             "$ratio" "$(verdict "$ratio" 0.50)" "$rss" "$(verdict "$rss" 2.50)"
+        if ((have_window)) && [ -s "$tmp/window-$s" ]; then
+            wratio=$(awk -v w="$(median 1 "$tmp/window-$s")" -v d="$(median 1 "$tmp/dump-$s")" 'BEGIN { printf "%.2f", w / d }')
+            wrss=$(awk -v k="$(median 2 "$tmp/window-$s")" -v b="$bytes" 'BEGIN { printf "%.2f", k * 1024 / b }')
+            stall=$(sort -g -k3,3 "$tmp/window-$s" | tail -1 | awk '{ print $3 }')
+            # The ratio is the 100k file's goal; on the 1M file the window must stay within the
+            # dump's memory goal and keep repainting.
+            if [ "$s" = 100k ]; then
+                printf '%-6s time window/dump %5s (goal 1.50: %s)   window peak RSS/file %5s   longest stall %s ms\n' "$s" \
+                    "$wratio" "$(verdict "$wratio" 1.50)" "$wrss" "$stall"
+            else
+                printf '%-6s time window/dump %5s   window peak RSS/file %5s (goal 2.50: %s)   longest stall %s ms\n' "$s" \
+                    "$wratio" "$wrss" "$(verdict "$wrss" 2.50)" "$stall"
+            fi
+        fi
     done
 fi
