@@ -2,6 +2,11 @@
 
 #include "core/text.h"
 
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace Corvella {
 
 namespace {
@@ -65,29 +70,189 @@ RecordCatalogue::Row CollectRecordCells(QStringView fileText, Span span, const F
     return row;
 }
 
+namespace {
+
+// What decoding one record away from the shared decoder made of it.
+struct Outcome
+{
+    enum Kind : quint8 {
+        NoRow,
+        MakesRow,
+        // The decode reported a message: the record goes through the shared decoder again when
+        // its turn comes, which reports the message in file order.
+        ReportsMessage,
+    };
+    Kind kind = NoRow;
+    RecordCatalogue::Row row;
+};
+
+class FlagMessageSink final : public MessageSink
+{
+public:
+    void showMessage(const QString &) override { shown = true; }
+    bool shown = false;
+};
+
+// A decoder with working tables of its own, for a thread of the pass other than the owner's.
+class ScratchDecoder
+{
+public:
+    Outcome decode(QStringView fileText, Span span)
+    {
+        const QStringView record = CopyRange(fileText, qsizetype(span.p) + 1, qsizetype(span.q) + 1);
+        m_messages.shown = false;
+        m_decoder.ResetFieldTable();
+        if (m_decoder.DecodeRecord(record, true) >= 1)
+            return {Outcome::MakesRow, CollectRecordCells(fileText, span, m_table, m_subfields)};
+        return {m_messages.shown ? Outcome::ReportsMessage : Outcome::NoRow, {}};
+    }
+
+private:
+    SpanList m_spans;
+    DirectoryList m_directory;
+    FieldTable m_table;
+    SubfieldList m_subfields;
+    FlagMessageSink m_messages;
+    NullEventPump m_events;
+    RecordDecoder m_decoder{m_spans, m_directory, m_table, m_messages, m_events};
+};
+
+// The records of all blocks but the last, in blocks of BlockSize, decoded by whichever thread
+// takes a block first; each block's outcomes wait until the pass comes to it.
+class BlockDecoding
+{
+public:
+    static constexpr qsizetype BlockSize = 256;
+
+    BlockDecoding(QStringView fileText, const SpanList &spans, qsizetype blocks)
+        : m_fileText(fileText), m_spans(spans), m_blocks(new Block[size_t(blocks)]), m_count(blocks)
+    {
+        m_helper = std::thread([this] {
+            ScratchDecoder decoder;
+            while (decodeNextBlock(decoder)) {
+            }
+        });
+    }
+    ~BlockDecoding()
+    {
+        m_stop = true;
+        m_helper.join();
+    }
+    BlockDecoding(const BlockDecoding &) = delete;
+    BlockDecoding &operator=(const BlockDecoding &) = delete;
+
+    // The outcomes of block k; while another thread decodes it, this one decodes blocks
+    // further on, and when none is left, waits letting events run.
+    std::vector<Outcome> take(qsizetype k, ScratchDecoder &decoder, EventPump &events)
+    {
+        Block &block = m_blocks[k];
+        while (!block.done.load(std::memory_order_acquire)) {
+            if (!decodeNextBlock(decoder)) {
+                events.letPendingEventsRun();
+                std::this_thread::yield();
+            }
+        }
+        return std::move(block.outcomes);
+    }
+
+private:
+    struct Block
+    {
+        std::atomic<bool> done = false;
+        std::vector<Outcome> outcomes;
+    };
+
+    bool decodeNextBlock(ScratchDecoder &decoder)
+    {
+        const qsizetype k = m_next.fetch_add(1, std::memory_order_relaxed);
+        if (k >= m_count || m_stop.load(std::memory_order_relaxed))
+            return false;
+        Block &block = m_blocks[k];
+        const qsizetype end = (k + 1) * BlockSize;
+        block.outcomes.reserve(size_t(BlockSize));
+        for (qsizetype i = k * BlockSize; i < end; ++i) {
+            const Span span = m_spans.span(i);
+            block.outcomes.push_back(span.p < span.q ? decoder.decode(m_fileText, span) : Outcome());
+        }
+        block.done.store(true, std::memory_order_release);
+        return true;
+    }
+
+    QStringView m_fileText;
+    const SpanList &m_spans;
+    std::unique_ptr<Block[]> m_blocks;
+    qsizetype m_count;
+    std::atomic<qsizetype> m_next = 0;
+    std::atomic<bool> m_stop = false;
+    std::thread m_helper;
+};
+
+} // namespace
+
 qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecoder &decoder,
                         RecordCatalogue &catalogue, ProgressSink &progress, EventPump &events,
-                        SubfieldList &subfields)
+                        SubfieldList &subfields, CatalogueThreads threads)
 {
     catalogue.setText(text);
     const QStringView fileText(text);
     const qsizetype n = spans.count();
     catalogue.reserve(n);
     qsizetype made = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const Span span = spans.span(i);
-        if (span.p < span.q) {
-            const QStringView record = CopyRange(fileText, qsizetype(span.p) + 1, qsizetype(span.q) + 1);
-            decoder.ResetFieldTable();
-            if (decoder.DecodeRecord(record, true) >= 1) {
-                catalogue.appendRecord(CollectRecordCells(fileText, span, decoder.fieldTable(), subfields));
-                ++made;
-                events.letPendingEventsRun();
-            }
+    // One record through the shared decoder.
+    const auto decodeShared = [&](Span span) {
+        const QStringView record = CopyRange(fileText, qsizetype(span.p) + 1, qsizetype(span.q) + 1);
+        decoder.ResetFieldTable();
+        if (decoder.DecodeRecord(record, true) >= 1) {
+            catalogue.appendRecord(CollectRecordCells(fileText, span, decoder.fieldTable(), subfields));
+            ++made;
+            events.letPendingEventsRun();
         }
+    };
+    const auto recordDone = [&](qsizetype i) {
         events.letPendingEventsRun();
         progress.setGauge(GaugeValue(i, n));
         events.letPendingEventsRun();
+    };
+
+    // With a second core, every block of records but the last is decoded by two threads on
+    // decoders of their own; this thread then takes the outcomes in file order and lets the
+    // shared decoder report the messages. The last block goes through the shared decoder, so
+    // that its tables end as after a pass of one thread.
+    const qsizetype shared = threads == CatalogueThreads::Two && std::thread::hardware_concurrency() > 1
+                                 ? std::max<qsizetype>(0, n / BlockDecoding::BlockSize - 1)
+                                 : 0;
+    qsizetype i = 0;
+    if (shared >= 2) {
+        BlockDecoding blocks(fileText, spans, shared);
+        ScratchDecoder own;
+        for (qsizetype k = 0; k < shared; ++k) {
+            const std::vector<Outcome> outcomes = blocks.take(k, own, events);
+            for (const Outcome &outcome : outcomes) {
+                const Span span = spans.span(i);
+                if (span.p < span.q) {
+                    if (outcome.kind == Outcome::ReportsMessage) {
+                        decodeShared(span);
+                    } else {
+                        // The shared decoder's two table resets.
+                        events.letPendingEventsRun();
+                        events.letPendingEventsRun();
+                        if (outcome.kind == Outcome::MakesRow) {
+                            catalogue.appendRecord(outcome.row);
+                            ++made;
+                            events.letPendingEventsRun();
+                        }
+                    }
+                }
+                recordDone(i);
+                ++i;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        const Span span = spans.span(i);
+        if (span.p < span.q)
+            decodeShared(span);
+        recordDone(i);
     }
     catalogue.setCurrentRow(catalogue.rowCount() - 1);
     return made;

@@ -245,3 +245,70 @@ TEST(BuildRecordTree, EmptySpanListStillRunsThePasses)
                                         "stage Tree create (childs)  ", "resume", "counter Кол-во записей = 0",
                                         "stage Finish  "}));
 }
+
+TEST(CataloguePass, TwoThreadsGiveWhatOneGives)
+{
+    // Thousands of records of every kind the pass meets: ordinary ones, some linked, some
+    // without an identifier, records after a line break (the decoder reports them), empty
+    // spans and text that is no record at all.
+    QString text;
+    qsizetype afterBreaks = 0;
+    for (int i = 0; i <= 3000; ++i) {
+        const QString id = QString::number(i);
+        switch (i % 11) {
+        case 3:
+            text += QStringLiteral("\r\n") + MakeLinkedRecord(id, {}, "after a break");
+            ++afterBreaks;
+            break;
+        case 5:
+            text += RT;
+            break;
+        case 7:
+            text += QStringLiteral("no record here") + RT;
+            break;
+        case 9:
+            text += MakeLinkedRecord({}, {}, "no identifier");
+            break;
+        default:
+            text += MakeLinkedRecord(id, i % 2 ? F461(QStringLiteral("|1001") + QString::number(i - 1)) : QString(),
+                                     QStringLiteral("title ") + id);
+        }
+    }
+    const auto pass = [&](BuildSession &s, CatalogueThreads threads) {
+        s.text = text;
+        SplitRecords(s.text, s.spanList);
+        const SpanList copy = s.spanList;
+        s.catalogue.reset();
+        SubfieldList work;
+        return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work, threads);
+    };
+    BuildSession one;
+    BuildSession two;
+    const qsizetype madeByOne = pass(one, CatalogueThreads::One);
+    ASSERT_GT(madeByOne, 2000);
+    EXPECT_EQ(pass(two, CatalogueThreads::Two), madeByOne);
+
+    ASSERT_EQ(two.catalogue.rowCount(), one.catalogue.rowCount());
+    for (qsizetype r = 0; r < one.catalogue.rowCount(); ++r) {
+        for (int c = 0; c < RecordCatalogue::ColumnCount; ++c)
+            ASSERT_EQ(two.catalogue.cell(c, r), one.catalogue.cell(c, r)) << "row " << r << " column " << c;
+    }
+    EXPECT_EQ(two.catalogue.currentRow(), one.catalogue.currentRow());
+    EXPECT_EQ(one.log.messages.size(), afterBreaks);
+    EXPECT_EQ(two.log.calls, one.log.calls);
+    EXPECT_EQ(two.log.gauges, one.log.gauges);
+    EXPECT_EQ(two.log.pumps, one.log.pumps);
+    // The shared decoder's tables hold the last record, as after one thread.
+    ASSERT_GT(one.fieldTable.fieldCount(), 0);
+    ASSERT_EQ(two.fieldTable.fieldCount(), one.fieldTable.fieldCount());
+    for (qsizetype r = 1; r <= one.fieldTable.fieldCount(); ++r) {
+        for (int c = 0; c < FieldTable::ColumnCount; ++c)
+            EXPECT_EQ(two.fieldTable.cell(c, r), one.fieldTable.cell(c, r));
+    }
+    ASSERT_EQ(two.spanList.count(), one.spanList.count());
+    for (qsizetype i = 0; i < one.spanList.count(); ++i)
+        EXPECT_EQ(two.spanList.line(i), one.spanList.line(i));
+    ASSERT_EQ(two.directory.count(), one.directory.count());
+    for (qsizetype i = 0; i < one.directory.count(); ++i)
+        EXPECT_EQ(two.directory.line(i), one.directory.line(i));
+}
