@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringView>
 
-#include <vector>
+#include "core/bigvector.h"
 
 namespace Corvella {
 
@@ -89,7 +89,7 @@ private:
     void indexRow(qsizetype row) const;
 
     QString m_text;
-    std::vector<Row> m_rows;
+    BigVector<Row> m_rows;
     qsizetype m_currentRow = 1;
     mutable KeyIndex m_idIndex;
     // The index holds every record row; it takes new rows while they fit its room.

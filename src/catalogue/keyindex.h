@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/bigvector.h"
+
 #include <QHash>
 #include <QStringView>
-
-#include <vector>
 
 namespace Corvella {
 
@@ -78,7 +78,7 @@ private:
 
     static quint32 hashOf(QStringView key) { return quint32(qHash(key, 0)); }
 
-    std::vector<Slot> m_slots;
+    BigVector<Slot> m_slots;
     size_t m_mask = 0;
     qsizetype m_count = 0;
     qsizetype m_maxKeys = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "core/bigvector.h"
 
-#include <vector>
+#include <QtGlobal>
 
 namespace Corvella {
 
@@ -34,9 +34,9 @@ public:
 private:
     void relabelAround(qint32 item);
 
-    std::vector<quint64> m_label;
-    std::vector<qint32> m_prev;
-    std::vector<qint32> m_next;
+    BigVector<quint64> m_label;
+    BigVector<qint32> m_prev;
+    BigVector<qint32> m_next;
     qint32 m_first = -1;
     qint32 m_last = -1;
 };

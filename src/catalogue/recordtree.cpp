@@ -173,7 +173,7 @@ void RecordTree::finishLayout()
     // A node's position when it was added counts the nodes added before it that stand before
     // it now: their order among themselves never changed. A Fenwick tree over the final
     // positions, filled in the order of addition, counts them.
-    std::vector<qint32> fenwick(size_t(n) + 1, 0);
+    BigVector<qint32> fenwick(size_t(n) + 1, 0);
     m_insertionPosition.assign(size_t(n), 0);
     for (qint32 node = 0; node < n; ++node) {
         const qint32 p = m_position[size_t(node)];

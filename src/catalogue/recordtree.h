@@ -109,7 +109,7 @@ private:
     void dropLayout();
 
     QString m_text;
-    std::vector<Node> m_nodes;
+    BigVector<Node> m_nodes;
     // Two items per node, the node's start (2 n) and its end (2 n + 1); its descendants lie
     // between them, so a new last child goes right before its parent's end.
     OrderList m_order;
@@ -122,14 +122,14 @@ private:
     qint32 m_selected = -1;
 
     bool m_hasLayout = false;
-    std::vector<qint32> m_position;
-    std::vector<qint32> m_nodeAt;
-    std::vector<qint32> m_insertionPosition;
+    BigVector<qint32> m_position;
+    BigVector<qint32> m_nodeAt;
+    BigVector<qint32> m_insertionPosition;
     // Children of node n are m_children[m_childStart[n + 1] .. m_childStart[n + 2]); the
     // top-level nodes come first (n = -1).
-    std::vector<qint32> m_childStart;
-    std::vector<qint32> m_children;
-    std::vector<qint32> m_rowInParent;
+    BigVector<qint32> m_childStart;
+    BigVector<qint32> m_children;
+    BigVector<qint32> m_rowInParent;
 
     RecordTreeObserver *m_observer = nullptr;
 };
