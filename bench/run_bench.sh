@@ -109,15 +109,17 @@ run_once() {
         awk -F: '$1 != "type" { printf "%s%s=%s", sep, $1, $2; sep = " " } END { if (NR) print "" }' >>"$tmp/$name.stages" || true
 }
 
-# window_once NAME FILE: one window run; appends "seconds kbytes stallms" to $tmp/NAME, where
-# seconds is the time from the click to the first record shown.
+# window_once NAME FILE: one window run; appends "seconds kbytes stallms gauges" to $tmp/NAME,
+# where seconds is the time from the click to the first record shown and gauges the number of
+# gauge positions the event loop saw while the file opened.
 window_once() {
     local name="$1" file="$2"
     run_once "$name.process" env QT_QPA_PLATFORM=offscreen "$window" --runs 1 "$file" || return 1
-    local kb
+    local kb gauges
     kb=$(awk '{ print $2 }' "$tmp/$name.process" | tail -1)
+    gauges=$(grep -o '"gaugeSeen":\[[0-9,]*\]' "$tmp/stdout.txt" | tr -cd ',0-9' | awk -F, '{ print NF }')
     grep -o '"clickToShownMsMedian":[0-9.]*\|"longestStallMs":[0-9.]*' "$tmp/stdout.txt" | cut -d: -f2 | paste -sd' ' |
-        awk -v kb="$kb" '{ printf "%.3f %s %s\n", $1 / 1000, kb, $2 }' >>"$tmp/$name"
+        awk -v kb="$kb" -v g="${gauges:-0}" '{ printf "%.3f %s %s %s\n", $1 / 1000, kb, $2, g }' >>"$tmp/$name"
 }
 
 # median_stage FILE KEY: the median of one stage over the runs' timings lines.
@@ -223,14 +225,15 @@ if ((have_dump)); then
             wratio=$(awk -v w="$(median 1 "$tmp/window-$s")" -v d="$(median 1 "$tmp/dump-$s")" 'BEGIN { printf "%.2f", w / d }')
             wrss=$(awk -v k="$(median 2 "$tmp/window-$s")" -v b="$bytes" 'BEGIN { printf "%.2f", k * 1024 / b }')
             stall=$(sort -g -k3,3 "$tmp/window-$s" | tail -1 | awk '{ print $3 }')
+            gauges=$(sort -g -k4,4 "$tmp/window-$s" | head -1 | awk '{ print $4 }')
             # The ratio is the 100k file's goal; on the 1M file the window must stay within the
             # dump's memory goal and keep repainting.
             if [ "$s" = 100k ]; then
-                printf '%-6s time window/dump %5s (goal 1.50: %s)   window peak RSS/file %5s   longest stall %s ms\n' "$s" \
-                    "$wratio" "$(verdict "$wratio" 1.50)" "$wrss" "$stall"
+                printf '%-6s time window/dump %5s (goal 1.50: %s)   window peak RSS/file %5s   longest stall %s ms   gauge positions seen %s\n' "$s" \
+                    "$wratio" "$(verdict "$wratio" 1.50)" "$wrss" "$stall" "$gauges"
             else
-                printf '%-6s time window/dump %5s   window peak RSS/file %5s (goal 2.50: %s)   longest stall %s ms\n' "$s" \
-                    "$wratio" "$wrss" "$(verdict "$wrss" 2.50)" "$stall"
+                printf '%-6s time window/dump %5s   window peak RSS/file %5s (goal 2.50: %s)   longest stall %s ms   gauge positions seen %s\n' "$s" \
+                    "$wratio" "$wrss" "$(verdict "$wrss" 2.50)" "$stall" "$gauges"
             fi
         fi
     done
