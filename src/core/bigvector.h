@@ -14,7 +14,7 @@
 namespace Corvella {
 
 // An allocator for the tables of a whole file (a row or a node per record, hash slots): an
-// allocation of several megabytes starts on a 2 MiB boundary and asks the system for huge pages,
+// allocation of 2 MiB or more starts on a 2 MiB boundary and asks the system for huge pages,
 // so that the random reads of an index or a tree walk over a million entries do not pay a page
 // table walk each. Smaller allocations are ordinary ones.
 template <typename T>
@@ -53,7 +53,7 @@ public:
 
 private:
     static constexpr std::size_t HugePage = std::size_t(2) << 20;
-    static bool isBig(std::size_t n) { return n >= 4 * HugePage / sizeof(T); }
+    static bool isBig(std::size_t n) { return n >= HugePage / sizeof(T); }
     static std::size_t roundedBytes(std::size_t n) { return (n * sizeof(T) + HugePage - 1) / HugePage * HugePage; }
 };
 

@@ -42,6 +42,7 @@ Session::Session(const SessionServices &services)
       m_messages(services.messages),
       m_progress(services.progress),
       m_busyIndicator(services.busy),
+      m_events(services.events),
       m_decoder(m_listBuf, m_listBuf1, m_fieldTable, services.messages, services.events),
       m_loader(m_buffer, m_charset, m_decoder, services.messages, services.busy, services.events),
       m_builder(m_catalogue, m_tree, m_decoder, services.messages, services.progress, services.events, *this),
@@ -118,6 +119,9 @@ void Session::OpenRecordFile(const QString &path)
     SplitRecords(m_buffer.text(), m_listBuf);
     m_timings.split = m_clock.restart();
     m_host.recordsSplit();
+    // The split of a big file takes a while, and the build's set-up another before its first
+    // record: the window repaints between them.
+    m_events.letPendingEventsRun();
     m_treePassesReported = false;
     m_builder.BuildRecordTree(m_buffer.text(), m_listBuf);
     if (!m_treePassesReported)

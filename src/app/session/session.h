@@ -129,6 +129,7 @@ private:
     MessageSink &m_messages;
     ProgressSink &m_progress;
     BusyIndicator &m_busyIndicator;
+    EventPump &m_events;
 
     SpanList m_listBuf;
     DirectoryList m_listBuf1;
