@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -73,17 +75,26 @@ void scanTerminators(QStringView text, char16_t terminator, Found found)
 
 } // namespace
 
-qsizetype SplitRecords(QStringView text, SpanList &list)
+qsizetype SplitRecords(QStringView text, SpanList &list, const std::vector<qint32> *terminators)
 {
     list.clear();
     if (text.isEmpty())
         return 0;
     list.setFirstIsUnderscore(true);
     qint32 prev = 0;
-    scanTerminators(text, RecordTerminator, [&](qsizetype t) {
+    const auto found = [&](qsizetype t) {
         list.append({prev, qint32(t - 1)});
         prev = qint32(t);
-    });
+    };
+    if (terminators) {
+        Q_ASSERT(std::all_of(terminators->begin(), terminators->end(),
+                             [&](qint32 t) { return t >= 1 && t <= text.size() && text[t - 1] == RecordTerminator; }));
+        list.reserve(qsizetype(terminators->size()));
+        for (const qint32 t : *terminators)
+            found(t);
+    } else {
+        scanTerminators(text, RecordTerminator, found);
+    }
     if (list.isEmpty())
         list.setFirstIsUnderscore(false);
     return list.count();

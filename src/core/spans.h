@@ -38,8 +38,10 @@ private:
     bool m_firstUnderscore = false;
 };
 
-// One span per record terminator of text; returns the number of lines.
-qsizetype SplitRecords(QStringView text, SpanList &list);
+// One span per record terminator of text; returns the number of lines. terminators, when
+// given, are the 1-based positions of every record terminator of text, ascending, and spare the
+// scan for them.
+qsizetype SplitRecords(QStringView text, SpanList &list, const std::vector<qint32> *terminators = nullptr);
 // One span per field terminator of a record text but the first; returns the number of lines.
 qsizetype SplitFields(QStringView record, SpanList &list);
 // The text before the first record terminator, or empty.

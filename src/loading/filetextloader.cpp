@@ -180,10 +180,11 @@ void FileTextLoader::LoadFileText(const QString &path)
             const TextDecoding chosen = TextDecoding::forListIndex(charSetIndexAfterDetection(file.bytes()));
             if (chosen.isSingleByte()) {
                 QString text;
-                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events)))
+                RecordEnds recordEnds;
+                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
                     throw Error(tooLongMessage(path));
                 detectCharSet(file.bytes());
-                m_buffer.store(std::move(text));
+                m_buffer.store(std::move(text), std::move(recordEnds));
                 return;
             }
             const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(file.bytes());
@@ -201,9 +202,10 @@ void FileTextLoader::LoadFileText(const QString &path)
 void FileTextLoader::store(FileBytes &file, const TextDecoding &decoding, const QString &path)
 {
     QString text;
-    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events)))
+    RecordEnds recordEnds;
+    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
         throw Error(tooLongMessage(path));
-    m_buffer.store(std::move(text));
+    m_buffer.store(std::move(text), std::move(recordEnds));
 }
 
 int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "textdecoding.h"
+
 #include <QString>
+
+#include <utility>
 
 namespace Corvella {
 
@@ -11,12 +15,24 @@ class TextBuffer
 public:
     const QString &text() const { return m_text; }
     bool isEmpty() const { return m_text.isEmpty(); }
-    void clear() { m_text = QString(); }
-    // Replaces the text with one already made by the buffer's rules (see NormaliseText).
-    void store(QString normalisedText) { m_text = std::move(normalisedText); }
+    void clear()
+    {
+        m_text = QString();
+        m_recordEnds.reset();
+    }
+    // Replaces the text with one already made by the buffer's rules (see NormaliseText), and
+    // the positions of its record terminators when its decoding found them.
+    void store(QString normalisedText, RecordEnds recordEnds = {})
+    {
+        m_text = std::move(normalisedText);
+        m_recordEnds = std::move(recordEnds);
+    }
+    // The positions of the text's record terminators, if known; taking them forgets them.
+    RecordEnds takeRecordEnds() { return std::exchange(m_recordEnds, RecordEnds()); }
 
 private:
     QString m_text;
+    RecordEnds m_recordEnds;
 };
 
 } // namespace Corvella

@@ -232,10 +232,13 @@ struct LineBreakCount
     }
 };
 
+constexpr uchar RecordTerminatorByte = 0x1D;
+
 // Writes map[b] for each byte b of s[0, n) to d and counts its line breaks, stopping at the
-// first NUL. Returns the number of bytes written: n, or the NUL's index.
+// first NUL; notes in ends (when given) the index of every record terminator plus base + 1.
+// Returns the number of bytes written: n, or the NUL's index.
 qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map, bool asciiIsIdentity,
-                   LineBreakCount &breaks)
+                   LineBreakCount &breaks, std::vector<qint32> *ends, qsizetype base)
 {
     const auto scalar = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
@@ -243,21 +246,27 @@ qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map
             if (c == 0)
                 return i;
             breaks.see(c);
+            if (c == RecordTerminatorByte && ends)
+                ends->push_back(qint32(base + i + 1));
             d[i] = map[c];
         }
         return to;
     };
     qsizetype i = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes at a time: a block of bytes below 0x80 without NUL, CR and LF widens as it
-    // stands when the table keeps ASCII; any other block goes through the table.
+    // Sixteen bytes at a time: a block of bytes below 0x80 without NUL, CR, LF and (when they
+    // are noted) record terminators widens as it stands when the table keeps ASCII; any other
+    // block goes through the table.
     const __m128i zero = _mm_setzero_si128();
     const __m128i cr = _mm_set1_epi8(char(Cr));
     const __m128i lf = _mm_set1_epi8(char(Lf));
+    // Without ends, a NUL stands in for the terminator: it is special anyway.
+    const __m128i terminator = _mm_set1_epi8(ends ? char(RecordTerminatorByte) : char(0));
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
         const __m128i special =
-            _mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, terminator)),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
         if (_mm_movemask_epi8(special) != 0) {
             const qsizetype stop = scalar(i, i + 16);
             if (stop < i + 16)
@@ -289,8 +298,9 @@ class ChunkedDecode
 public:
     static constexpr qsizetype Chunk = qsizetype(4) << 20;
 
-    ChunkedDecode(const uchar *s, qsizetype n, char16_t *d, const char16_t *map, bool asciiIsIdentity)
-        : m_s(s), m_n(n), m_d(d), m_map(map), m_asciiIsIdentity(asciiIsIdentity),
+    ChunkedDecode(const uchar *s, qsizetype n, char16_t *d, const char16_t *map, bool asciiIsIdentity,
+                  bool noteRecordEnds)
+        : m_s(s), m_n(n), m_d(d), m_map(map), m_asciiIsIdentity(asciiIsIdentity), m_noteRecordEnds(noteRecordEnds),
           m_chunks((n + Chunk - 1) / Chunk), m_results(new Result[size_t(m_chunks)])
     {
     }
@@ -323,15 +333,31 @@ public:
         tell();
 
         LineBreakCount breaks;
+        m_decodedChunks = m_chunks;
         for (qsizetype k = 0; k < m_chunks; ++k) {
             const Result &r = m_results[k];
             breaks.cr += r.breaks.cr;
             breaks.lf += r.breaks.lf;
             breaks.crlf += r.breaks.crlf;
-            if (r.stop < chunkEnd(k))
+            if (r.stop < chunkEnd(k)) {
+                m_decodedChunks = k + 1;
                 return {r.stop, breaks};
+            }
         }
         return {m_n, breaks};
+    }
+
+    // The record terminators that run() noted, in order.
+    std::vector<qint32> recordEnds() const
+    {
+        size_t count = 0;
+        for (qsizetype k = 0; k < m_decodedChunks; ++k)
+            count += m_results[k].ends.size();
+        std::vector<qint32> ends;
+        ends.reserve(count);
+        for (qsizetype k = 0; k < m_decodedChunks; ++k)
+            ends.insert(ends.end(), m_results[k].ends.begin(), m_results[k].ends.end());
+        return ends;
     }
 
 private:
@@ -341,6 +367,7 @@ private:
     {
         LineBreakCount breaks;
         qsizetype stop = 0; // the NUL's index, or the chunk's end
+        std::vector<qint32> ends;
         std::atomic<bool> done = false;
     };
 
@@ -355,7 +382,8 @@ private:
         const qsizetype end = chunkEnd(k);
         Result &r = m_results[k];
         r.breaks.lastWasCr = begin > 0 && m_s[begin - 1] == Cr;
-        r.stop = begin + mapBytes(m_s + begin, end - begin, m_d + begin, m_map, m_asciiIsIdentity, r.breaks);
+        r.stop = begin + mapBytes(m_s + begin, end - begin, m_d + begin, m_map, m_asciiIsIdentity, r.breaks,
+                                  m_noteRecordEnds ? &r.ends : nullptr, begin);
         if (r.stop < end) {
             qsizetype seen = m_nulChunk.load(std::memory_order_relaxed);
             while (k < seen && !m_nulChunk.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
@@ -370,7 +398,9 @@ private:
     char16_t *m_d;
     const char16_t *m_map;
     bool m_asciiIsIdentity;
+    bool m_noteRecordEnds;
     qsizetype m_chunks;
+    qsizetype m_decodedChunks = 0;
     std::unique_ptr<Result[]> m_results;
     std::atomic<qsizetype> m_next = 0;
     std::atomic<qsizetype> m_nulChunk = std::numeric_limits<qsizetype>::max();
@@ -520,8 +550,11 @@ qsizetype TextDecoding::storedLength(QByteArrayView bytes) const
     return cut + addedByLineBreaks(s, cut);
 }
 
-bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed) const
+bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed,
+                              RecordEnds *recordEnds) const
 {
+    if (recordEnds)
+        recordEnds->reset();
     const qsizetype skipped = !m_bom.isEmpty() && bytes.startsWith(m_bom) ? m_bom.size() : 0;
     bytes = bytes.sliced(skipped);
     const qsizetype n = bytes.size();
@@ -541,7 +574,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         }
         QString out = UninitializedText(limit);
         auto *d = reinterpret_cast<char16_t *>(out.data());
-        ChunkedDecode chunks(s, limit, d, m_table->map, m_table->asciiIsIdentity);
+        ChunkedDecode chunks(s, limit, d, m_table->map, m_table->asciiIsIdentity, recordEnds != nullptr);
         const auto [cut, breaks] = chunks.run(consumed ? ConsumedBytes([&](qsizetype at) { consumed(skipped + at); })
                                                        : ConsumedBytes());
         const qsizetype added = breaks.added();
@@ -551,6 +584,8 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         if (added != 0) {
             out.resize(cut + added);
             expandLineBreaks(reinterpret_cast<char16_t *>(out.data()), cut, added);
+        } else if (recordEnds) {
+            *recordEnds = chunks.recordEnds();
         }
         text = std::move(out);
         return true;

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 // Turning file bytes into the text buffer's text: the decodings of the character-set list and
 // of Windows code page numbers, and the line-break rule of the buffer.
@@ -32,6 +34,10 @@ QString UninitializedText(qsizetype length);
 // of the bytes may release them.
 using ConsumedBytes = std::function<void(qsizetype)>;
 
+// The 1-based positions of the record terminators (U+001D) in a stored text, ascending, when
+// its decoding found them on the way; empty when it could not tell them.
+using RecordEnds = std::optional<std::vector<qint32>>;
+
 // One way of turning bytes into the buffer's text: a converter, and the byte-order mark that is
 // left out when the bytes begin with exactly it (none for explicit code pages).
 class TextDecoding
@@ -53,7 +59,10 @@ public:
     // first NUL. Returns false, leaving text untouched, when it would exceed MaxTextUnits.
     // Single-byte decodings read the bytes once, in chunks taken from the front, telling consumed
     // (when given, on the calling thread, after every chunk it decodes) how far they are all read.
-    bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {}) const;
+    // When recordEnds is given, a single-byte decoding that adds no line break sets it to the
+    // positions of the text's record terminators; otherwise it is left empty.
+    bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {},
+                    RecordEnds *recordEnds = nullptr) const;
     // The same, throwing Error when the text would be too long.
     QString decode(QByteArrayView bytes) const;
     // Length of the stored text of bytes without making it; single-byte decodings only (-1

@@ -46,6 +46,16 @@ TEST(SplitRecords, SpanLinesPerRecordTerminator)
         list.append({7, 9});
         EXPECT_EQ(SplitRecords(c.text, list), c.expected.size());
         EXPECT_EQ(lines(list), c.expected);
+        // The same from the terminators' positions known beforehand.
+        std::vector<qint32> terminators;
+        for (qsizetype i = 0; i < c.text.size(); ++i) {
+            if (c.text[i] == QChar(0x1D))
+                terminators.push_back(qint32(i + 1));
+        }
+        SpanList given;
+        given.append({7, 9});
+        EXPECT_EQ(SplitRecords(c.text, given, &terminators), c.expected.size());
+        EXPECT_EQ(lines(given), c.expected);
     }
 }
 

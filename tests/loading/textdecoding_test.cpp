@@ -397,16 +397,30 @@ TEST(TextDecoding, SingleByteDecodingReadsOncePastBlockAndChunkEnds)
         }
         std::vector<qsizetype> told;
         QString text;
-        ASSERT_TRUE(cp1251.decodeInto(bytes, text, [&](qsizetype consumed) { told.push_back(consumed); }));
+        RecordEnds ends;
+        ASSERT_TRUE(cp1251.decodeInto(bytes, text, [&](qsizetype consumed) { told.push_back(consumed); }, &ends));
         const QString expected = plainCp1251(bytes);
         ASSERT_EQ(text.size(), expected.size());
         EXPECT_TRUE(text == expected);
+        // The record terminators come with the text unless line breaks were added to it.
+        const qsizetype nul = bytes.indexOf('\0');
+        if (expected.size() == (nul >= 0 ? nul : bytes.size())) {
+            std::vector<qint32> terminators;
+            for (qsizetype i = 0; i < expected.size(); ++i) {
+                if (expected[i] == QChar(0x1D))
+                    terminators.push_back(qint32(i + 1));
+            }
+            ASSERT_TRUE(ends.has_value());
+            EXPECT_GT(terminators.size(), 100u);
+            EXPECT_TRUE(*ends == terminators);
+        } else {
+            EXPECT_FALSE(ends.has_value());
+        }
         EXPECT_EQ(cp1251.storedLength(bytes), expected.size());
         // Progress is told in order, and ends at the bytes read: all of them, or those up to
         // the NUL.
         ASSERT_FALSE(told.empty());
         EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
-        const qsizetype nul = bytes.indexOf('\0');
         EXPECT_EQ(told.back(), nul >= 0 ? nul : bytes.size());
     }
 }

@@ -116,7 +116,10 @@ void Session::OpenRecordFile(const QString &path)
     m_busyIndicator.setBusy(true);
     Finally notBusy([this] { m_busyIndicator.setBusy(false); });
     m_listBuf.clear();
-    SplitRecords(m_buffer.text(), m_listBuf);
+    // A single-byte decoding notes the record terminators as it goes: the split need not look
+    // for them again.
+    const RecordEnds recordEnds = m_buffer.takeRecordEnds();
+    SplitRecords(m_buffer.text(), m_listBuf, recordEnds ? &*recordEnds : nullptr);
     m_timings.split = m_clock.restart();
     m_host.recordsSplit();
     // The split of a big file takes a while, and the build's set-up another before its first
