@@ -308,9 +308,10 @@ public:
     // Decodes everything up to the first NUL; returns the bytes decoded and their line breaks.
     std::pair<qsizetype, LineBreakCount> run(const ConsumedBytes &consumed)
     {
-        std::thread helper;
+        // Joined however this function ends.
+        std::jthread helper;
         if (m_chunks > 1 && std::thread::hardware_concurrency() > 1)
-            helper = std::thread([this] {
+            helper = std::jthread([this] {
                 while (takeChunk()) {
                 }
             });
