@@ -13,6 +13,24 @@
 
 namespace Corvella {
 
+inline constexpr std::size_t HugePageBytes = std::size_t(2) << 20;
+
+// Asks the system to back the whole 2 MiB pages inside [begin, begin + bytes) with huge pages
+// where it offers them (transparent huge pages in "madvise" mode). Only memory not touched yet
+// is given them; nothing happens elsewhere.
+inline void AdviseHugePages(void *begin, std::size_t bytes)
+{
+#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
+    const quintptr first = (quintptr(begin) + HugePageBytes - 1) & ~quintptr(HugePageBytes - 1);
+    const quintptr end = (quintptr(begin) + bytes) & ~quintptr(HugePageBytes - 1);
+    if (end > first)
+        madvise(reinterpret_cast<void *>(first), std::size_t(end - first), MADV_HUGEPAGE);
+#else
+    Q_UNUSED(begin);
+    Q_UNUSED(bytes);
+#endif
+}
+
 // An allocator for the tables of a whole file (a row or a node per record, hash slots): an
 // allocation of 2 MiB or more starts on a 2 MiB boundary and asks the system for huge pages,
 // so that the random reads of an index or a tree walk over a million entries do not pay a page
@@ -33,12 +51,10 @@ public:
     {
         if (!isBig(n))
             return std::allocator<T>().allocate(n);
-        void *p = std::aligned_alloc(HugePage, roundedBytes(n));
+        void *p = std::aligned_alloc(HugePageBytes, roundedBytes(n));
         if (!p)
             throw std::bad_alloc();
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-        madvise(p, roundedBytes(n), MADV_HUGEPAGE);
-#endif
+        AdviseHugePages(p, roundedBytes(n));
         return static_cast<T *>(p);
     }
     void deallocate(T *p, std::size_t n) noexcept
@@ -52,9 +68,11 @@ public:
     friend bool operator==(const BigAllocator &, const BigAllocator &) { return true; }
 
 private:
-    static constexpr std::size_t HugePage = std::size_t(2) << 20;
-    static bool isBig(std::size_t n) { return n >= HugePage / sizeof(T); }
-    static std::size_t roundedBytes(std::size_t n) { return (n * sizeof(T) + HugePage - 1) / HugePage * HugePage; }
+    static bool isBig(std::size_t n) { return n >= HugePageBytes / sizeof(T); }
+    static std::size_t roundedBytes(std::size_t n)
+    {
+        return (n * sizeof(T) + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    }
 };
 
 template <typename T>

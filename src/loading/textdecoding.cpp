@@ -1,13 +1,11 @@
 #include "textdecoding.h"
 
+#include "core/bigvector.h"
 #include "core/error.h"
 
 #include <QMutex>
 #include <QStringDecoder>
 
-#if defined(Q_OS_LINUX)
-#include <sys/mman.h>
-#endif
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -475,17 +473,9 @@ struct TextDecoding::ByteTable
 QString UninitializedText(qsizetype length)
 {
     QString text(length, Qt::Uninitialized);
-#if defined(Q_OS_LINUX) && defined(MADV_HUGEPAGE)
-    // Buffers this large come straight from the system (the allocator maps them), untouched;
-    // only whole 2 MiB pages inside the buffer can be huge.
-    constexpr quintptr HugePage = quintptr(2) << 20;
-    if (length >= qsizetype(4 * HugePage / sizeof(char16_t))) {
-        const quintptr begin = (quintptr(text.data()) + HugePage - 1) & ~(HugePage - 1);
-        const quintptr end = quintptr(text.data() + length) & ~(HugePage - 1);
-        if (end > begin)
-            madvise(reinterpret_cast<void *>(begin), size_t(end - begin), MADV_HUGEPAGE);
-    }
-#endif
+    // Buffers this large come straight from the system (the allocator maps them), untouched.
+    if (length >= qsizetype(4 * HugePageBytes / sizeof(char16_t)))
+        AdviseHugePages(text.data(), size_t(length) * sizeof(char16_t));
     return text;
 }
 
