@@ -204,6 +204,28 @@ qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d)
     return d - start;
 }
 
+// UTF-8 in chunks of about 4 MiB, each cut before a byte that starts a character (or is
+// invalid anyway), so that every chunk decodes on its own exactly as within the whole; told(at)
+// after each chunk with the bytes decoded so far.
+template <typename Told>
+qsizetype decodeUtf8(const uchar *s, qsizetype n, QChar *d, Told told)
+{
+    constexpr qsizetype Chunk = qsizetype(4) << 20;
+    QStringDecoder decoder(QStringConverter::Utf8, converterFlags);
+    QChar *end = d;
+    for (qsizetype at = 0; at < n;) {
+        qsizetype cut = std::min(n, at + Chunk);
+        while (cut < n && cut > at && (s[cut] & 0xC0) == 0x80)
+            --cut;
+        if (cut == at)
+            cut = std::min(n, at + Chunk);
+        end = decoder.appendToBuffer(end, QByteArrayView(s + at, cut - at));
+        at = cut;
+        told(at);
+    }
+    return end - d;
+}
+
 qsizetype nulCut(const uchar *s, qsizetype n)
 {
     const void *nul = n > 0 ? std::memchr(s, 0, size_t(n)) : nullptr;
@@ -613,7 +635,11 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
             return false;
         QString out;
         if (m_kind == Kind::Utf8) {
-            out = QStringDecoder(QStringConverter::Utf8, converterFlags).decode(bytes);
+            out = UninitializedText(n);
+            out.truncate(decodeUtf8(s, n, out.data(), [&](qsizetype at) {
+                if (consumed)
+                    consumed(skipped + at);
+            }));
         } else {
             out.resize(n);
             out.truncate(decodeUtf7(s, n, reinterpret_cast<char16_t *>(out.data())));

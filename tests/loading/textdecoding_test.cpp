@@ -5,6 +5,7 @@
 #include "core/error.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <vector>
@@ -435,5 +436,45 @@ TEST(UninitializedText, HasTheLengthAskedForAndTakesWrites)
             EXPECT_EQ(text.front(), u'ж');
             EXPECT_EQ(text.back(), u'ж');
         }
+    }
+}
+
+TEST(DecodeBytes, Utf8DecodesAcrossItsChunkEndsAsInOnePiece)
+{
+    // UTF-8 is decoded in chunks of about 4 MiB: valid and broken sequences of every length are
+    // put across the first chunk's end, and the text must come out as one decode of the whole
+    // gives it, with progress told in order up to the last byte.
+    constexpr qsizetype Chunk = qsizetype(4) << 20;
+    QByteArray base;
+    while (base.size() < Chunk + 64)
+        base += "ab\xD0\xB6\x1D"; // "abж" and a record terminator
+    const QByteArray euro = "\xE2\x82\xAC";
+    const QByteArray grin = "\xF0\x9F\x98\x80";
+    const struct
+    {
+        qsizetype at; // where the piece starts, from the chunk's end
+        QByteArray piece;
+    } cases[] = {
+        {-1, "\xD0\xB6"}, {-1, euro}, {-2, euro}, {-1, grin}, {-2, grin}, {-3, grin},
+        {-1, "\xE2\x82" "A"}, {-2, "\xE2\x82" "A"}, {-1, "\xF0\x9F\x98" "A"}, {-1, "\xC2" "A"},
+        {0, "\x80\x80\xBF" "A"}, {-2, "\x80\x80\xBF" "A"}, {-1, "\xC0\x80"}, {-1, "\xFF\xFE"},
+        {-1, "\xED\xA0\x80"}, {-3, "\xE2\x82\xAC\xE2\x82\xAC"},
+    };
+    const TextDecoding utf8 = TextDecoding::forListIndex(1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.at);
+        SCOPED_TRACE(c.piece.toHex().toStdString());
+        QByteArray bytes = base;
+        bytes.replace(Chunk + c.at, c.piece.size(), c.piece);
+        const QString decoded =
+            QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom)
+                .decode(bytes);
+        QString text;
+        std::vector<qsizetype> told;
+        ASSERT_TRUE(utf8.decodeInto(bytes, text, [&](qsizetype at) { told.push_back(at); }));
+        EXPECT_TRUE(text == NormaliseText(decoded));
+        ASSERT_GE(told.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_EQ(told.back(), bytes.size());
     }
 }
