@@ -3,8 +3,8 @@
 // without a display). While the file opens, a 5 ms timer notes when the event loop gets to run
 // and where the gauge stands: the longest stretch without it is the longest the window went
 // without repainting. Prints one JSON line per file with the best and the median of the runs,
-// the longest stall of all runs, the gauge positions seen in the last run and the session's
-// stage times of the last run.
+// the longest stall of all runs and when it ended (ms after the click), the gauge positions
+// seen in the last run and the session's stage times of the last run.
 //
 //   corvella-bench-window [--runs N] [--data DIR] FILE...
 #include "app/session/session.h"
