@@ -142,15 +142,14 @@ public:
     BlockDecoding &operator=(const BlockDecoding &) = delete;
 
     // The outcomes of block k; while another thread decodes it, this one decodes blocks
-    // further on, and when none is left, waits letting events run.
-    std::vector<Outcome> take(qsizetype k, ScratchDecoder &decoder, EventPump &events)
+    // further on, and when none is left, waits (at most the time of one block, so events run
+    // as often as with one thread: between records).
+    std::vector<Outcome> take(qsizetype k, ScratchDecoder &decoder)
     {
         Block &block = m_blocks[k];
         while (!block.done.load(std::memory_order_acquire)) {
-            if (!decodeNextBlock(decoder)) {
-                events.letPendingEventsRun();
+            if (!decodeNextBlock(decoder))
                 std::this_thread::yield();
-            }
         }
         return std::move(block.outcomes);
     }
@@ -226,7 +225,7 @@ qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecode
         BlockDecoding blocks(fileText, spans, shared);
         ScratchDecoder own;
         for (qsizetype k = 0; k < shared; ++k) {
-            const std::vector<Outcome> outcomes = blocks.take(k, own, events);
+            const std::vector<Outcome> outcomes = blocks.take(k, own);
             for (const Outcome &outcome : outcomes) {
                 const Span span = spans.span(i);
                 if (span.p < span.q) {
