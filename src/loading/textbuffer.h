@@ -22,10 +22,15 @@ public:
     }
     // Replaces the text with one already made by the buffer's rules (see NormaliseText), and
     // the positions of its record terminators when its decoding found them.
-    void store(QString normalisedText, RecordEnds recordEnds = {})
+    void store(QString normalisedText, RecordEnds recordEnds)
     {
         m_text = std::move(normalisedText);
         m_recordEnds = std::move(recordEnds);
+    }
+    void store(QString normalisedText)
+    {
+        m_text = std::move(normalisedText);
+        m_recordEnds.reset();
     }
     // The positions of the text's record terminators, if known; taking them forgets them.
     RecordEnds takeRecordEnds() { return std::exchange(m_recordEnds, RecordEnds()); }
