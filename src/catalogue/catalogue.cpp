@@ -32,13 +32,26 @@ QStringView RecordCatalogue::textCell(int column, qsizetype row) const
         return view(r.f461);
     case F200:
         return view(r.f200);
-    case Marker:
-        return CopyCount(CopyRange(m_text, qsizetype(r.p) + 1, qsizetype(r.q) + 1), 1, 24);
-    case RecVal:
-        return CopyRange(m_text, qsizetype(r.p) + 1, qsizetype(r.q) + 1);
     default:
         return {};
     }
+}
+
+QString RecordCatalogue::recordText(qsizetype row) const
+{
+    if (row < 1 || row > recordCount())
+        return {};
+    const Row &r = m_rows[size_t(row - 1)];
+    QString scratch;
+    return m_fileText.range(qsizetype(r.p) + 1, qsizetype(r.q) + 1, scratch).toString();
+}
+
+qint32 RecordCatalogue::appendCells(QStringView cells)
+{
+    Q_ASSERT(m_fileText.heldAsBytes());
+    const qint32 at = qint32(m_text.size());
+    m_text.append(cells);
+    return at;
 }
 
 QString RecordCatalogue::cell(int column, qsizetype row) const
@@ -55,6 +68,10 @@ QString RecordCatalogue::cell(int column, qsizetype row) const
         return QString::number(r.q);
     case TreeIndex:
         return r.treeIndex < 0 ? QString() : QString::number(r.treeIndex);
+    case Marker:
+        return CopyCount(recordText(row), 1, 24).toString();
+    case RecVal:
+        return recordText(row);
     default:
         return textCell(column, row).toString();
     }
@@ -63,6 +80,7 @@ QString RecordCatalogue::cell(int column, qsizetype row) const
 void RecordCatalogue::reset()
 {
     m_rows = {};
+    m_fileText = FileText();
     m_text = QString();
     m_currentRow = 1;
     m_idIndex.release();

@@ -6,12 +6,15 @@
 #include <QStringView>
 
 #include "core/bigvector.h"
+#include "core/filetext.h"
 
 namespace Corvella {
 
 // The record catalogue: one row per decoded record of the open file. Row 0 holds the titles,
-// and the table ends with one empty row. Cells are offsets into the file text, which the
-// catalogue keeps (setText, an implicitly shared copy); a cell's text is made when it is read.
+// and the table ends with one empty row. Rows hold the spans of their records in the file text,
+// which the catalogue keeps (a shared copy), and their cells as offsets into a text of cells:
+// the file text itself when it is a string, or else the cells' own text, copied out of the
+// records as they are decoded. A cell's text is made when it is read.
 class RecordCatalogue
 {
 public:
@@ -40,9 +43,19 @@ public:
     // The title of a column ("N1" to "RecVal"); empty outside the table.
     static QString title(int column);
 
-    // The file text the rows point into. Rows made for another text must be reset first.
-    void setText(const QString &text) { m_text = text; }
+    // The file text the rows' spans point into, and the text of their cells until appendCells.
+    // Rows made for another text must be reset first.
+    void setFileText(const FileText &text)
+    {
+        m_fileText = text;
+        m_text = text.string() ? *text.string() : QString();
+    }
+    void setText(const QString &text) { setFileText(FileText(text)); }
+    const FileText &fileText() const { return m_fileText; }
+    // The text the cells point into.
     const QString &text() const { return m_text; }
+    // Adds cells to the text of cells of a file text held as bytes; returns where they start.
+    qint32 appendCells(QStringView cells);
 
     // Rows including the title row and the trailing empty row.
     qsizetype rowCount() const { return qsizetype(m_rows.size()) + 2; }
@@ -53,11 +66,15 @@ public:
 
     // The text of a cell exactly as the table holds it; empty outside the table.
     QString cell(int column, qsizetype row) const;
-    // A text cell (F001, F005, F461, Marker, F200, RecVal) as a view into the file text; empty
-    // for the number columns, the empty row and outside the table.
+    // A field cell (F001, F005, F461, F200) as a view into the text of cells; empty for the
+    // other columns, the empty row and outside the table.
     QStringView textCell(int column, qsizetype row) const;
-    // Column "RecVal" of a row as a view into the file text; empty outside the table.
-    QStringView recordText(qsizetype row) const { return textCell(RecVal, row); }
+    // Column "RecVal" of a row: its record's text; empty outside the table.
+    QString recordText(qsizetype row) const;
+
+    // Where the pass that fills the catalogue decodes a record of a text held as bytes for the
+    // shared decoder, whose tables point into it afterwards.
+    QString &sharedRecordScratch() { return m_sharedRecord; }
 
     qsizetype currentRow() const { return m_currentRow; }
     void setCurrentRow(qsizetype row) { m_currentRow = row; }
@@ -88,7 +105,9 @@ private:
     QStringView trimmedId(qint32 row) const;
     void indexRow(qsizetype row) const;
 
+    FileText m_fileText;
     QString m_text;
+    QString m_sharedRecord;
     BigVector<Row> m_rows;
     qsizetype m_currentRow = 1;
     mutable KeyIndex m_idIndex;

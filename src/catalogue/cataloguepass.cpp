@@ -22,6 +22,64 @@ RecordCatalogue::TextRef refOf(QStringView fileText, QStringView piece)
     return {qint32(offset), qint32(piece.size())};
 }
 
+// Moves the cells of a row that point into the cells of a block to where the block's cells
+// start in the catalogue.
+void shiftCells(RecordCatalogue::Row &row, qint32 base)
+{
+    for (RecordCatalogue::TextRef *ref : {&row.f001, &row.f005, &row.f461, &row.f200}) {
+        if (ref->length > 0)
+            ref->offset += base;
+    }
+}
+
+// The records of a file text: views into it when it is a string, decoded into scratch when it
+// is held as bytes. A reader that only needs the structure of records (no messages, no tables
+// left for later) takes their structure ranges (see FileText::structureRange).
+class RecordReader
+{
+public:
+    enum Use { Structure, Exact };
+
+    RecordReader(const FileText &text, Use use, QString *scratch = nullptr)
+        : m_text(text), m_string(text.string()), m_use(use), m_scratch(scratch ? *scratch : m_ownScratch)
+    {
+    }
+
+    QStringView record(Span span)
+    {
+        const qsizetype first = qsizetype(span.p) + 1;
+        const qsizetype last = qsizetype(span.q) + 1;
+        m_record = m_use == Exact ? m_text.range(first, last, m_scratch) : m_text.structureRange(first, last, m_scratch);
+        return m_record;
+    }
+    // The row of the record last read, from its decoded fields. When the text is held as bytes,
+    // the cells are decoded from the file text onto the end of cells, and point there.
+    RecordCatalogue::Row row(Span span, const FieldTable &table, SubfieldList &subfields, QString &cells)
+    {
+        if (m_string)
+            return CollectRecordCells(*m_string, span, table, subfields);
+        RecordCatalogue::Row row = CollectRecordCells(m_record, span, table, subfields);
+        for (RecordCatalogue::TextRef *ref : {&row.f001, &row.f005, &row.f461, &row.f200}) {
+            if (ref->length > 0) {
+                const qsizetype at = cells.size();
+                cells.resize(at + ref->length);
+                m_text.copy(qsizetype(span.p) + ref->offset, ref->length,
+                            reinterpret_cast<char16_t *>(cells.data()) + at);
+                ref->offset = qint32(at);
+            }
+        }
+        return row;
+    }
+
+private:
+    const FileText &m_text;
+    const QString *m_string;
+    Use m_use;
+    QString m_ownScratch;
+    QString &m_scratch;
+    QStringView m_record;
+};
+
 // Whether a trimmed tag is the three characters of name; inline, as it runs for every field.
 bool isTag(QStringView tag, const char16_t (&name)[4])
 {
@@ -72,7 +130,8 @@ RecordCatalogue::Row CollectRecordCells(QStringView fileText, Span span, const F
 
 namespace {
 
-// What decoding one record away from the shared decoder made of it.
+// What decoding one record away from the shared decoder made of it. Cells copied out of a
+// record of a text held as bytes point into the cells of its block.
 struct Outcome
 {
     enum Kind : quint8 {
@@ -97,17 +156,20 @@ public:
 class ScratchDecoder
 {
 public:
-    Outcome decode(QStringView fileText, Span span)
+    explicit ScratchDecoder(const FileText &fileText) : m_reader(fileText, RecordReader::Structure) {}
+
+    Outcome decode(Span span, QString &cells)
     {
-        const QStringView record = CopyRange(fileText, qsizetype(span.p) + 1, qsizetype(span.q) + 1);
+        const QStringView record = m_reader.record(span);
         m_messages.shown = false;
         m_decoder.ResetFieldTable();
         if (m_decoder.DecodeRecord(record, true) >= 1)
-            return {Outcome::MakesRow, CollectRecordCells(fileText, span, m_table, m_subfields)};
+            return {Outcome::MakesRow, m_reader.row(span, m_table, m_subfields, cells)};
         return {m_messages.shown ? Outcome::ReportsMessage : Outcome::NoRow, {}};
     }
 
 private:
+    RecordReader m_reader;
     SpanList m_spans;
     DirectoryList m_directory;
     FieldTable m_table;
@@ -124,11 +186,11 @@ class BlockDecoding
 public:
     static constexpr qsizetype BlockSize = 256;
 
-    BlockDecoding(QStringView fileText, const SpanList &spans, qsizetype blocks)
+    BlockDecoding(const FileText &fileText, const SpanList &spans, qsizetype blocks)
         : m_fileText(fileText), m_spans(spans), m_blocks(new Block[size_t(blocks)]), m_count(blocks)
     {
         m_helper = std::thread([this] {
-            ScratchDecoder decoder;
+            ScratchDecoder decoder(m_fileText);
             while (decodeNextBlock(decoder)) {
             }
         });
@@ -141,26 +203,27 @@ public:
     BlockDecoding(const BlockDecoding &) = delete;
     BlockDecoding &operator=(const BlockDecoding &) = delete;
 
-    // The outcomes of block k; while another thread decodes it, this one decodes blocks
-    // further on, and when none is left, waits (at most the time of one block, so events run
-    // as often as with one thread: between records).
-    std::vector<Outcome> take(qsizetype k, ScratchDecoder &decoder)
+    struct Block
+    {
+        std::atomic<bool> done = false;
+        std::vector<Outcome> outcomes;
+        QString cells;
+    };
+
+    // Block k, decoded; while another thread decodes it, this one decodes blocks further on,
+    // and when none is left, waits (at most the time of one block, so events run as often as
+    // with one thread: between records).
+    Block &take(qsizetype k, ScratchDecoder &decoder)
     {
         Block &block = m_blocks[k];
         while (!block.done.load(std::memory_order_acquire)) {
             if (!decodeNextBlock(decoder))
                 std::this_thread::yield();
         }
-        return std::move(block.outcomes);
+        return block;
     }
 
 private:
-    struct Block
-    {
-        std::atomic<bool> done = false;
-        std::vector<Outcome> outcomes;
-    };
-
     bool decodeNextBlock(ScratchDecoder &decoder)
     {
         const qsizetype k = m_next.fetch_add(1, std::memory_order_relaxed);
@@ -171,13 +234,13 @@ private:
         block.outcomes.reserve(size_t(BlockSize));
         for (qsizetype i = k * BlockSize; i < end; ++i) {
             const Span span = m_spans.span(i);
-            block.outcomes.push_back(span.p < span.q ? decoder.decode(m_fileText, span) : Outcome());
+            block.outcomes.push_back(span.p < span.q ? decoder.decode(span, block.cells) : Outcome());
         }
         block.done.store(true, std::memory_order_release);
         return true;
     }
 
-    QStringView m_fileText;
+    const FileText &m_fileText;
     const SpanList &m_spans;
     std::unique_ptr<Block[]> m_blocks;
     qsizetype m_count;
@@ -188,21 +251,28 @@ private:
 
 } // namespace
 
-qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecoder &decoder,
+qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
                         RecordCatalogue &catalogue, ProgressSink &progress, EventPump &events,
                         SubfieldList &subfields, CatalogueThreads threads)
 {
-    catalogue.setText(text);
-    const QStringView fileText(text);
+    catalogue.setFileText(text);
     const qsizetype n = spans.count();
     catalogue.reserve(n);
     qsizetype made = 0;
+    // The shared decoder's tables point into the record it decoded last, so its text stays
+    // with the catalogue.
+    RecordReader sharedReader(text, RecordReader::Exact, &catalogue.sharedRecordScratch());
+    QString cells;
     // One record through the shared decoder.
     const auto decodeShared = [&](Span span) {
-        const QStringView record = CopyRange(fileText, qsizetype(span.p) + 1, qsizetype(span.q) + 1);
+        const QStringView record = sharedReader.record(span);
         decoder.ResetFieldTable();
         if (decoder.DecodeRecord(record, true) >= 1) {
-            catalogue.appendRecord(CollectRecordCells(fileText, span, decoder.fieldTable(), subfields));
+            cells.clear();
+            RecordCatalogue::Row row = sharedReader.row(span, decoder.fieldTable(), subfields, cells);
+            if (!cells.isEmpty())
+                shiftCells(row, catalogue.appendCells(cells));
+            catalogue.appendRecord(row);
             ++made;
             events.letPendingEventsRun();
         }
@@ -222,11 +292,13 @@ qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecode
                                  : 0;
     qsizetype i = 0;
     if (shared >= 2) {
-        BlockDecoding blocks(fileText, spans, shared);
-        ScratchDecoder own;
+        BlockDecoding blocks(text, spans, shared);
+        ScratchDecoder own(text);
         for (qsizetype k = 0; k < shared; ++k) {
-            const std::vector<Outcome> outcomes = blocks.take(k, own);
-            for (const Outcome &outcome : outcomes) {
+            BlockDecoding::Block &block = blocks.take(k, own);
+            const qint32 base = block.cells.isEmpty() ? 0 : catalogue.appendCells(block.cells);
+            block.cells = QString();
+            for (Outcome &outcome : block.outcomes) {
                 const Span span = spans.span(i);
                 if (span.p < span.q) {
                     if (outcome.kind == Outcome::ReportsMessage) {
@@ -236,6 +308,7 @@ qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecode
                         events.letPendingEventsRun();
                         events.letPendingEventsRun();
                         if (outcome.kind == Outcome::MakesRow) {
+                            shiftCells(outcome.row, base);
                             catalogue.appendRecord(outcome.row);
                             ++made;
                             events.letPendingEventsRun();
@@ -245,6 +318,7 @@ qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecode
                 recordDone(i);
                 ++i;
             }
+            block.outcomes = {};
         }
     }
     for (; i < n; ++i) {

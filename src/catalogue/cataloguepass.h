@@ -31,10 +31,10 @@ enum class CatalogueThreads { One, Two };
 // The loop of the catalogue pass of BuildRecordTree over a copy of the record span list: each
 // span with P < Q is cut from text and decoded without sorting; every decodable record gets a
 // row. Reports the gauge i * 100 / N per span; at the end the trailing empty row is current.
-// The catalogue must be reset; it keeps text (setText) for its cells. Returns the number of
+// The catalogue must be reset; it keeps text (setFileText) for its rows. Returns the number of
 // rows made. With CatalogueThreads::Two, a long list is decoded by two threads where the system
 // has two cores; rows, messages, events, gauge and the decoder's tables come out as with one.
-qsizetype CataloguePass(const QString &text, const SpanList &spans, RecordDecoder &decoder,
+qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
                         RecordCatalogue &catalogue, ProgressSink &progress, EventPump &events,
                         SubfieldList &subfields, CatalogueThreads threads = CatalogueThreads::Two);
 

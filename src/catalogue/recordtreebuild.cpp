@@ -112,7 +112,7 @@ RecordTreeBuilder::RecordTreeBuilder(RecordCatalogue &catalogue, RecordTree &tre
 {
 }
 
-void RecordTreeBuilder::BuildRecordTree(const QString &text, const SpanList *spans)
+void RecordTreeBuilder::BuildRecordTree(const FileText &text, const SpanList *spans)
 {
     if (m_building)
         return;

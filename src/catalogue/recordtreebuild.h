@@ -77,8 +77,8 @@ public:
 
     // spans: the record span list, nullptr when there is none. The list is copied first, so it
     // may be the decoder's own span list.
-    void BuildRecordTree(const QString &text, const SpanList *spans);
-    void BuildRecordTree(const QString &text, const SpanList &spans) { BuildRecordTree(text, &spans); }
+    void BuildRecordTree(const FileText &text, const SpanList *spans);
+    void BuildRecordTree(const FileText &text, const SpanList &spans) { BuildRecordTree(text, &spans); }
 
     bool isBuilding() const { return m_building; }
 

@@ -75,29 +75,58 @@ void scanTerminators(QStringView text, char16_t terminator, Found found)
 
 } // namespace
 
-qsizetype SplitRecords(QStringView text, SpanList &list, const std::vector<qint32> *terminators)
+namespace {
+
+// One span per record terminator that forEachTerminator(found) reports, ascending.
+template<typename ForEach>
+qsizetype splitRecords(bool emptyText, SpanList &list, qsizetype known, ForEach forEachTerminator)
 {
     list.clear();
-    if (text.isEmpty())
+    if (emptyText)
         return 0;
     list.setFirstIsUnderscore(true);
+    list.reserve(known);
     qint32 prev = 0;
-    const auto found = [&](qsizetype t) {
+    forEachTerminator([&](qsizetype t) {
         list.append({prev, qint32(t - 1)});
         prev = qint32(t);
-    };
-    if (terminators) {
-        Q_ASSERT(std::all_of(terminators->begin(), terminators->end(),
-                             [&](qint32 t) { return t >= 1 && t <= text.size() && text[t - 1] == RecordTerminator; }));
-        list.reserve(qsizetype(terminators->size()));
-        for (const qint32 t : *terminators)
-            found(t);
-    } else {
-        scanTerminators(text, RecordTerminator, found);
-    }
+    });
     if (list.isEmpty())
         list.setFirstIsUnderscore(false);
     return list.count();
+}
+
+} // namespace
+
+qsizetype SplitRecords(QStringView text, SpanList &list, const std::vector<qint32> *terminators)
+{
+    Q_ASSERT(!terminators ||
+             std::all_of(terminators->begin(), terminators->end(),
+                         [&](qint32 t) { return t >= 1 && t <= text.size() && text[t - 1] == RecordTerminator; }));
+    return splitRecords(text.isEmpty(), list, terminators ? qsizetype(terminators->size()) : 0, [&](auto found) {
+        if (terminators) {
+            for (const qint32 t : *terminators)
+                found(t);
+        } else {
+            scanTerminators(text, RecordTerminator, found);
+        }
+    });
+}
+
+qsizetype SplitRecords(const FileText &text, SpanList &list, const std::vector<qint32> *terminators)
+{
+    if (const QString *string = text.string())
+        return SplitRecords(QStringView(*string), list, terminators);
+    return splitRecords(text.isEmpty(), list, terminators ? qsizetype(terminators->size()) : 0, [&](auto found) {
+        if (terminators) {
+            for (const qint32 t : *terminators)
+                found(t);
+            return;
+        }
+        const qsizetype n = text.size();
+        for (qsizetype at = text.indexOf(RecordTerminator, 0, n); at >= 0; at = text.indexOf(RecordTerminator, at + 1, n))
+            found(at + 1);
+    });
 }
 
 qsizetype SplitFields(QStringView record, SpanList &list)

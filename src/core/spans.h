@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/filetext.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -42,6 +44,12 @@ private:
 // given, are the 1-based positions of every record terminator of text, ascending, and spare the
 // scan for them.
 qsizetype SplitRecords(QStringView text, SpanList &list, const std::vector<qint32> *terminators = nullptr);
+// The same for a file text, which may be held as bytes.
+qsizetype SplitRecords(const FileText &text, SpanList &list, const std::vector<qint32> *terminators = nullptr);
+inline qsizetype SplitRecords(const QString &text, SpanList &list, const std::vector<qint32> *terminators = nullptr)
+{
+    return SplitRecords(QStringView(text), list, terminators);
+}
 // One span per field terminator of a record text but the first; returns the number of lines.
 qsizetype SplitFields(QStringView record, SpanList &list);
 // The text before the first record terminator, or empty.

@@ -179,7 +179,7 @@ void FileTextLoader::LoadFileText(const QString &path)
             // detection.
             const TextDecoding chosen = TextDecoding::forListIndex(charSetIndexAfterDetection(file.bytes()));
             if (chosen.isSingleByte()) {
-                QString text;
+                FileText text;
                 RecordEnds recordEnds;
                 if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
                     throw Error(tooLongMessage(path));
@@ -201,7 +201,7 @@ void FileTextLoader::LoadFileText(const QString &path)
 
 void FileTextLoader::store(FileBytes &file, const TextDecoding &decoding, const QString &path)
 {
-    QString text;
+    FileText text;
     RecordEnds recordEnds;
     if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
         throw Error(tooLongMessage(path));

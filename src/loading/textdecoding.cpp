@@ -17,6 +17,7 @@
 #include <map>
 #include <limits>
 #include <thread>
+#include <type_traits>
 
 namespace Corvella {
 
@@ -254,12 +255,14 @@ struct LineBreakCount
 
 constexpr uchar RecordTerminatorByte = 0x1D;
 
-// Writes map[b] for each byte b of s[0, n) to d and counts its line breaks, stopping at the
-// first NUL; notes in ends (when given) the index of every record terminator plus base + 1.
-// Returns the number of bytes written: n, or the NUL's index.
-qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map, bool asciiIsIdentity,
+// Writes map[b] for each byte b of s[0, n) to d (or b itself, when d holds bytes) and counts
+// its line breaks, stopping at the first NUL; notes in ends (when given) the index of every
+// record terminator plus base + 1. Returns the number of bytes written: n, or the NUL's index.
+template <typename Out>
+qsizetype mapBytes(const uchar *s, qsizetype n, Out *d, const char16_t *map, bool asciiIsIdentity,
                    LineBreakCount &breaks, std::vector<qint32> *ends, qsizetype base)
 {
+    constexpr bool copiesBytes = std::is_same_v<Out, uchar>;
     const auto scalar = [&](qsizetype from, qsizetype to) {
         for (qsizetype i = from; i < to; ++i) {
             const uchar c = s[i];
@@ -268,7 +271,10 @@ qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map
             breaks.see(c);
             if (c == RecordTerminatorByte && ends)
                 ends->push_back(qint32(base + i + 1));
-            d[i] = map[c];
+            if constexpr (copiesBytes)
+                d[i] = c;
+            else
+                d[i] = map[c];
         }
         return to;
     };
@@ -294,7 +300,9 @@ qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map
             continue;
         }
         breaks.lastWasCr = false;
-        if (asciiIsIdentity && _mm_movemask_epi8(v) == 0) {
+        if constexpr (copiesBytes) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), v);
+        } else if (asciiIsIdentity && _mm_movemask_epi8(v) == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(v, zero));
         } else {
@@ -312,13 +320,14 @@ qsizetype mapBytes(const uchar *s, qsizetype n, char16_t *d, const char16_t *map
 // writing into their own chunks share that cost as well. Every chunk counts its own line
 // breaks, the byte before it telling whether a CR LF pair starts across its front edge, so the
 // chunks need nothing of each other. This thread tells consumed after each chunk it decodes
-// how far the leading chunks are all done.
+// how far the leading chunks are all done. With Out = uchar it copies the bytes instead.
+template <typename Out>
 class ChunkedDecode
 {
 public:
     static constexpr qsizetype Chunk = qsizetype(4) << 20;
 
-    ChunkedDecode(const uchar *s, qsizetype n, char16_t *d, const char16_t *map, bool asciiIsIdentity,
+    ChunkedDecode(const uchar *s, qsizetype n, Out *d, const char16_t *map, bool asciiIsIdentity,
                   bool noteRecordEnds)
         : m_s(s), m_n(n), m_d(d), m_map(map), m_asciiIsIdentity(asciiIsIdentity), m_noteRecordEnds(noteRecordEnds),
           m_chunks((n + Chunk - 1) / Chunk), m_results(new Result[size_t(m_chunks)])
@@ -416,7 +425,7 @@ private:
 
     const uchar *m_s;
     qsizetype m_n;
-    char16_t *m_d;
+    Out *m_d;
     const char16_t *m_map;
     bool m_asciiIsIdentity;
     bool m_noteRecordEnds;
@@ -464,6 +473,9 @@ struct TextDecoding::ByteTable
 {
     char16_t map[256];
     bool asciiIsIdentity = true;
+    // ASCII stays as it is and no other byte gives an ASCII character: every ASCII character
+    // of the text is the byte it stands for.
+    bool keepsAscii = true;
 
     explicit ByteTable(const QByteArray &name)
     {
@@ -478,6 +490,9 @@ struct TextDecoding::ByteTable
         map[0x7F] = 0x7F;
         for (int b = 0; b < 0x80; ++b)
             asciiIsIdentity = asciiIsIdentity && map[b] == b;
+        keepsAscii = asciiIsIdentity;
+        for (int b = 0x80; b < 256; ++b)
+            keepsAscii = keepsAscii && map[b] >= 0x80;
     }
 
     static std::shared_ptr<const ByteTable> get(const QByteArray &name)
@@ -587,7 +602,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         }
         QString out = UninitializedText(limit);
         auto *d = reinterpret_cast<char16_t *>(out.data());
-        ChunkedDecode chunks(s, limit, d, m_table->map, m_table->asciiIsIdentity, recordEnds != nullptr);
+        ChunkedDecode<char16_t> chunks(s, limit, d, m_table->map, m_table->asciiIsIdentity, recordEnds != nullptr);
         const auto [cut, breaks] = chunks.run(consumed ? ConsumedBytes([&](qsizetype at) { consumed(skipped + at); })
                                                        : ConsumedBytes());
         const qsizetype added = breaks.added();
@@ -651,6 +666,50 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
     }
     }
     return false;
+}
+
+bool TextDecoding::decodeInto(QByteArrayView bytes, FileText &text, const ConsumedBytes &consumed,
+                              RecordEnds *recordEnds) const
+{
+    if (m_kind != Kind::SingleByte || !m_table->keepsAscii || !m_bom.isEmpty()) {
+        QString out;
+        if (!decodeInto(bytes, out, consumed, recordEnds))
+            return false;
+        text = FileText(std::move(out));
+        return true;
+    }
+    if (recordEnds)
+        recordEnds->reset();
+    const auto *s = reinterpret_cast<const uchar *>(bytes.data());
+    qsizetype limit = bytes.size();
+    if (limit > MaxTextUnits) {
+        limit = nulCut(s, limit);
+        if (limit > MaxTextUnits)
+            return false;
+    }
+    // The bytes are copied, not kept mapped: the text must not change, nor go, with the file.
+    FileText::ByteMap map;
+    std::copy(std::begin(m_table->map), std::end(m_table->map), map.begin());
+    auto store = std::make_shared<FileText::Bytes>(limit, map);
+    {
+        ChunkedDecode<uchar> chunks(s, limit, store->data(), m_table->map, true, recordEnds != nullptr);
+        const auto [cut, breaks] = chunks.run(consumed);
+        if (breaks.added() == 0) {
+            store->setSize(cut);
+            if (recordEnds)
+                *recordEnds = chunks.recordEnds();
+            text = FileText(std::move(store));
+            return true;
+        }
+    }
+    // Line breaks to make CR LF move the units apart: such a text is held as a string. The
+    // copy goes first, so that the bytes are not held twice beside it.
+    store.reset();
+    QString out;
+    if (!decodeInto(bytes, out, consumed))
+        return false;
+    text = FileText(std::move(out));
+    return true;
 }
 
 QString TextDecoding::decode(QByteArrayView bytes) const

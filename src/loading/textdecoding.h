@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/filetext.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -62,6 +64,10 @@ public:
     // When recordEnds is given, a single-byte decoding that adds no line break sets it to the
     // positions of the text's record terminators; otherwise it is left empty.
     bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {},
+                    RecordEnds *recordEnds = nullptr) const;
+    // The same into a file text, which a single-byte decoding whose table keeps ASCII holds as
+    // bytes when no line break needs widening (see FileText).
+    bool decodeInto(QByteArrayView bytes, FileText &text, const ConsumedBytes &consumed = {},
                     RecordEnds *recordEnds = nullptr) const;
     // The same, throwing Error when the text would be too long.
     QString decode(QByteArrayView bytes) const;

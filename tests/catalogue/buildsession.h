@@ -97,7 +97,7 @@ struct BuildSession
     {
         log.onShow = [this] {
             shownRow = SyncSelectedRecord(tree, catalogue);
-            shownRecord = shownRow >= 0 ? catalogue.recordText(catalogue.currentRow()).toString() : QString();
+            shownRecord = shownRow >= 0 ? catalogue.recordText(catalogue.currentRow()) : QString();
         };
     }
 

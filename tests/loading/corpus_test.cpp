@@ -147,9 +147,9 @@ TEST_F(CorpusTest, DetectionChoosesTheEntryOfField100)
         const QByteArray bytes = readAll(path);
         const QString reference = ReferenceStoredText(Decode(bytes, c.converter));
         if (c.entry != Kept && codePageOfEntry(c.entry) == c.codePage)
-            EXPECT_EQ(buffer.text(), reference);
+            EXPECT_EQ(buffer.text().toString(), reference);
         else
-            EXPECT_EQ(buffer.text(), DecodeBytes(bytes, entry));
+            EXPECT_EQ(buffer.text().toString(), DecodeBytes(bytes, entry));
     }
 }
 
@@ -169,11 +169,11 @@ TEST_F(CorpusTest, RecordsDecodeInTheFilesOwnCharacterSet)
         const qsizetype terminator = bytes.indexOf('\x1D');
         if (terminator > 0) {
             const QString record = ReferenceStoredText(Decode(bytes.first(terminator), c.converter));
-            EXPECT_EQ(FirstRecordText(buffer.text()), record);
+            EXPECT_EQ(FirstRecordText(buffer.text().toString()), record);
             EXPECT_FALSE(record.isEmpty());
         }
-        EXPECT_EQ(buffer.text(), ReferenceStoredText(Decode(bytes, c.converter)));
-        EXPECT_FALSE(buffer.text().contains(QChar(0xFFFD))) << "the file is not all in " << c.converter;
+        EXPECT_EQ(buffer.text().toString(), ReferenceStoredText(Decode(bytes, c.converter)));
+        EXPECT_FALSE(buffer.text().toString().contains(QChar(0xFFFD))) << "the file is not all in " << c.converter;
     }
     EXPECT_TRUE(messages.messages.isEmpty());
 }
@@ -186,8 +186,8 @@ TEST_F(CorpusTest, CyrillicTextReadsAsWords)
     options.setUseCodePage(true);
     options.setCodePage(1251);
     loader.LoadFileText(corpusPath("rusmarc-cp1251-nlr-test2.iso"));
-    EXPECT_TRUE(buffer.text().contains(QString::fromUtf8("Светильник Сибири"))) << buffer.text().left(400).toStdString();
+    EXPECT_TRUE(buffer.text().toString().contains(QString::fromUtf8("Светильник Сибири"))) << buffer.text().toString().left(400).toStdString();
     options.setCodePage(866);
     loader.LoadFileText(corpusPath("rusmarc-cp866-viniti-zero-indlen.marc"));
-    EXPECT_TRUE(buffer.text().contains(QString::fromUtf8("Организатором семинара"))) << buffer.text().left(400).toStdString();
+    EXPECT_TRUE(buffer.text().toString().contains(QString::fromUtf8("Организатором семинара"))) << buffer.text().toString().left(400).toStdString();
 }

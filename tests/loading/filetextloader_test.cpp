@@ -106,7 +106,7 @@ TEST_F(FileTextLoaderTest, DetectionChoosesTheEntryOfTheCodesAndStoresTheFileWit
         detect(path, 5);
         EXPECT_TRUE(messages.messages.isEmpty());
         EXPECT_EQ(options.charSetIndex(), c.entry);
-        EXPECT_EQ(buffer.text(), text);
+        EXPECT_EQ(buffer.text().toString(), text);
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(FileTextLoaderTest, ShortSubfieldChoosesUtf8WithoutMessage)
     detect(write("short.iso", text.toUtf8()), 0);
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_EQ(options.charSetIndex(), 1);
-    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.text().toString(), text);
 }
 
 TEST_F(FileTextLoaderTest, CodesComeFromTheLastSubfieldAOfTheFirstField100)
@@ -135,7 +135,7 @@ TEST_F(FileTextLoaderTest, CodesComeFromTheLastSubfieldAOfTheFirstField100)
         decoder.setSortByTag(sorted);
         detect(write("twofields.iso", Encode(twoFields, "windows-1251")), 5);
         EXPECT_EQ(options.charSetIndex(), 0);
-        EXPECT_EQ(buffer.text(), twoFields);
+        EXPECT_EQ(buffer.text().toString(), twoFields);
     }
     EXPECT_TRUE(messages.messages.isEmpty());
 }
@@ -168,7 +168,7 @@ TEST_F(FileTextLoaderTest, FailedDetectionShowsOneMessageAndKeepsTheEntry)
             detect(write("failed.iso", Encode(c.text, converter)), entry);
             EXPECT_EQ(messages.messages, QStringList{c.message});
             EXPECT_EQ(options.charSetIndex(), entry);
-            EXPECT_EQ(buffer.text(), c.text);
+            EXPECT_EQ(buffer.text().toString(), c.text);
             EXPECT_EQ(busy.changes, BusyOnce);
         }
     }
@@ -185,18 +185,18 @@ TEST_F(FileTextLoaderTest, Utf16FileWithDetectionIsUnknownAndStoredWithTheEntry)
     detect(lePath, 5);
     EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
     EXPECT_EQ(options.charSetIndex(), 5);
-    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.text().toString(), text);
 
     messages.messages.clear();
     detect(bePath, 6);
     EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
-    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.text().toString(), text);
 
     // With the list's first entry the text ends at the first NUL: the mark and one digit.
     messages.messages.clear();
     detect(lePath, 0);
     EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
-    EXPECT_EQ(buffer.text(), U("яю0"));
+    EXPECT_EQ(buffer.text().toString(), U("яю0"));
 }
 
 TEST_F(FileTextLoaderTest, FieldTableHoldsTheFirstRecordAfterDetection)
@@ -233,7 +233,7 @@ TEST_F(FileTextLoaderTest, LineBreaksAndNulOfTheFileAreStoredByTheBufferRule)
         detect(write("breaks.iso", c.bytes), 1);
         EXPECT_TRUE(messages.messages.isEmpty());
         EXPECT_EQ(options.charSetIndex(), 0);
-        EXPECT_EQ(buffer.text(), c.stored);
+        EXPECT_EQ(buffer.text().toString(), c.stored);
     }
 }
 
@@ -248,7 +248,7 @@ TEST_F(FileTextLoaderTest, PendingEventsRunWhileABigFileIsDecoded)
     options.setAutodetect(false);
     options.setCharSetIndex(0);
     loader.LoadFileText(write("big.iso", Encode(text, "windows-1251")));
-    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.text().toString(), text);
     EXPECT_GE(events.calls, 2);
 }
 
@@ -277,7 +277,7 @@ TEST_F(FileTextLoaderTest, EachListEntryDecodesTheFileWhenDetectionIsOff)
         SCOPED_TRACE(c.entry);
         options.setCharSetIndex(c.entry);
         loader.LoadFileText(write("entry.iso", c.bytes));
-        EXPECT_EQ(buffer.text(), text);
+        EXPECT_EQ(buffer.text().toString(), text);
     }
     EXPECT_TRUE(messages.messages.isEmpty());
     EXPECT_EQ(table.fieldCount(), 0);
@@ -311,7 +311,7 @@ TEST_F(FileTextLoaderTest, ExplicitCodePageWinsOverTheListAndNeverSkipsAMark)
         SCOPED_TRACE(c.codePage);
         options.setCodePage(c.codePage);
         loader.LoadFileText(write("page.iso", c.bytes));
-        EXPECT_EQ(buffer.text(), c.stored);
+        EXPECT_EQ(buffer.text().toString(), c.stored);
     }
     EXPECT_TRUE(messages.messages.isEmpty());
 
@@ -319,7 +319,7 @@ TEST_F(FileTextLoaderTest, ExplicitCodePageWinsOverTheListAndNeverSkipsAMark)
     options.setUseCodePage(false);
     options.setCodePage(866);
     loader.LoadFileText(write("list.iso", text.toUtf8()));
-    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.text().toString(), text);
 }
 
 TEST_F(FileTextLoaderTest, DetectionIgnoresTheCodePageBox)
@@ -330,13 +330,13 @@ TEST_F(FileTextLoaderTest, DetectionIgnoresTheCodePageBox)
     const QString text = RusmarcRecord(SubfieldA(Data100(U("0150"))));
     detect(write("utf8.iso", text.toUtf8()), 0);
     EXPECT_EQ(options.charSetIndex(), 1);
-    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.text().toString(), text);
 }
 
 TEST_F(FileTextLoaderTest, MissingFileLeavesTheBufferEmptyAndNothingBusy)
 {
     loader.LoadFileText(write("first.iso", "some text"));
-    ASSERT_EQ(buffer.text(), U("some text"));
+    ASSERT_EQ(buffer.text().toString(), U("some text"));
     busy.changes.clear();
     messages.messages.clear();
     for (const QString &path : {QDir(dir.path()).filePath("missing.iso"), QString()}) {
@@ -362,7 +362,7 @@ TEST_F(FileTextLoaderTest, EmptyFileAndFileOfNulsStoreNothing)
 TEST_F(FileTextLoaderTest, UnreadablePathThrowsErrorNamingItAndEndsTheBusyState)
 {
     loader.LoadFileText(write("good.iso", "previous text"));
-    ASSERT_EQ(buffer.text(), U("previous text"));
+    ASSERT_EQ(buffer.text().toString(), U("previous text"));
 
     // A folder named like a file exists at its path but cannot be read as one.
     const QString folder = QDir(dir.path()).filePath("x.iso");
@@ -404,7 +404,7 @@ TEST_F(FileTextLoaderTest, TheFileIsNeverWritten)
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
     const QDateTime modified = QFileInfo(path).lastModified();
     detect(path, 1);
-    EXPECT_EQ(buffer.text(), text);
+    EXPECT_EQ(buffer.text().toString(), text);
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -456,7 +456,7 @@ TEST_F(FileTextLoaderTest, FileLargerThanTheBufferIsCutAtItsFirstNulOrRefusedWit
             EXPECT_TRUE(buffer.text().isEmpty());
         } else {
             loader.LoadFileText(path);
-            EXPECT_EQ(buffer.text(), text);
+            EXPECT_EQ(buffer.text().toString(), text);
         }
         EXPECT_EQ(options.charSetIndex(), c.entry);
         EXPECT_TRUE(messages.messages.isEmpty());

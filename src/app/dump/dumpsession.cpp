@@ -164,7 +164,7 @@ public:
         JsonLine text("text");
         text.add("length", m_session->textBuffer().text().size());
         if (m_options.text)
-            text.add("value", m_session->textBuffer().text());
+            text.add("value", m_session->textBuffer().text().toString());
         write(text);
     }
 

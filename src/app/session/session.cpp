@@ -161,8 +161,11 @@ void Session::ShowSelectedRecord()
 void Session::showRecordOfSelectedNode()
 {
     m_view.ResetRecordGrid();
-    if (SyncSelectedRecord(m_tree, m_catalogue) >= 0)
-        m_view.ShowRecord(m_catalogue.recordText(m_catalogue.currentRow()));
+    if (SyncSelectedRecord(m_tree, m_catalogue) >= 0) {
+        // The view's field table points into the record's text until the next show.
+        m_shownRecord = m_catalogue.recordText(m_catalogue.currentRow());
+        m_view.ShowRecord(m_shownRecord);
+    }
     m_host.recordShown();
 }
 

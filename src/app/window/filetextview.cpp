@@ -38,7 +38,7 @@ constexpr char16_t SubfieldDelimiter = 0x1F;
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-void FileTextView::Layout::reset(QStringView text)
+void FileTextView::Layout::reset(const FileText &text)
 {
     m_text = text;
     m_lineStart.assign(1, 0);
@@ -51,12 +51,11 @@ void FileTextView::Layout::reset(QStringView text)
 bool FileTextView::Layout::scan(qsizetype units)
 {
     const qsizetype limit = qMin(m_text.size(), m_scanned + qMax<qsizetype>(units, 1));
-    // QStringView::indexOf on one character is Qt's vectorised search: with no line break in
-    // the text (the usual ISO file) the whole scan is one pass at memory speed.
-    const QStringView part = m_text.first(limit);
+    // The search for one character is vectorised: with no line break in the text (the usual
+    // ISO file) the whole scan is one pass at memory speed.
     qsizetype from = m_scanned;
     for (;;) {
-        const qsizetype lineFeed = part.indexOf(QChar(u'\n'), from);
+        const qsizetype lineFeed = m_text.indexOf(u'\n', from, limit);
         if (lineFeed < 0)
             break;
         m_lineStart.push_back(lineFeed + 1);
@@ -80,7 +79,7 @@ qsizetype FileTextView::Layout::lineEnd(qsizetype line) const
         return m_text.size();
     // The buffer stores every line break as CR LF; a LF alone ends a line as well.
     const qsizetype lineFeed = m_lineStart[size_t(line) + 1] - 1;
-    if (lineFeed > m_lineStart[size_t(line)] && m_text[lineFeed - 1] == u'\r')
+    if (lineFeed > m_lineStart[size_t(line)] && m_text.at(lineFeed - 1) == u'\r')
         return lineFeed - 1;
     return lineFeed;
 }
@@ -139,7 +138,7 @@ FileTextView::FileTextView(QWidget *parent) : QAbstractScrollArea(parent)
 
 FileTextView::~FileTextView() = default;
 
-void FileTextView::setText(const QString &text)
+void FileTextView::setText(const FileText &text)
 {
     m_text = text;
     m_layout.reset(m_text);
@@ -157,7 +156,7 @@ void FileTextView::setText(const QString &text)
 
 void FileTextView::clear()
 {
-    setText(QString());
+    setText(FileText());
 }
 
 void FileTextView::setWrapColumns(int columns)
@@ -427,11 +426,12 @@ void FileTextView::updateColumns()
 // cut off.
 std::unique_ptr<QTextLayout> FileTextView::rowPicture(const Layout::Span &span, qreal *scale) const
 {
-    const QChar *source = m_text.constData() + span.start;
-    QString shown(span.length, Qt::Uninitialized);
-    QChar *target = shown.data();
+    QString shown;
+    const QStringView source = m_text.view(span.start, span.length, shown);
+    shown.resize(span.length);
+    char16_t *target = reinterpret_cast<char16_t *>(shown.data());
     for (qsizetype i = 0; i < span.length; ++i)
-        target[i] = QChar(displayChar(source[i].unicode()));
+        target[i] = displayChar(source[i].unicode());
 
     auto layout = std::make_unique<QTextLayout>(shown, m_paintFont, viewport());
     QTextOption option;
@@ -481,7 +481,8 @@ void FileTextView::paintRow(QPainter &painter, qint64 row, int y) const
     }
     layout->draw(&painter, QPointF(0, 0), selection);
 
-    const QChar *source = m_text.constData() + span.start;
+    QString scratch;
+    const QStringView source = m_text.view(span.start, span.length, scratch);
     const QBrush background = palette().brush(QPalette::Base);
     for (qsizetype i = 0; i < span.length; ++i) {
         const char16_t c = source[i].unicode();

@@ -3,6 +3,8 @@
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QFont>
+#include "core/filetext.h"
+
 #include <QString>
 #include <QStringView>
 #include <QTimer>
@@ -40,7 +42,7 @@ public:
         };
 
         // Forgets the index; O(1). The text must outlive the layout's use of it.
-        void reset(QStringView text);
+        void reset(const FileText &text);
         // Scans up to `units` more characters for line breaks; true when the index is complete.
         bool scan(qsizetype units);
         bool isComplete() const { return m_scanned >= m_text.size(); }
@@ -64,7 +66,7 @@ public:
         qsizetype lineEnd(qsizetype line) const;
         qint64 lineRows(qsizetype line) const;
 
-        QStringView m_text;
+        FileText m_text;
         // Deques: a vector grown to millions of lines would copy itself into fresh memory
         // at once, stalling one event-loop turn; these grow block by block.
         std::deque<qsizetype> m_lineStart{0};
@@ -83,8 +85,8 @@ public:
 
     // Shows the text; O(1): the text is shared, not copied, and its line index is built only
     // when the view is shown. Selection and scroll position start anew.
-    void setText(const QString &text);
-    const QString &text() const { return m_text; }
+    void setText(const FileText &text);
+    const FileText &text() const { return m_text; }
     void clear();
 
     // Characters per row: a fixed number, or 0 (the default) for as many average characters
@@ -178,7 +180,7 @@ private:
     std::unique_ptr<QTextLayout> rowPicture(const Layout::Span &span, qreal *scale) const;
     void paintRow(QPainter &painter, qint64 row, int y) const;
 
-    QString m_text;
+    FileText m_text;
     Layout m_layout;
     QTimer m_indexTimer;
     QFont m_paintFont;

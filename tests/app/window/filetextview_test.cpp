@@ -291,7 +291,7 @@ TEST(FileTextView, SetTextSharesTheStringAndIndexesOnlyWhenShown)
     FileTextView view;
     view.setWrapColumns(100);
     view.setText(text);
-    EXPECT_EQ(view.text().constData(), text.constData());
+    EXPECT_EQ(view.text().string()->constData(), text.constData());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view.isIndexComplete());
     EXPECT_EQ(view.rowCount(), (text.size() + 99) / 100); // still one provisional line
@@ -300,7 +300,7 @@ TEST(FileTextView, SetTextSharesTheStringAndIndexesOnlyWhenShown)
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.isIndexComplete(); }, 5000));
     EXPECT_EQ(view.rowCount(), 1000 * 2);
-    EXPECT_EQ(view.text().constData(), text.constData());
+    EXPECT_EQ(view.text().string()->constData(), text.constData());
 
     view.clear();
     EXPECT_TRUE(view.text().isEmpty());

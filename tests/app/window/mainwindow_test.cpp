@@ -365,8 +365,8 @@ TEST_F(MainWindowTest, TimerStartsAt100MsAndTheFirstTickFinishesTheStartUpOnce)
     fileText->setText(buffer.text());
     window.Timer1Timer();
     EXPECT_EQ(version->text(), QStringLiteral("changed"));
-    EXPECT_EQ(buffer.text(), QStringLiteral("kept"));
-    EXPECT_EQ(fileText->text(), QStringLiteral("kept"));
+    EXPECT_EQ(buffer.text().toString(), QStringLiteral("kept"));
+    EXPECT_EQ(fileText->text().toString(), QStringLiteral("kept"));
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_TRUE(timer->isActive());
 }

@@ -180,7 +180,7 @@ protected:
     QString counter() { return find<QLabel>("Label_TreeCount")->text(); }
     QAbstractItemModel *grid() { return find<QTableView>("SG_BR")->model(); }
     QString detail() { return find<QPlainTextEdit>("Memo_BR_Field")->toPlainText(); }
-    QString fileText() { return find<FileTextView>("Memo_Files")->text(); }
+    QString fileText() { return find<FileTextView>("Memo_Files")->text().toString(); }
     // The Value of the grid row whose code is code, or a null text.
     QString gridValue(const QString &code)
     {
@@ -334,8 +334,9 @@ TEST_F(WindowOpenTest, FileTextIsPutIntoItsPaneOnlyWhenTheTabIsShown)
     EXPECT_EQ(pages->currentIndex(), 0) << "a full open does not change the page";
     EXPECT_TRUE(fileText().isEmpty()) << "the hidden pane is filled when it is shown";
     pages->setCurrentIndex(1);
-    EXPECT_EQ(fileText(), window.session().textBuffer().text());
-    EXPECT_TRUE(fileText().isSharedWith(window.session().textBuffer().text())) << "shared, not copied";
+    EXPECT_EQ(fileText(), window.session().textBuffer().text().toString());
+    EXPECT_TRUE(find<FileTextView>("Memo_Files")->text().sharesStorageWith(window.session().textBuffer().text()))
+        << "shared, not copied";
     EXPECT_TRUE(fileText().startsWith(Cp1251Leader));
     EXPECT_TRUE(fileText().contains(QStringLiteral("Собрание сочинений")));
 

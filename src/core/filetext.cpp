@@ -1,0 +1,132 @@
+#include "filetext.h"
+
+#include "core/bigvector.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+
+namespace Corvella {
+
+namespace {
+
+// Writes the unit of each byte of s[0, n) to d: map[b], or b itself without a map. Blocks of
+// sixteen ASCII bytes are widened as they stand (the tables of texts held as bytes keep ASCII).
+void decodeBytes(const uchar *s, qsizetype n, char16_t *d, const FileText::ByteMap *map)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        if (map && _mm_movemask_epi8(v) != 0) {
+            for (qsizetype k = i; k < i + 16; ++k)
+                d[k] = (*map)[s[k]];
+            continue;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(v, zero));
+    }
+#endif
+    for (; i < n; ++i)
+        d[i] = map ? (*map)[s[i]] : char16_t(s[i]);
+}
+
+} // namespace
+
+FileText::Bytes::Bytes(qsizetype capacity, const ByteMap &map)
+    : m_data(capacity > 0 ? BigAllocator<uchar>().allocate(size_t(capacity)) : nullptr), m_capacity(capacity),
+      m_map(map)
+{
+}
+
+FileText::Bytes::~Bytes()
+{
+    if (m_data)
+        BigAllocator<uchar>().deallocate(m_data, size_t(m_capacity));
+}
+
+void FileText::Bytes::setSize(qsizetype size)
+{
+    Q_ASSERT(size >= 0 && size <= m_capacity);
+    m_size = size;
+}
+
+bool FileText::sharesStorageWith(const FileText &other) const
+{
+    if (m_bytes || other.m_bytes)
+        return m_bytes == other.m_bytes;
+    return m_string.isSharedWith(other.m_string);
+}
+
+void FileText::copy(qsizetype pos, qsizetype n, char16_t *out) const
+{
+    Q_ASSERT(pos >= 0 && n >= 0 && pos + n <= size());
+    if (!m_bytes) {
+        std::memcpy(out, m_string.utf16() + pos, size_t(n) * sizeof(char16_t));
+        return;
+    }
+    decodeBytes(m_bytes->data() + pos, n, out, &m_bytes->map());
+}
+
+QStringView FileText::view(qsizetype pos, qsizetype n, QString &scratch) const
+{
+    if (!m_bytes)
+        return QStringView(m_string).sliced(pos, n);
+    scratch.resize(n);
+    copy(pos, n, reinterpret_cast<char16_t *>(scratch.data()));
+    return scratch;
+}
+
+QStringView FileText::range(qsizetype first, qsizetype last, QString &scratch) const
+{
+    last = std::min(last, size());
+    if (first < 1 || last < first)
+        return {};
+    return view(first - 1, last - first + 1, scratch);
+}
+
+QStringView FileText::structureRange(qsizetype first, qsizetype last, QString &scratch) const
+{
+    if (!m_bytes)
+        return range(first, last, scratch);
+    last = std::min(last, size());
+    if (first < 1 || last < first)
+        return {};
+    const qsizetype n = last - first + 1;
+    scratch.resize(n);
+    decodeBytes(m_bytes->data() + first - 1, n, reinterpret_cast<char16_t *>(scratch.data()), nullptr);
+    return scratch;
+}
+
+QString FileText::mid(qsizetype pos, qsizetype n) const
+{
+    if (!m_bytes)
+        return m_string.mid(pos, n);
+    pos = std::clamp<qsizetype>(pos, 0, size());
+    n = n < 0 ? size() - pos : std::min(n, size() - pos);
+    QString text(n, Qt::Uninitialized);
+    copy(pos, n, reinterpret_cast<char16_t *>(text.data()));
+    return text;
+}
+
+qsizetype FileText::indexOf(char16_t c, qsizetype from, qsizetype to) const
+{
+    Q_ASSERT(c < 0x80);
+    from = std::max<qsizetype>(from, 0);
+    to = std::min(to, size());
+    if (from >= to)
+        return -1;
+    if (!m_bytes) {
+        const qsizetype at = QStringView(m_string).sliced(from, to - from).indexOf(QChar(c));
+        return at < 0 ? -1 : from + at;
+    }
+    const uchar *s = m_bytes->data();
+    const void *hit = std::memchr(s + from, int(c), size_t(to - from));
+    return hit ? static_cast<const uchar *>(hit) - s : -1;
+}
+
+} // namespace Corvella
