@@ -106,7 +106,13 @@ QString FileText::mid(qsizetype pos, qsizetype n) const
 {
     if (!m_bytes)
         return m_string.mid(pos, n);
-    pos = std::clamp<qsizetype>(pos, 0, size());
+    // As QString::mid: a part before the start is cut off, not moved.
+    if (pos < 0) {
+        if (n >= 0)
+            n = std::max<qsizetype>(n + pos, 0);
+        pos = 0;
+    }
+    pos = std::min(pos, size());
     n = n < 0 ? size() - pos : std::min(n, size() - pos);
     QString text(n, Qt::Uninitialized);
     copy(pos, n, reinterpret_cast<char16_t *>(text.data()));

@@ -66,7 +66,8 @@ public:
     bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {},
                     RecordEnds *recordEnds = nullptr) const;
     // The same into a file text, which a single-byte decoding whose table keeps ASCII holds as
-    // bytes when no line break needs widening (see FileText).
+    // bytes when no line break needs widening (see FileText). A text with line breaks to widen
+    // is decoded again from the start, and consumed is told its progress anew.
     bool decodeInto(QByteArrayView bytes, FileText &text, const ConsumedBytes &consumed = {},
                     RecordEnds *recordEnds = nullptr) const;
     // The same, throwing Error when the text would be too long.

@@ -89,7 +89,7 @@ struct BuildSession
     RecordCatalogue catalogue;
     RecordTree tree;
     RecordTreeBuilder builder{catalogue, tree, decoder, log, log, log, log};
-    QString text;
+    FileText text;
     qsizetype shownRow = -2;
     QString shownRecord;
 
@@ -102,7 +102,7 @@ struct BuildSession
     }
 
     // SplitRecords, then BuildRecordTree, as opening a file does.
-    void build(const QString &fileText)
+    void build(const FileText &fileText)
     {
         text = fileText;
         SplitRecords(text, spanList);

@@ -5,7 +5,12 @@
 #include "catalogue/cataloguepass.h"
 #include "core/text.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
+
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace Corvella;
 using namespace Corvella::Testing;
@@ -246,11 +251,14 @@ TEST(BuildRecordTree, EmptySpanListStillRunsThePasses)
                                         "stage Finish  "}));
 }
 
-TEST(CataloguePass, TwoThreadsGiveWhatOneGives)
+namespace {
+
+// Thousands of records of every kind the pass meets: ordinary ones, some linked, some without
+// an identifier, records after a line break (the decoder reports them), empty spans and text
+// that is no record at all; identifiers and titles partly in Cyrillic.
+QString manyRecords(qsizetype *afterBreaksOut = nullptr)
 {
-    // Thousands of records of every kind the pass meets: ordinary ones, some linked, some
-    // without an identifier, records after a line break (the decoder reports them), empty
-    // spans and text that is no record at all.
+    const auto idOf = [](int i) { return (i % 4 == 0 ? QStringLiteral("ИД ") : QString()) + QString::number(i); };
     QString text;
     qsizetype afterBreaks = 0;
     for (int i = 0; i <= 3000; ++i) {
@@ -270,12 +278,69 @@ TEST(CataloguePass, TwoThreadsGiveWhatOneGives)
             text += MakeLinkedRecord({}, {}, "no identifier");
             break;
         default:
-            text += MakeLinkedRecord(id, i % 2 ? F461(QStringLiteral("|1001") + QString::number(i - 1)) : QString(),
-                                     QStringLiteral("title ") + id);
+            text += MakeLinkedRecord(idOf(i), i % 2 ? idOf(i - 1) : QString(),
+                                     QStringLiteral("заглавие ") + id);
         }
     }
-    const auto pass = [&](BuildSession &s, CatalogueThreads threads) {
-        s.text = text;
+    if (afterBreaksOut)
+        *afterBreaksOut = afterBreaks;
+    return text;
+}
+
+// The text as a file in windows-1251 holds it: its bytes and their table.
+FileText heldAsCp1251Bytes(const QString &text)
+{
+    FileText::ByteMap map;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString unit = b < 0x80 ? QString(QChar(b)) : QStringDecoder("windows-1251").decode(QByteArrayView(&byte, 1));
+        map[size_t(b)] = unit.size() == 1 ? unit[0].unicode() : char16_t(0xFFFD);
+    }
+    const QByteArray bytes = QStringEncoder("windows-1251").encode(text);
+    EXPECT_EQ(bytes.size(), text.size());
+    auto store = std::make_shared<FileText::Bytes>(bytes.size(), map);
+    std::copy(bytes.begin(), bytes.end(), store->data());
+    store->setSize(bytes.size());
+    const FileText fileText(std::move(store));
+    EXPECT_EQ(fileText.toString(), text);
+    return fileText;
+}
+
+void expectSameCatalogues(const BuildSession &a, const BuildSession &b)
+{
+    ASSERT_EQ(a.catalogue.rowCount(), b.catalogue.rowCount());
+    for (qsizetype r = 0; r < a.catalogue.rowCount(); ++r) {
+        for (int c = 0; c < RecordCatalogue::ColumnCount; ++c)
+            ASSERT_EQ(a.catalogue.cell(c, r), b.catalogue.cell(c, r)) << "row " << r << " column " << c;
+    }
+    EXPECT_EQ(a.catalogue.currentRow(), b.catalogue.currentRow());
+    EXPECT_EQ(a.log.messages, b.log.messages);
+    EXPECT_EQ(a.log.calls, b.log.calls);
+    EXPECT_EQ(a.log.gauges, b.log.gauges);
+    EXPECT_EQ(a.log.pumps, b.log.pumps);
+    // The shared decoder's tables hold the last record alike.
+    ASSERT_GT(a.fieldTable.fieldCount(), 0);
+    ASSERT_EQ(a.fieldTable.fieldCount(), b.fieldTable.fieldCount());
+    for (qsizetype r = 1; r <= a.fieldTable.fieldCount(); ++r) {
+        for (int c = 0; c < FieldTable::ColumnCount; ++c)
+            EXPECT_EQ(a.fieldTable.cell(c, r), b.fieldTable.cell(c, r));
+    }
+    ASSERT_EQ(a.spanList.count(), b.spanList.count());
+    for (qsizetype i = 0; i < a.spanList.count(); ++i)
+        EXPECT_EQ(a.spanList.line(i), b.spanList.line(i));
+    ASSERT_EQ(a.directory.count(), b.directory.count());
+    for (qsizetype i = 0; i < a.directory.count(); ++i)
+        EXPECT_EQ(a.directory.line(i), b.directory.line(i));
+}
+
+} // namespace
+
+TEST(CataloguePass, TwoThreadsAndTextsHeldAsBytesGiveWhatOneThreadGives)
+{
+    qsizetype afterBreaks = 0;
+    const QString text = manyRecords(&afterBreaks);
+    const auto pass = [&](BuildSession &s, const FileText &fileText, CatalogueThreads threads) {
+        s.text = fileText;
         SplitRecords(s.text, s.spanList);
         const SpanList copy = s.spanList;
         s.catalogue.reset();
@@ -283,32 +348,44 @@ TEST(CataloguePass, TwoThreadsGiveWhatOneGives)
         return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work, threads);
     };
     BuildSession one;
-    BuildSession two;
-    const qsizetype madeByOne = pass(one, CatalogueThreads::One);
+    const qsizetype madeByOne = pass(one, text, CatalogueThreads::One);
     ASSERT_GT(madeByOne, 2000);
-    EXPECT_EQ(pass(two, CatalogueThreads::Two), madeByOne);
-
-    ASSERT_EQ(two.catalogue.rowCount(), one.catalogue.rowCount());
-    for (qsizetype r = 0; r < one.catalogue.rowCount(); ++r) {
-        for (int c = 0; c < RecordCatalogue::ColumnCount; ++c)
-            ASSERT_EQ(two.catalogue.cell(c, r), one.catalogue.cell(c, r)) << "row " << r << " column " << c;
-    }
-    EXPECT_EQ(two.catalogue.currentRow(), one.catalogue.currentRow());
     EXPECT_EQ(one.log.messages.size(), afterBreaks);
-    EXPECT_EQ(two.log.calls, one.log.calls);
-    EXPECT_EQ(two.log.gauges, one.log.gauges);
-    EXPECT_EQ(two.log.pumps, one.log.pumps);
-    // The shared decoder's tables hold the last record, as after one thread.
-    ASSERT_GT(one.fieldTable.fieldCount(), 0);
-    ASSERT_EQ(two.fieldTable.fieldCount(), one.fieldTable.fieldCount());
-    for (qsizetype r = 1; r <= one.fieldTable.fieldCount(); ++r) {
-        for (int c = 0; c < FieldTable::ColumnCount; ++c)
-            EXPECT_EQ(two.fieldTable.cell(c, r), one.fieldTable.cell(c, r));
+    EXPECT_GT(afterBreaks, 200);
+    const FileText bytes = heldAsCp1251Bytes(text);
+    for (const auto &[name, fileText, threads] :
+         {std::tuple{"two threads", FileText(text), CatalogueThreads::Two},
+          std::tuple{"bytes, one thread", bytes, CatalogueThreads::One},
+          std::tuple{"bytes, two threads", bytes, CatalogueThreads::Two}}) {
+        SCOPED_TRACE(name);
+        BuildSession other;
+        EXPECT_EQ(pass(other, fileText, threads), madeByOne);
+        expectSameCatalogues(one, other);
     }
-    ASSERT_EQ(two.spanList.count(), one.spanList.count());
-    for (qsizetype i = 0; i < one.spanList.count(); ++i)
-        EXPECT_EQ(two.spanList.line(i), one.spanList.line(i));
-    ASSERT_EQ(two.directory.count(), one.directory.count());
-    for (qsizetype i = 0; i < one.directory.count(); ++i)
-        EXPECT_EQ(two.directory.line(i), one.directory.line(i));
 }
+
+TEST(BuildRecordTree, TextHeldAsBytesBuildsTheSameTree)
+{
+    const QString text = manyRecords();
+    BuildSession fromString;
+    fromString.build(text);
+    BuildSession fromBytes;
+    fromBytes.build(heldAsCp1251Bytes(text));
+    ASSERT_GT(fromString.tree.count(), 1000);
+    ASSERT_EQ(fromBytes.tree.count(), fromString.tree.count());
+    for (qint32 n = 0; n < qint32(fromString.tree.count()); ++n) {
+        ASSERT_EQ(fromBytes.tree.caption(n), fromString.tree.caption(n)) << n;
+        ASSERT_EQ(fromBytes.tree.recordKey(n), fromString.tree.recordKey(n)) << n;
+        ASSERT_EQ(fromBytes.tree.catalogueRow(n), fromString.tree.catalogueRow(n)) << n;
+    }
+    EXPECT_EQ(fromBytes.log.calls, fromString.log.calls);
+    EXPECT_EQ(fromBytes.shownRow, fromString.shownRow);
+    EXPECT_EQ(fromBytes.shownRecord, fromString.shownRecord);
+    EXPECT_FALSE(fromBytes.shownRecord.isEmpty());
+    // A key in Cyrillic finds its record through the cells copied out of the bytes.
+    const QString key = QStringLiteral("ИД 2004");
+    EXPECT_EQ(fromBytes.catalogue.firstRowWithId(key), fromString.catalogue.firstRowWithId(key));
+    EXPECT_GT(fromBytes.catalogue.firstRowWithId(key), 0);
+    EXPECT_GE(fromBytes.tree.firstNodeWithKey(key), 0);
+}
+

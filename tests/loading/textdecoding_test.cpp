@@ -126,6 +126,39 @@ TEST(DecodeBytes, ListEntriesDecodeTheirCharacterSets)
     }
 }
 
+TEST(TextDecoding, FileTextHoldsBytesOnlyForSingleByteDecodingsThatKeepAscii)
+{
+    QByteArray bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n')
+            bytes += char(b);
+    }
+    bytes += "\r\n";
+    int heldAsBytes = 0;
+    for (const int codePage : SupportedCodePages()) {
+        SCOPED_TRACE(codePage);
+        const TextDecoding decoding = TextDecoding::forCodePage(codePage);
+        FileText text;
+        ASSERT_TRUE(decoding.decodeInto(bytes, text));
+        EXPECT_EQ(text.toString(), decoding.decode(bytes));
+        bool keepsAscii = decoding.isSingleByte();
+        for (int b = 1; b < 256 && keepsAscii; ++b) {
+            if (b == '\r' || b == '\n')
+                continue;
+            const QString unit = decoding.decode(QByteArray(1, char(b)));
+            keepsAscii = unit.size() == 1 && (b < 0x80 ? unit[0] == QChar(b) : unit[0].unicode() >= 0x80);
+        }
+        EXPECT_EQ(text.heldAsBytes(), keepsAscii);
+        heldAsBytes += text.heldAsBytes();
+    }
+    EXPECT_GT(heldAsBytes, 20);
+    // A lone line break becomes CR LF, which moves the units after it: such a text is a string.
+    FileText text;
+    ASSERT_TRUE(TextDecoding::forCodePage(1251).decodeInto(QByteArray("a\nb\x1D\r\n"), text));
+    EXPECT_FALSE(text.heldAsBytes());
+    EXPECT_EQ(text.toString(), U("a\r\nb\x1D\r\n"));
+}
+
 TEST(DecodeBytes, OnlyTheMarkOfTheDecodingInUseIsSkipped)
 {
     const QByteArray utf8Bom("\xEF\xBB\xBF");
@@ -418,6 +451,15 @@ TEST(TextDecoding, SingleByteDecodingReadsOncePastBlockAndChunkEnds)
             EXPECT_FALSE(ends.has_value());
         }
         EXPECT_EQ(cp1251.storedLength(bytes), expected.size());
+        // Into a file text: the bytes themselves unless line breaks had to be added.
+        FileText fileText;
+        RecordEnds fileEnds;
+        qsizetype fileTold = -1;
+        ASSERT_TRUE(cp1251.decodeInto(bytes, fileText, [&](qsizetype consumed) { fileTold = consumed; }, &fileEnds));
+        EXPECT_EQ(fileText.heldAsBytes(), ends.has_value());
+        EXPECT_TRUE(fileText.toString() == expected);
+        EXPECT_TRUE(fileEnds == ends);
+        EXPECT_EQ(fileTold, told.back());
         // Progress is told in order, and ends at the bytes read: all of them, or those up to
         // the NUL.
         ASSERT_FALSE(told.empty());
