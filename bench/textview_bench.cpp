@@ -2,15 +2,17 @@
 // million-record RUSMARC file): setting the text, showing it, building the line index, and
 // scrolling to random places with a repaint each. Offscreen; prints one line per figure.
 //
-//   corvella-bench-textview [characters] [--breaks]
+//   corvella-bench-textview [characters] [--breaks] [--bytes]
 //
 // Without --breaks the text is one line, as ISO files usually are; with it every record ends
-// with CR LF.
+// with CR LF. With --bytes the text is held as the bytes of a windows-1251 file are.
 #include "app/window/filetextview.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTabWidget>
 #include <QWindow>
 
@@ -21,6 +23,7 @@
 #include <random>
 #include <vector>
 
+using Corvella::FileText;
 using Corvella::FileTextView;
 
 namespace {
@@ -89,29 +92,47 @@ QString sampleRecord(bool lineBreak)
     return record;
 }
 
-QString inventText(qsizetype length, bool lineBreaks)
+// Fills data[0, length) with copies of the first units, doubling: at memory speed.
+template <typename Unit>
+void fillWithCopies(Unit *data, qsizetype length, const Unit *first, qsizetype firstLength)
 {
-    const QString record = sampleRecord(lineBreaks);
-    QString text(length, Qt::Uninitialized);
-    QChar *data = text.data();
-    const qsizetype first = qMin(length, record.size());
-    std::memcpy(data, record.constData(), size_t(first) * sizeof(QChar));
-    // Doubling copies fill the rest at memory speed.
-    for (qsizetype filled = first; filled < length;) {
+    firstLength = qMin(length, firstLength);
+    std::memcpy(data, first, size_t(firstLength) * sizeof(Unit));
+    for (qsizetype filled = firstLength; filled < length;) {
         const qsizetype piece = qMin(filled, length - filled);
-        std::memcpy(data + filled, data, size_t(piece) * sizeof(QChar));
+        std::memcpy(data + filled, data, size_t(piece) * sizeof(Unit));
         filled += piece;
     }
-    return text;
 }
 
-void run(qsizetype length, bool lineBreaks)
+FileText inventText(qsizetype length, bool lineBreaks, bool asBytes)
 {
-    std::printf("text: %lld characters, %s\n", static_cast<long long>(length),
-                lineBreaks ? "CR LF after every record" : "one line");
+    const QString record = sampleRecord(lineBreaks);
+    if (!asBytes) {
+        QString text(length, Qt::Uninitialized);
+        fillWithCopies(text.data(), length, record.constData(), record.size());
+        return text;
+    }
+    FileText::ByteMap map;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        const QString unit = b < 0x80 ? QString(QChar(b)) : QStringDecoder("windows-1251").decode(QByteArrayView(&byte, 1));
+        map[size_t(b)] = unit.size() == 1 ? unit[0].unicode() : char16_t(0xFFFD);
+    }
+    const QByteArray bytes = QStringEncoder("windows-1251").encode(record);
+    auto store = std::make_shared<FileText::Bytes>(length, map);
+    fillWithCopies(store->data(), length, reinterpret_cast<const uchar *>(bytes.constData()), bytes.size());
+    store->setSize(length);
+    return FileText(std::move(store));
+}
+
+void run(qsizetype length, bool lineBreaks, bool asBytes)
+{
+    std::printf("text: %lld characters, %s, held as %s\n", static_cast<long long>(length),
+                lineBreaks ? "CR LF after every record" : "one line", asBytes ? "bytes" : "a string");
     std::printf("figures: wall ms / thread CPU ms\n");
     Stopwatch watch;
-    const QString text = inventText(length, lineBreaks);
+    const FileText text = inventText(length, lineBreaks, asBytes);
     std::printf("  invent text              %9.1f / %9.1f\n", watch.wallMs(), watch.cpuMs());
 
     {
@@ -204,12 +225,15 @@ int main(int argc, char *argv[])
 
     qsizetype length = 1'100'000'000;
     bool lineBreaks = false;
+    bool asBytes = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--breaks") == 0)
             lineBreaks = true;
+        else if (std::strcmp(argv[i], "--bytes") == 0)
+            asBytes = true;
         else
             length = std::max<qsizetype>(1, std::atoll(argv[i]));
     }
-    run(length, lineBreaks);
+    run(length, lineBreaks, asBytes);
     return 0;
 }

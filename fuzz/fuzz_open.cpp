@@ -144,6 +144,21 @@ void exerciseRecords(const QString &text, uint8_t choice)
     }
 }
 
+// A file text as it is held (bytes or a string): cut into the same records as its string.
+void exerciseRecords(const FileText &text, uint8_t choice)
+{
+    const QString string = text.toString();
+    if (string.size() != text.size())
+        Fail("file text and its string differ in length");
+    SpanList held;
+    SpanList plain;
+    SplitRecords(text, held);
+    SplitRecords(string, plain);
+    if (held.spans() != plain.spans())
+        Fail("file text held as bytes splits otherwise than its string");
+    exerciseRecords(string, choice);
+}
+
 void showEveryNode(Session &session)
 {
     RecordTree &tree = session.tree();

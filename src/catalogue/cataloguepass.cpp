@@ -11,14 +11,14 @@ namespace Corvella {
 
 namespace {
 
-// Cells are offsets into the file text: every value the field table or the subfield helpers
-// give is a view into the record text, which is itself a view into the file text.
-RecordCatalogue::TextRef refOf(QStringView fileText, QStringView piece)
+// Cells are offsets into the text the record was decoded from: every value the field table or
+// the subfield helpers give is a view into the record text, which is a view into that text.
+RecordCatalogue::TextRef refOf(QStringView text, QStringView piece)
 {
     if (piece.isEmpty())
         return {};
-    const qsizetype offset = piece.utf16() - fileText.utf16();
-    Q_ASSERT(offset >= 0 && offset + piece.size() <= fileText.size());
+    const qsizetype offset = piece.utf16() - text.utf16();
+    Q_ASSERT(offset >= 0 && offset + piece.size() <= text.size());
     return {qint32(offset), qint32(piece.size())};
 }
 
@@ -107,7 +107,7 @@ QStringView LinkIdentifier(QStringView value461, SubfieldList &subfields)
     return {};
 }
 
-RecordCatalogue::Row CollectRecordCells(QStringView fileText, Span span, const FieldTable &table,
+RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const FieldTable &table,
                                         SubfieldList &subfields)
 {
     RecordCatalogue::Row row;
@@ -117,13 +117,13 @@ RecordCatalogue::Row CollectRecordCells(QStringView fileText, Span span, const F
         const FieldTable::Row &field = table.row(r);
         const QStringView tag = Trim(field.tag);
         if (isTag(tag, u"001"))
-            row.f001 = refOf(fileText, field.value);
+            row.f001 = refOf(text, field.value);
         else if (isTag(tag, u"005"))
-            row.f005 = refOf(fileText, field.value);
+            row.f005 = refOf(text, field.value);
         else if (isTag(tag, u"200"))
-            row.f200 = refOf(fileText, GetSubfield(field.value, u"a", 0));
+            row.f200 = refOf(text, GetSubfield(field.value, u"a", 0));
         else if (isTag(tag, u"461"))
-            row.f461 = refOf(fileText, LinkIdentifier(field.value, subfields));
+            row.f461 = refOf(text, LinkIdentifier(field.value, subfields));
     }
     return row;
 }

@@ -16,9 +16,10 @@ namespace Corvella {
 void ResetRecordCatalogue(RecordCatalogue &catalogue, EventPump &events);
 
 // The catalogue cells of one decoded record: its span, and fields 001, 005, 461 and 200 of the
-// field table (filled by DecodeRecord from a view into fileText, in record order). A later
-// field of the same tag overwrites what an earlier one gave. subfields is a working list.
-RecordCatalogue::Row CollectRecordCells(QStringView fileText, Span span, const FieldTable &table,
+// field table (filled by DecodeRecord from a view into text, in record order) as offsets into
+// text, which is the file text or the record's own. A later field of the same tag overwrites
+// what an earlier one gave. subfields is a working list.
+RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const FieldTable &table,
                                         SubfieldList &subfields);
 
 // The link identifier of one field 461 value: the first element (between subfield delimiters)

@@ -15,6 +15,8 @@ struct Span
 {
     qint32 p = 0;
     qint32 q = 0;
+
+    friend bool operator==(const Span &, const Span &) = default;
 };
 
 // A list of span lines "P ; Q". The first line of a record span list reads "_ ; Q".
