@@ -1,12 +1,13 @@
 #pragma once
 
 #include "catalogue/keyindex.h"
+#include "core/bigvector.h"
+#include "core/filetext.h"
 
 #include <QString>
 #include <QStringView>
 
-#include "core/bigvector.h"
-#include "core/filetext.h"
+#include <algorithm>
 
 namespace Corvella {
 
@@ -56,6 +57,8 @@ public:
     const QString &text() const { return m_text; }
     // Adds cells to the text of cells of a file text held as bytes; returns where they start.
     qint32 appendCells(QStringView cells);
+    // Room for this many units of cells in all.
+    void reserveCells(qsizetype units) { m_text.reserve(std::min(units, m_fileText.size())); }
 
     // Rows including the title row and the trailing empty row.
     qsizetype rowCount() const { return qsizetype(m_rows.size()) + 2; }

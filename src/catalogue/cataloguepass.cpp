@@ -278,6 +278,10 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
         }
     };
     const auto recordDone = [&](qsizetype i) {
+        // The cells of a text held as bytes take about the same share of every record: room
+        // for all of them, judged by the first records, spares copying them as they grow.
+        if (i + 1 == BlockDecoding::BlockSize && text.heldAsBytes() && n > i + 1)
+            catalogue.reserveCells(catalogue.text().size() / (i + 1) * n * 5 / 4);
         events.letPendingEventsRun();
         progress.setGauge(GaugeValue(i, n));
         events.letPendingEventsRun();
