@@ -46,13 +46,6 @@ QString RecordCatalogue::recordText(qsizetype row) const
     return m_fileText.range(qsizetype(r.p) + 1, qsizetype(r.q) + 1, scratch).toString();
 }
 
-qint32 RecordCatalogue::appendCells(QStringView cells)
-{
-    Q_ASSERT(m_fileText.heldAsBytes());
-    const qint32 at = qint32(m_text.size());
-    m_text.append(cells);
-    return at;
-}
 
 QString RecordCatalogue::cell(int column, qsizetype row) const
 {
@@ -108,8 +101,18 @@ void RecordCatalogue::indexRow(qsizetype row) const
     m_idIndex.insert(trimmedId(qint32(row)), qint32(row), [this](qint32 r) { return trimmedId(r); });
 }
 
-void RecordCatalogue::appendRecord(const Row &row)
+void RecordCatalogue::appendRecord(Row row)
 {
+    if (m_fileText.heldAsBytes()) {
+        for (TextRef *ref : {&row.f001, &row.f005, &row.f461, &row.f200}) {
+            if (ref->length <= 0)
+                continue;
+            const qsizetype at = m_text.size();
+            m_text.resize(at + ref->length);
+            m_fileText.copy(ref->offset, ref->length, reinterpret_cast<char16_t *>(m_text.data()) + at);
+            ref->offset = qint32(at);
+        }
+    }
     m_rows.push_back(row);
     m_currentRow = rowCount() - 1;
     if (m_idIndexValid && recordCount() <= m_idIndexRoom)

@@ -15,7 +15,7 @@ namespace Corvella {
 // and the table ends with one empty row. Rows hold the spans of their records in the file text,
 // which the catalogue keeps (a shared copy), and their cells as offsets into a text of cells:
 // the file text itself when it is a string, or else the cells' own text, copied out of the
-// records as they are decoded. A cell's text is made when it is read.
+// file text as rows are appended. A cell's text is made when it is read.
 class RecordCatalogue
 {
 public:
@@ -44,8 +44,7 @@ public:
     // The title of a column ("N1" to "RecVal"); empty outside the table.
     static QString title(int column);
 
-    // The file text the rows' spans point into, and the text of their cells until appendCells.
-    // Rows made for another text must be reset first.
+    // The file text the rows point into. Rows made for another text must be reset first.
     void setFileText(const FileText &text)
     {
         m_fileText = text;
@@ -55,9 +54,7 @@ public:
     const FileText &fileText() const { return m_fileText; }
     // The text the cells point into.
     const QString &text() const { return m_text; }
-    // Adds cells to the text of cells of a file text held as bytes; returns where they start.
-    qint32 appendCells(QStringView cells);
-    // Room for this many units of cells in all.
+    // Room for this many units of cells in all (of a file text held as bytes).
     void reserveCells(qsizetype units) { m_text.reserve(std::min(units, m_fileText.size())); }
 
     // Rows including the title row and the trailing empty row.
@@ -90,8 +87,9 @@ public:
     // it enter the identifier index as they come.
     void reserve(qsizetype records);
     // Writes a record into the last (empty) row, adds an empty row after it and makes that
-    // row the current one.
-    void appendRecord(const Row &row);
+    // row the current one. The row's cells point into the file text; of a text held as bytes,
+    // they are copied into the text of cells, and the row points there.
+    void appendRecord(Row row);
 
     // Column "TreeIndex" of a record row; -1 when the cell is empty or outside the records.
     qint32 treeIndex(qsizetype row) const;

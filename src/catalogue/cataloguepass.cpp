@@ -22,16 +22,6 @@ RecordCatalogue::TextRef refOf(QStringView text, QStringView piece)
     return {qint32(offset), qint32(piece.size())};
 }
 
-// Moves the cells of a row that point into the cells of a block to where the block's cells
-// start in the catalogue.
-void shiftCells(RecordCatalogue::Row &row, qint32 base)
-{
-    for (RecordCatalogue::TextRef *ref : {&row.f001, &row.f005, &row.f461, &row.f200}) {
-        if (ref->length > 0)
-            ref->offset += base;
-    }
-}
-
 // The records of a file text: views into it when it is a string, decoded into scratch when it
 // is held as bytes. A reader that only needs the structure of records (no messages, no tables
 // left for later) takes their structure ranges (see FileText::structureRange).
@@ -52,21 +42,17 @@ public:
         m_record = m_use == Exact ? m_text.range(first, last, m_scratch) : m_text.structureRange(first, last, m_scratch);
         return m_record;
     }
-    // The row of the record last read, from its decoded fields. When the text is held as bytes,
-    // the cells are decoded from the file text onto the end of cells, and point there.
-    RecordCatalogue::Row row(Span span, const FieldTable &table, SubfieldList &subfields, QString &cells)
+    // The row of the record last read, from its decoded fields; its cells point into the file
+    // text.
+    RecordCatalogue::Row row(Span span, const FieldTable &table, SubfieldList &subfields)
     {
         if (m_string)
             return CollectRecordCells(*m_string, span, table, subfields);
         RecordCatalogue::Row row = CollectRecordCells(m_record, span, table, subfields);
+        // The record text starts where its span does.
         for (RecordCatalogue::TextRef *ref : {&row.f001, &row.f005, &row.f461, &row.f200}) {
-            if (ref->length > 0) {
-                const qsizetype at = cells.size();
-                cells.resize(at + ref->length);
-                m_text.copy(qsizetype(span.p) + ref->offset, ref->length,
-                            reinterpret_cast<char16_t *>(cells.data()) + at);
-                ref->offset = qint32(at);
-            }
+            if (ref->length > 0)
+                ref->offset += span.p;
         }
         return row;
     }
@@ -130,8 +116,7 @@ RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const Field
 
 namespace {
 
-// What decoding one record away from the shared decoder made of it. Cells copied out of a
-// record of a text held as bytes point into the cells of its block.
+// What decoding one record away from the shared decoder made of it.
 struct Outcome
 {
     enum Kind : quint8 {
@@ -158,13 +143,13 @@ class ScratchDecoder
 public:
     explicit ScratchDecoder(const FileText &fileText) : m_reader(fileText, RecordReader::Structure) {}
 
-    Outcome decode(Span span, QString &cells)
+    Outcome decode(Span span)
     {
         const QStringView record = m_reader.record(span);
         m_messages.shown = false;
         m_decoder.ResetFieldTable();
         if (m_decoder.DecodeRecord(record, true) >= 1)
-            return {Outcome::MakesRow, m_reader.row(span, m_table, m_subfields, cells)};
+            return {Outcome::MakesRow, m_reader.row(span, m_table, m_subfields)};
         return {m_messages.shown ? Outcome::ReportsMessage : Outcome::NoRow, {}};
     }
 
@@ -207,7 +192,6 @@ public:
     {
         std::atomic<bool> done = false;
         std::vector<Outcome> outcomes;
-        QString cells;
     };
 
     // Block k, decoded; while another thread decodes it, this one decodes blocks further on,
@@ -234,7 +218,7 @@ private:
         block.outcomes.reserve(size_t(BlockSize));
         for (qsizetype i = k * BlockSize; i < end; ++i) {
             const Span span = m_spans.span(i);
-            block.outcomes.push_back(span.p < span.q ? decoder.decode(span, block.cells) : Outcome());
+            block.outcomes.push_back(span.p < span.q ? decoder.decode(span) : Outcome());
         }
         block.done.store(true, std::memory_order_release);
         return true;
@@ -262,17 +246,12 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
     // The shared decoder's tables point into the record it decoded last, so its text stays
     // with the catalogue.
     RecordReader sharedReader(text, RecordReader::Exact, &catalogue.sharedRecordScratch());
-    QString cells;
     // One record through the shared decoder.
     const auto decodeShared = [&](Span span) {
         const QStringView record = sharedReader.record(span);
         decoder.ResetFieldTable();
         if (decoder.DecodeRecord(record, true) >= 1) {
-            cells.clear();
-            RecordCatalogue::Row row = sharedReader.row(span, decoder.fieldTable(), subfields, cells);
-            if (!cells.isEmpty())
-                shiftCells(row, catalogue.appendCells(cells));
-            catalogue.appendRecord(row);
+            catalogue.appendRecord(sharedReader.row(span, decoder.fieldTable(), subfields));
             ++made;
             events.letPendingEventsRun();
         }
@@ -300,9 +279,7 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
         ScratchDecoder own(text);
         for (qsizetype k = 0; k < shared; ++k) {
             BlockDecoding::Block &block = blocks.take(k, own);
-            const qint32 base = block.cells.isEmpty() ? 0 : catalogue.appendCells(block.cells);
-            block.cells = QString();
-            for (Outcome &outcome : block.outcomes) {
+            for (const Outcome &outcome : block.outcomes) {
                 const Span span = spans.span(i);
                 if (span.p < span.q) {
                     if (outcome.kind == Outcome::ReportsMessage) {
@@ -312,7 +289,6 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
                         events.letPendingEventsRun();
                         events.letPendingEventsRun();
                         if (outcome.kind == Outcome::MakesRow) {
-                            shiftCells(outcome.row, base);
                             catalogue.appendRecord(outcome.row);
                             ++made;
                             events.letPendingEventsRun();

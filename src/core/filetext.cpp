@@ -76,9 +76,11 @@ QStringView FileText::view(qsizetype pos, qsizetype n, QString &scratch) const
 {
     if (!m_bytes)
         return QStringView(m_string).sliced(pos, n);
-    scratch.resize(n);
+    // Scratch used again for pieces of all lengths only grows.
+    if (scratch.size() < n)
+        scratch.resize(n);
     copy(pos, n, reinterpret_cast<char16_t *>(scratch.data()));
-    return scratch;
+    return QStringView(scratch).first(n);
 }
 
 QStringView FileText::range(qsizetype first, qsizetype last, QString &scratch) const
@@ -97,9 +99,10 @@ QStringView FileText::structureRange(qsizetype first, qsizetype last, QString &s
     if (first < 1 || last < first)
         return {};
     const qsizetype n = last - first + 1;
-    scratch.resize(n);
+    if (scratch.size() < n)
+        scratch.resize(n);
     decodeBytes(m_bytes->data() + first - 1, n, reinterpret_cast<char16_t *>(scratch.data()), nullptr);
-    return scratch;
+    return QStringView(scratch).first(n);
 }
 
 QString FileText::mid(qsizetype pos, qsizetype n) const

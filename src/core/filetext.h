@@ -57,7 +57,7 @@ public:
     // Writes the n units from pos to out; pos and n within the text. Safe on any thread.
     void copy(qsizetype pos, qsizetype n, char16_t *out) const;
     // The n units from pos (within the text): a view into the string, or into scratch, which
-    // then holds them decoded.
+    // then begins with them decoded.
     QStringView view(qsizetype pos, qsizetype n, QString &scratch) const;
     // Units first to last (1-based, both included; see CopyRange): a view into the string, or
     // into scratch.
