@@ -70,16 +70,20 @@ public:
         Q_UNUSED(offset);
 #endif
     }
-    // Releases the bytes decoded so far and lets pending events run.
+    // Releases the bytes decoded so far, in steps of ReleaseStep, and lets pending events run.
+    // Every release interrupts the other cores to drop their cached translations of the pages.
     ConsumedBytes releaser(EventPump &events)
     {
         return [this, &events](qsizetype offset) {
-            release(offset);
+            if (offset - m_released >= ReleaseStep)
+                release(offset);
             events.letPendingEventsRun();
         };
     }
 
 private:
+    static constexpr qsizetype ReleaseStep = qsizetype(32) << 20;
+
     QFile m_file;
     QByteArray m_data;
     QByteArrayView m_bytes;
