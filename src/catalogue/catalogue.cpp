@@ -81,6 +81,12 @@ void RecordCatalogue::reset()
     m_idIndexRoom = 0;
 }
 
+void RecordCatalogue::reserveCells(qsizetype units)
+{
+    m_text.reserve(std::min(units, m_fileText.size()));
+    AdviseHugePages(m_text.data(), size_t(m_text.capacity()) * sizeof(char16_t));
+}
+
 void RecordCatalogue::reserve(qsizetype records)
 {
     m_rows.reserve(size_t(records));
@@ -104,13 +110,19 @@ void RecordCatalogue::indexRow(qsizetype row) const
 void RecordCatalogue::appendRecord(Row row)
 {
     if (m_fileText.heldAsBytes()) {
-        for (TextRef *ref : {&row.f001, &row.f005, &row.f461, &row.f200}) {
+        TextRef *const refs[] = {&row.f001, &row.f005, &row.f461, &row.f200};
+        qsizetype at = m_text.size();
+        qsizetype added = 0;
+        for (const TextRef *ref : refs)
+            added += std::max(ref->length, 0);
+        m_text.resize(at + added);
+        char16_t *cells = reinterpret_cast<char16_t *>(m_text.data());
+        for (TextRef *ref : refs) {
             if (ref->length <= 0)
                 continue;
-            const qsizetype at = m_text.size();
-            m_text.resize(at + ref->length);
-            m_fileText.copy(ref->offset, ref->length, reinterpret_cast<char16_t *>(m_text.data()) + at);
+            m_fileText.copy(ref->offset, ref->length, cells + at);
             ref->offset = qint32(at);
+            at += ref->length;
         }
     }
     m_rows.push_back(row);

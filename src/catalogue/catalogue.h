@@ -55,7 +55,7 @@ public:
     // The text the cells point into.
     const QString &text() const { return m_text; }
     // Room for this many units of cells in all (of a file text held as bytes).
-    void reserveCells(qsizetype units) { m_text.reserve(std::min(units, m_fileText.size())); }
+    void reserveCells(qsizetype units);
 
     // Rows including the title row and the trailing empty row.
     qsizetype rowCount() const { return qsizetype(m_rows.size()) + 2; }
