@@ -78,21 +78,13 @@ qint32 RecordTree::addNode(qint32 parent, TextRef id, TextRef title, qint32 row)
     n.depth = parent < 0 ? 0 : m_nodes[size_t(parent)].depth + 1;
 
     // The key is taken from the caption as it would be written, then mapped back into the
-    // identifier or the title: "=" separates tokens, so no token spans both.
+    // identifier or the title: "=" separates tokens, so no token spans both. An identifier
+    // without "=" and without blanks at its ends is the caption's first token as it stands.
     const QStringView idText = view(id);
-    const QStringView titleText = view(title);
-    m_captionBuffer.clear();
-    m_captionBuffer.append(idText.utf16(), size_t(idText.size()));
-    m_captionBuffer.push_back(u'=');
-    m_captionBuffer.append(titleText.utf16(), size_t(titleText.size()));
-    const QStringView caption(m_captionBuffer);
-    const QStringView key = Trim(NthToken(Trim(caption), 1, u"=", true));
-    if (!key.isEmpty()) {
-        const qsizetype at = key.utf16() - caption.utf16();
-        if (at < idText.size())
-            n.key = {qint32(id.offset + at), qint32(key.size())};
-        else
-            n.key = {qint32(title.offset + (at - idText.size() - 1)), qint32(key.size())};
+    if (!idText.isEmpty() && idText.front().unicode() > 32 && idText.back().unicode() > 32 && !idText.contains(u'=')) {
+        n.key = id;
+    } else {
+        setKeyFromCaption(n, idText, view(title));
     }
     m_nodes.push_back(n);
 
@@ -105,6 +97,23 @@ qint32 RecordTree::addNode(qint32 parent, TextRef id, TextRef title, qint32 row)
     }
     indexKey(node);
     return node;
+}
+
+void RecordTree::setKeyFromCaption(Node &n, QStringView idText, QStringView titleText)
+{
+    m_captionBuffer.clear();
+    m_captionBuffer.append(idText.utf16(), size_t(idText.size()));
+    m_captionBuffer.push_back(u'=');
+    m_captionBuffer.append(titleText.utf16(), size_t(titleText.size()));
+    const QStringView caption(m_captionBuffer);
+    const QStringView key = Trim(NthToken(Trim(caption), 1, u"=", true));
+    if (!key.isEmpty()) {
+        const qsizetype at = key.utf16() - caption.utf16();
+        if (at < idText.size())
+            n.key = {qint32(n.id.offset + at), qint32(key.size())};
+        else
+            n.key = {qint32(n.title.offset + (at - idText.size() - 1)), qint32(key.size())};
+    }
 }
 
 void RecordTree::indexKey(qint32 node)

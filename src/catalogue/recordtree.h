@@ -103,6 +103,8 @@ private:
 
     QStringView view(TextRef ref) const;
     qint32 addNode(qint32 parent, TextRef id, TextRef title, qint32 row);
+    // The key of a node whose identifier is not its own first token: from the caption as written.
+    void setKeyFromCaption(Node &n, QStringView idText, QStringView titleText);
     void indexKey(qint32 node);
     void placeKey(qint32 node);
     void rebuildKeyIndex(qsizetype capacity);

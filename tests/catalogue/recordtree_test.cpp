@@ -77,6 +77,7 @@ TEST(BuildRecordTree, RecordKeyIsTheCaptionBeforeTheFirstEquals)
         QString key;
     } cases[] = {
         {"12", QString(), "12=", "12"},
+        {"RU a\\1", "T=U", "RU a\\1=T=U", "RU a\\1"},
         {"a=b", "Title", "a=b=Title", "a"},
         {"a =b", "T", "a =b=T", "a"},
         {"=x", "T", "=x=T", "x"},
