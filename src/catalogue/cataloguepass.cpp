@@ -188,26 +188,26 @@ public:
     BlockDecoding(const BlockDecoding &) = delete;
     BlockDecoding &operator=(const BlockDecoding &) = delete;
 
-    struct Block
-    {
-        std::atomic<bool> done = false;
-        std::vector<Outcome> outcomes;
-    };
-
-    // Block k, decoded; while another thread decodes it, this one decodes blocks further on,
-    // and when none is left, waits (at most the time of one block, so events run as often as
-    // with one thread: between records).
-    Block &take(qsizetype k, ScratchDecoder &decoder)
+    // The outcomes of block k; while another thread decodes it, this one decodes blocks
+    // further on, and when none is left, waits (at most the time of one block, so events run
+    // as often as with one thread: between records).
+    std::vector<Outcome> take(qsizetype k, ScratchDecoder &decoder)
     {
         Block &block = m_blocks[k];
         while (!block.done.load(std::memory_order_acquire)) {
             if (!decodeNextBlock(decoder))
                 std::this_thread::yield();
         }
-        return block;
+        return std::move(block.outcomes);
     }
 
 private:
+    struct Block
+    {
+        std::atomic<bool> done = false;
+        std::vector<Outcome> outcomes;
+    };
+
     bool decodeNextBlock(ScratchDecoder &decoder)
     {
         const qsizetype k = m_next.fetch_add(1, std::memory_order_relaxed);
@@ -278,8 +278,8 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
         BlockDecoding blocks(text, spans, shared);
         ScratchDecoder own(text);
         for (qsizetype k = 0; k < shared; ++k) {
-            BlockDecoding::Block &block = blocks.take(k, own);
-            for (const Outcome &outcome : block.outcomes) {
+            const std::vector<Outcome> outcomes = blocks.take(k, own);
+            for (const Outcome &outcome : outcomes) {
                 const Span span = spans.span(i);
                 if (span.p < span.q) {
                     if (outcome.kind == Outcome::ReportsMessage) {
@@ -298,7 +298,6 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
                 recordDone(i);
                 ++i;
             }
-            block.outcomes = {};
         }
     }
     for (; i < n; ++i) {
