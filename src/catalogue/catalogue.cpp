@@ -2,6 +2,8 @@
 
 #include "core/text.h"
 
+#include <algorithm>
+
 namespace Corvella {
 
 QString RecordCatalogue::title(int column)
@@ -45,7 +47,6 @@ QString RecordCatalogue::recordText(qsizetype row) const
     QString scratch;
     return m_fileText.range(qsizetype(r.p) + 1, qsizetype(r.q) + 1, scratch).toString();
 }
-
 
 QString RecordCatalogue::cell(int column, qsizetype row) const
 {

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <algorithm>
-
 namespace Corvella {
 
 // The record catalogue: one row per decoded record of the open file. Row 0 holds the titles,
