@@ -30,8 +30,8 @@ class RecordReader
 public:
     enum Use { Structure, Exact };
 
-    RecordReader(const FileText &text, Use use, QString *scratch = nullptr)
-        : m_text(text), m_string(text.string()), m_use(use), m_scratch(scratch ? *scratch : m_ownScratch)
+    RecordReader(const FileText &text, Use use, QString &scratch)
+        : m_text(text), m_string(text.string()), m_use(use), m_scratch(scratch)
     {
     }
 
@@ -61,7 +61,6 @@ private:
     const FileText &m_text;
     const QString *m_string;
     Use m_use;
-    QString m_ownScratch;
     QString &m_scratch;
     QStringView m_record;
 };
@@ -141,7 +140,7 @@ public:
 class ScratchDecoder
 {
 public:
-    explicit ScratchDecoder(const FileText &fileText) : m_reader(fileText, RecordReader::Structure) {}
+    explicit ScratchDecoder(const FileText &fileText) : m_reader(fileText, RecordReader::Structure, m_record) {}
 
     Outcome decode(Span span)
     {
@@ -154,6 +153,7 @@ public:
     }
 
 private:
+    QString m_record;
     RecordReader m_reader;
     SpanList m_spans;
     DirectoryList m_directory;
@@ -245,7 +245,7 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
     qsizetype made = 0;
     // The shared decoder's tables point into the record it decoded last, so its text stays
     // with the catalogue.
-    RecordReader sharedReader(text, RecordReader::Exact, &catalogue.sharedRecordScratch());
+    RecordReader sharedReader(text, RecordReader::Exact, catalogue.sharedRecordScratch());
     // One record through the shared decoder.
     const auto decodeShared = [&](Span span) {
         const QStringView record = sharedReader.record(span);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Corvella {
 
@@ -33,6 +34,16 @@ void decodeBytes(const uchar *s, qsizetype n, char16_t *d, const FileText::ByteM
 #endif
     for (; i < n; ++i)
         d[i] = map ? (*map)[s[i]] : char16_t(s[i]);
+}
+
+// Units first to last (1-based, both included) of a text of size units, cut as CopyRange cuts
+// them: the 0-based start and the count, 0 when nothing is left.
+std::pair<qsizetype, qsizetype> cutRange(qsizetype first, qsizetype last, qsizetype size)
+{
+    last = std::min(last, size);
+    if (first < 1 || last < first)
+        return {0, 0};
+    return {first - 1, last - first + 1};
 }
 
 } // namespace
@@ -85,23 +96,20 @@ QStringView FileText::view(qsizetype pos, qsizetype n, QString &scratch) const
 
 QStringView FileText::range(qsizetype first, qsizetype last, QString &scratch) const
 {
-    last = std::min(last, size());
-    if (first < 1 || last < first)
-        return {};
-    return view(first - 1, last - first + 1, scratch);
+    const auto [pos, n] = cutRange(first, last, size());
+    return n > 0 ? view(pos, n, scratch) : QStringView();
 }
 
 QStringView FileText::structureRange(qsizetype first, qsizetype last, QString &scratch) const
 {
     if (!m_bytes)
         return range(first, last, scratch);
-    last = std::min(last, size());
-    if (first < 1 || last < first)
+    const auto [pos, n] = cutRange(first, last, size());
+    if (n <= 0)
         return {};
-    const qsizetype n = last - first + 1;
     if (scratch.size() < n)
         scratch.resize(n);
-    decodeBytes(m_bytes->data() + first - 1, n, reinterpret_cast<char16_t *>(scratch.data()), nullptr);
+    decodeBytes(m_bytes->data() + pos, n, reinterpret_cast<char16_t *>(scratch.data()), nullptr);
     return QStringView(scratch).first(n);
 }
 

@@ -77,20 +77,27 @@ void scanTerminators(QStringView text, char16_t terminator, Found found)
 
 namespace {
 
-// One span per record terminator that forEachTerminator(found) reports, ascending.
-template<typename ForEach>
-qsizetype splitRecords(bool emptyText, SpanList &list, qsizetype known, ForEach forEachTerminator)
+// One span per record terminator: those given, ascending, or else those that scan(found)
+// reports, ascending.
+template<typename Scan>
+qsizetype splitRecords(bool emptyText, SpanList &list, const std::vector<qint32> *terminators, Scan scan)
 {
     list.clear();
     if (emptyText)
         return 0;
     list.setFirstIsUnderscore(true);
-    list.reserve(known);
     qint32 prev = 0;
-    forEachTerminator([&](qsizetype t) {
+    const auto found = [&](qsizetype t) {
         list.append({prev, qint32(t - 1)});
         prev = qint32(t);
-    });
+    };
+    if (terminators) {
+        list.reserve(qsizetype(terminators->size()));
+        for (const qint32 t : *terminators)
+            found(t);
+    } else {
+        scan(found);
+    }
     if (list.isEmpty())
         list.setFirstIsUnderscore(false);
     return list.count();
@@ -103,26 +110,15 @@ qsizetype SplitRecords(QStringView text, SpanList &list, const std::vector<qint3
     Q_ASSERT(!terminators ||
              std::all_of(terminators->begin(), terminators->end(),
                          [&](qint32 t) { return t >= 1 && t <= text.size() && text[t - 1] == RecordTerminator; }));
-    return splitRecords(text.isEmpty(), list, terminators ? qsizetype(terminators->size()) : 0, [&](auto found) {
-        if (terminators) {
-            for (const qint32 t : *terminators)
-                found(t);
-        } else {
-            scanTerminators(text, RecordTerminator, found);
-        }
-    });
+    return splitRecords(text.isEmpty(), list, terminators,
+                        [&](const auto &found) { scanTerminators(text, RecordTerminator, found); });
 }
 
 qsizetype SplitRecords(const FileText &text, SpanList &list, const std::vector<qint32> *terminators)
 {
     if (const QString *string = text.string())
         return SplitRecords(QStringView(*string), list, terminators);
-    return splitRecords(text.isEmpty(), list, terminators ? qsizetype(terminators->size()) : 0, [&](auto found) {
-        if (terminators) {
-            for (const qint32 t : *terminators)
-                found(t);
-            return;
-        }
+    return splitRecords(text.isEmpty(), list, terminators, [&](const auto &found) {
         const qsizetype n = text.size();
         for (qsizetype at = text.indexOf(RecordTerminator, 0, n); at >= 0; at = text.indexOf(RecordTerminator, at + 1, n))
             found(at + 1);
