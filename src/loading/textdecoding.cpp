@@ -320,7 +320,9 @@ qsizetype mapBytes(const uchar *s, qsizetype n, Out *d, const char16_t *map, boo
 // writing into their own chunks share that cost as well. Every chunk counts its own line
 // breaks, the byte before it telling whether a CR LF pair starts across its front edge, so the
 // chunks need nothing of each other. This thread tells consumed after each chunk it decodes
-// how far the leading chunks are all done. With Out = uchar it copies the bytes instead.
+// how far the leading chunks are all done; it takes the first chunk before the second thread
+// starts, so consumed hears of the text before its end however the threads are scheduled.
+// With Out = uchar it copies the bytes instead.
 template <typename Out>
 class ChunkedDecode
 {
@@ -337,6 +339,7 @@ public:
     // Decodes everything up to the first NUL; returns the bytes decoded and their line breaks.
     std::pair<qsizetype, LineBreakCount> run(const ConsumedBytes &consumed)
     {
+        const qsizetype first = m_next.fetch_add(1, std::memory_order_relaxed);
         // Joined however this function ends.
         std::jthread helper;
         if (m_chunks > 1 && std::thread::hardware_concurrency() > 1)
@@ -356,6 +359,8 @@ public:
                 consumed(m_results[done - 1].stop);
             told = done;
         };
+        if (decodeChunk(first))
+            tell();
         while (takeChunk())
             tell();
         if (helper.joinable())
@@ -403,9 +408,11 @@ private:
 
     // Decodes the next chunk not yet taken; false when none is left, or when a NUL in an
     // earlier chunk has ended the text.
-    bool takeChunk()
+    bool takeChunk() { return decodeChunk(m_next.fetch_add(1, std::memory_order_relaxed)); }
+
+    // Decodes chunk k, taken by this thread; false when there is no such chunk.
+    bool decodeChunk(qsizetype k)
     {
-        const qsizetype k = m_next.fetch_add(1, std::memory_order_relaxed);
         if (k >= m_chunks || k > m_nulChunk.load(std::memory_order_relaxed))
             return false;
         const qsizetype begin = k * Chunk;

@@ -239,8 +239,9 @@ TEST_F(FileTextLoaderTest, LineBreaksAndNulOfTheFileAreStoredByTheBufferRule)
 
 TEST_F(FileTextLoaderTest, PendingEventsRunWhileABigFileIsDecoded)
 {
-    // A file of three 4 MiB chunks: events run after the chunks this thread decodes and at the
-    // end, so the window repaints while it loads.
+    // A file of three 4 MiB chunks: events run after the first chunk, which this thread decodes
+    // whatever a second thread does, after any other chunk it decodes, and at the end, so the
+    // window repaints while it loads.
     const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
     QString text;
     while (text.size() < (qsizetype(9) << 20))
