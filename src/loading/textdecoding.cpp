@@ -165,8 +165,11 @@ char16_t *writeWithLineBreaks(const Char *s, qsizetype n, char16_t *d, Map map)
 // control codes included (ICU's converter refuses those, but a record needs 0x1D-0x1F as they
 // are); bytes from 0x80 are invalid. A run is base64 of UTF-16 units and ends at the first
 // byte outside the alphabet; a "-" ending it is dropped, and "+-" is a plus sign.
-qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d)
+// UTF-7, told(at) after about every 4 MiB with the bytes decoded so far.
+template <typename Told>
+qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d, Told told)
 {
+    constexpr qsizetype Chunk = qsizetype(4) << 20;
     static const auto base64 = [] {
         std::array<signed char, 256> t{};
         t.fill(-1);
@@ -177,7 +180,12 @@ qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d)
     }();
     const char16_t *start = d;
     qsizetype i = 0;
+    qsizetype nextTell = Chunk;
     while (i < n) {
+        if (i >= nextTell) {
+            told(i);
+            nextTell = i + Chunk;
+        }
         const uchar c = s[i++];
         if (c != '+') {
             *d++ = c < 0x80 ? char16_t(c) : ReplacementCharacter;
@@ -202,6 +210,7 @@ qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d)
         if (i < n && s[i] == '-')
             ++i;
     }
+    told(n);
     return d - start;
 }
 
@@ -631,20 +640,25 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
             return false;
         const bool little = m_kind == Kind::Utf16LE;
         const qsizetype pairs = n / 2;
-        qsizetype cut = 0;
         const auto unit = [s, little](qsizetype i) {
             return char16_t(little ? s[2 * i] | s[2 * i + 1] << 8 : s[2 * i] << 8 | s[2 * i + 1]);
         };
-        while (cut < pairs && unit(cut) != 0)
-            ++cut;
-        // A last odd byte is half a character: it becomes U+FFFD, unless a NUL came before it.
-        const bool halfAtEnd = cut == pairs && n % 2 != 0;
-        QString out(cut + (halfAtEnd ? 1 : 0), Qt::Uninitialized);
+        // In chunks of 4 MiB, consumed told after each, up to the first NUL.
+        constexpr qsizetype ChunkUnits = qsizetype(2) << 20;
+        QString out = UninitializedText(pairs + 1);
         auto *d = reinterpret_cast<char16_t *>(out.data());
-        for (qsizetype i = 0; i < cut; ++i)
-            d[i] = unit(i);
-        if (halfAtEnd)
-            d[cut] = ReplacementCharacter;
+        qsizetype cut = 0;
+        for (qsizetype at = 0; cut == at && at < pairs;) {
+            at = std::min(pairs, at + ChunkUnits);
+            while (cut < at && (d[cut] = unit(cut)) != 0)
+                ++cut;
+            if (consumed)
+                consumed(skipped + 2 * cut);
+        }
+        // A last odd byte is half a character: it becomes U+FFFD, unless a NUL came before it.
+        if (cut == pairs && n % 2 != 0)
+            d[cut++] = ReplacementCharacter;
+        out.truncate(cut);
         if (!NormaliseTextInPlace(out))
             return false;
         text = std::move(out);
@@ -655,17 +669,13 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         // Neither makes more than one 16-bit unit of a byte.
         if (n > MaxTextUnits)
             return false;
-        QString out;
-        if (m_kind == Kind::Utf8) {
-            out = UninitializedText(n);
-            out.truncate(decodeUtf8(s, n, out.data(), [&](qsizetype at) {
-                if (consumed)
-                    consumed(skipped + at);
-            }));
-        } else {
-            out.resize(n);
-            out.truncate(decodeUtf7(s, n, reinterpret_cast<char16_t *>(out.data())));
-        }
+        const auto told = [&](qsizetype at) {
+            if (consumed)
+                consumed(skipped + at);
+        };
+        QString out = UninitializedText(n);
+        out.truncate(m_kind == Kind::Utf8 ? decodeUtf8(s, n, out.data(), told)
+                                          : decodeUtf7(s, n, reinterpret_cast<char16_t *>(out.data()), told));
         if (!NormaliseTextInPlace(out))
             return false;
         text = std::move(out);

@@ -59,8 +59,8 @@ public:
 
     // The stored text of bytes: mark left out, decoded, line breaks made CR LF, cut before the
     // first NUL. Returns false, leaving text untouched, when it would exceed MaxTextUnits.
-    // Single-byte decodings read the bytes once, in chunks taken from the front, telling consumed
-    // (when given, on the calling thread, after every chunk it decodes) how far they are all read.
+    // The bytes are read once, in chunks taken from the front, telling consumed (when given, on
+    // the calling thread, after every chunk it decodes) how far they are all read.
     // When recordEnds is given, a single-byte decoding that adds no line break sets it to the
     // positions of the text's record terminators; otherwise it is left empty.
     bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {},

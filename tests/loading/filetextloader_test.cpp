@@ -239,18 +239,27 @@ TEST_F(FileTextLoaderTest, LineBreaksAndNulOfTheFileAreStoredByTheBufferRule)
 
 TEST_F(FileTextLoaderTest, PendingEventsRunWhileABigFileIsDecoded)
 {
-    // A file of three 4 MiB chunks: events run after the first chunk, which this thread decodes
-    // whatever a second thread does, after any other chunk it decodes, and at the end, so the
-    // window repaints while it loads.
+    // Files of more than two 4 MiB chunks in each kind of character set: events run after the
+    // first chunk, which this thread decodes whatever a second thread does, and at the end, so
+    // the window repaints while it loads.
     const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
     QString text;
     while (text.size() < (qsizetype(9) << 20))
         text += record;
     options.setAutodetect(false);
-    options.setCharSetIndex(0);
-    loader.LoadFileText(write("big.iso", Encode(text, "windows-1251")));
-    EXPECT_EQ(buffer.text().toString(), text);
-    EXPECT_GE(events.calls, 2);
+    const struct
+    {
+        int entry;
+        const char *converter;
+    } cases[] = {{0, "windows-1251"}, {1, "UTF-8"}, {4, "UTF-7"}, {5, "UTF-16LE"}, {6, "UTF-16BE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.converter);
+        options.setCharSetIndex(c.entry);
+        events.calls = 0;
+        loader.LoadFileText(write("big.iso", Encode(text, c.converter)));
+        EXPECT_EQ(buffer.text().toString(), text);
+        EXPECT_GE(events.calls, 2);
+    }
 }
 
 TEST_F(FileTextLoaderTest, EachListEntryDecodesTheFileWhenDetectionIsOff)

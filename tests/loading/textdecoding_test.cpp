@@ -520,3 +520,62 @@ TEST(DecodeBytes, Utf8DecodesAcrossItsChunkEndsAsInOnePiece)
         EXPECT_EQ(told.back(), bytes.size());
     }
 }
+
+TEST(DecodeBytes, Utf16AndUtf7DecodeAcrossTheirChunkEndsAsInOnePiece)
+{
+    // UTF-16 is read in chunks of 4 MiB: a NUL just before, at and after the first chunk's end
+    // cuts the text there, and a last odd byte after whole chunks still becomes U+FFFD. Progress
+    // is told in order, up to where the text ends.
+    constexpr qsizetype ChunkUnits = qsizetype(2) << 20;
+    QString base;
+    while (base.size() < ChunkUnits + 8)
+        base += U("abж\x1D");
+    base.truncate(ChunkUnits + 8);
+    const struct
+    {
+        const char *name;
+        qsizetype nulAt; // -1: none
+        bool oddByte;
+    } cases[] = {
+        {"no NUL", -1, false},
+        {"odd byte after whole chunks", -1, true},
+        {"NUL before the chunk's end", ChunkUnits - 1, false},
+        {"NUL at the chunk's end", ChunkUnits, false},
+        {"NUL after the chunk's end", ChunkUnits + 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString units = c.oddByte ? base.first(ChunkUnits) : base;
+        if (c.nulAt >= 0)
+            units[c.nulAt] = QChar(0);
+        for (const auto &[index, converter] : {std::pair{5, "UTF-16LE"}, std::pair{6, "UTF-16BE"}}) {
+            SCOPED_TRACE(converter);
+            QByteArray bytes = Encode(units, converter);
+            if (c.oddByte)
+                bytes += 'z';
+            QString text;
+            std::vector<qsizetype> told;
+            ASSERT_TRUE(TextDecoding::forListIndex(index).decodeInto(bytes, text,
+                                                                     [&](qsizetype at) { told.push_back(at); }));
+            const QString expected = c.nulAt >= 0 ? units.first(c.nulAt) : c.oddByte ? units + U("\uFFFD") : units;
+            EXPECT_TRUE(text == expected);
+            ASSERT_FALSE(told.empty());
+            EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+            EXPECT_EQ(told.back(), 2 * (c.nulAt >= 0 ? c.nulAt : ChunkUnits + (c.oddByte ? 0 : 8)));
+        }
+    }
+
+    // UTF-7 tells its progress between the runs it reads, after about every 4 MiB.
+    QString cyrillic;
+    while (cyrillic.size() < 2 * ChunkUnits)
+        cyrillic += U("abc Жж ");
+    const QByteArray bytes = Encode(cyrillic, "UTF-7");
+    ASSERT_GT(bytes.size(), 2 * ChunkUnits);
+    QString text;
+    std::vector<qsizetype> told;
+    ASSERT_TRUE(TextDecoding::forListIndex(4).decodeInto(bytes, text, [&](qsizetype at) { told.push_back(at); }));
+    EXPECT_TRUE(text == cyrillic);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_EQ(told.back(), bytes.size());
+}
