@@ -1,4 +1,5 @@
 #include "filetextloader.h"
+#include "mappingwatch.h"
 
 #include "core/error.h"
 #include "core/record.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
@@ -32,7 +34,7 @@ QString cannotReadMessage(const QString &path, const QString &reason)
 class FileBytes
 {
 public:
-    explicit FileBytes(const QString &path) : m_file(path)
+    explicit FileBytes(const QString &path) : m_path(path), m_file(path)
     {
         if (!m_file.open(QIODevice::ReadOnly))
             throw Error(cannotReadMessage(path, m_file.errorString()));
@@ -41,6 +43,7 @@ public:
             if (uchar *mapped = m_file.map(0, size)) {
                 m_bytes = QByteArrayView(mapped, size);
                 m_mapped = true;
+                m_watch = std::make_unique<MappingWatch>(mapped, size);
                 return;
             }
         }
@@ -52,6 +55,14 @@ public:
     }
 
     QByteArrayView bytes() const { return m_bytes; }
+
+    // Throws Error when a read of the mapping failed because the file was cut short or could
+    // not be read; what was read then is not the file's text.
+    void checkRead() const
+    {
+        if (m_watch && m_watch->faulted())
+            throw Error(cannotReadMessage(m_path, QStringLiteral("файл изменился или стал недоступен во время загрузки")));
+    }
 
     // Gives the mapped pages wholly before offset back to the system: decoded bytes need not
     // stay in memory beside their text. Reading them again maps them in again from the file.
@@ -84,10 +95,13 @@ public:
 private:
     static constexpr qsizetype ReleaseStep = qsizetype(32) << 20;
 
+    QString m_path;
     QFile m_file;
     QByteArray m_data;
     QByteArrayView m_bytes;
     bool m_mapped = false;
+    // Unwatched before the file is unmapped.
+    std::unique_ptr<MappingWatch> m_watch;
     qsizetype m_released = 0;
 };
 
@@ -188,6 +202,7 @@ void FileTextLoader::LoadFileText(const QString &path)
                 if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
                     throw Error(tooLongMessage(path));
                 detectCharSet(file.bytes());
+                file.checkRead();
                 m_buffer.store(std::move(text), std::move(recordEnds));
                 return;
             }
@@ -209,6 +224,7 @@ void FileTextLoader::store(FileBytes &file, const TextDecoding &decoding, const 
     RecordEnds recordEnds;
     if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
         throw Error(tooLongMessage(path));
+    file.checkRead();
     m_buffer.store(std::move(text), std::move(recordEnds));
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace Corvella;
 using namespace Corvella::Test;
 
@@ -405,6 +407,59 @@ TEST_F(FileTextLoaderTest, UnreadablePathThrowsErrorNamingItAndEndsTheBusyState)
             EXPECT_TRUE(buffer.text().isEmpty());
         }
     }
+}
+
+TEST_F(FileTextLoaderTest, FileCutShortWhileItLoadsThrowsErrorAndStoresNothing)
+{
+    // Another program empties the file once its first 4 MiB are read, so the rest of its pages
+    // can no longer be read: the load says so instead of ending the process. A second thread
+    // may have read a single-byte file to its end before it is cut; then the load succeeds.
+    class CuttingEventPump final : public EventPump
+    {
+    public:
+        void letPendingEventsRun() override
+        {
+            if (!path.isEmpty()) {
+                EXPECT_TRUE(QFile::resize(std::exchange(path, QString()), 0));
+            }
+        }
+        QString path;
+    } cutter;
+    FileTextLoader cutting{buffer, options, decoder, messages, busy, cutter};
+    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    QString text;
+    while (text.size() < (qsizetype(9) << 20))
+        text += record;
+    options.setAutodetect(false);
+    const struct
+    {
+        int entry;
+        const char *converter;
+        bool alwaysCut;
+    } cases[] = {{1, "UTF-8", true}, {4, "UTF-7", true}, {5, "UTF-16LE", true}, {0, "windows-1251", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.converter);
+        options.setCharSetIndex(c.entry);
+        const QString path = write("cut.iso", Encode(text, c.converter));
+        cutter.path = path;
+        busy.changes.clear();
+        try {
+            cutting.LoadFileText(path);
+            EXPECT_FALSE(c.alwaysCut) << "no error";
+            EXPECT_EQ(buffer.text().toString(), text);
+        } catch (const Error &e) {
+            EXPECT_TRUE(e.text().contains(path)) << e.what();
+            EXPECT_TRUE(e.text().contains(QStringLiteral("изменился"))) << e.what();
+            EXPECT_TRUE(buffer.text().isEmpty());
+        }
+        EXPECT_EQ(busy.changes, BusyOnce);
+        EXPECT_TRUE(messages.messages.isEmpty());
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+    }
+    // A file that stays whole loads as ever after them.
+    options.setCharSetIndex(1);
+    cutting.LoadFileText(write("whole.iso", Encode(text, "UTF-8")));
+    EXPECT_EQ(buffer.text().toString(), text);
 }
 
 TEST_F(FileTextLoaderTest, TheFileIsNeverWritten)
