@@ -164,8 +164,8 @@ char16_t *writeWithLineBreaks(const Char *s, qsizetype n, char16_t *d, Map map)
 // UTF-7 as Windows reads it: outside a "+...-" run every byte below 0x80 stands for itself,
 // control codes included (ICU's converter refuses those, but a record needs 0x1D-0x1F as they
 // are); bytes from 0x80 are invalid. A run is base64 of UTF-16 units and ends at the first
-// byte outside the alphabet; a "-" ending it is dropped, and "+-" is a plus sign.
-// UTF-7, told(at) after about every 4 MiB with the bytes decoded so far.
+// byte outside the alphabet; a "-" ending it is dropped, and "+-" is a plus sign. told(at)
+// hears, between runs, after about every 4 MiB and at the end, how many bytes are decoded.
 template <typename Told>
 qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d, Told told)
 {
