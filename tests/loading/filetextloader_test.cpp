@@ -28,6 +28,17 @@ const QString UnknownFormat = QString::fromUtf16(MessageUnknownFormat);
 const QString No100a = QString::fromUtf16(MessageNoField100a);
 const std::vector<bool> BusyOnce{true, false};
 
+// Records in windows-1251 (field 100) to more than 9 million characters: three 4 MiB chunks
+// of a single-byte file, more of the others.
+QString ManyRecords()
+{
+    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    QString text;
+    while (text.size() < (qsizetype(9) << 20))
+        text += record;
+    return text;
+}
+
 class FileTextLoaderTest : public ::testing::Test
 {
 protected:
@@ -244,10 +255,7 @@ TEST_F(FileTextLoaderTest, PendingEventsRunWhileABigFileIsDecoded)
     // Files of more than two 4 MiB chunks in each kind of character set: events run after the
     // first chunk, which this thread decodes whatever a second thread does, and at the end, so
     // the window repaints while it loads.
-    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
-    QString text;
-    while (text.size() < (qsizetype(9) << 20))
-        text += record;
+    const QString text = ManyRecords();
     options.setAutodetect(false);
     const struct
     {
@@ -426,10 +434,7 @@ TEST_F(FileTextLoaderTest, FileCutShortWhileItLoadsThrowsErrorAndStoresNothing)
         QString path;
     } cutter;
     FileTextLoader cutting{buffer, options, decoder, messages, busy, cutter};
-    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
-    QString text;
-    while (text.size() < (qsizetype(9) << 20))
-        text += record;
+    const QString text = ManyRecords();
     options.setAutodetect(false);
     const struct
     {
