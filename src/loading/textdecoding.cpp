@@ -107,6 +107,8 @@ const CodePageEntry &codePageOrDefault(int codePage)
 constexpr char16_t Cr = 0x0D;
 constexpr char16_t Lf = 0x0A;
 constexpr char16_t ReplacementCharacter = 0xFFFD;
+// The bytes every decoding reads between two reports of its progress.
+constexpr qsizetype Chunk = qsizetype(4) << 20;
 
 constexpr QStringConverter::Flags converterFlags =
     QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
@@ -169,7 +171,6 @@ char16_t *writeWithLineBreaks(const Char *s, qsizetype n, char16_t *d, Map map)
 template <typename Told>
 qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d, Told told)
 {
-    constexpr qsizetype Chunk = qsizetype(4) << 20;
     static const auto base64 = [] {
         std::array<signed char, 256> t{};
         t.fill(-1);
@@ -220,7 +221,6 @@ qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d, Told told)
 template <typename Told>
 qsizetype decodeUtf8(const uchar *s, qsizetype n, QChar *d, Told told)
 {
-    constexpr qsizetype Chunk = qsizetype(4) << 20;
     QStringDecoder decoder(QStringConverter::Utf8, converterFlags);
     QChar *end = d;
     for (qsizetype at = 0; at < n;) {
@@ -336,8 +336,6 @@ template <typename Out>
 class ChunkedDecode
 {
 public:
-    static constexpr qsizetype Chunk = qsizetype(4) << 20;
-
     ChunkedDecode(const uchar *s, qsizetype n, Out *d, const char16_t *map, bool asciiIsIdentity,
                   bool noteRecordEnds)
         : m_s(s), m_n(n), m_d(d), m_map(map), m_asciiIsIdentity(asciiIsIdentity), m_noteRecordEnds(noteRecordEnds),
@@ -603,6 +601,11 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
     bytes = bytes.sliced(skipped);
     const qsizetype n = bytes.size();
     const auto *s = reinterpret_cast<const uchar *>(bytes.data());
+    // Progress in bytes of the whole, mark included.
+    const auto told = [&](qsizetype at) {
+        if (consumed)
+            consumed(skipped + at);
+    };
 
     switch (m_kind) {
     case Kind::SingleByte: {
@@ -619,8 +622,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         QString out = UninitializedText(limit);
         auto *d = reinterpret_cast<char16_t *>(out.data());
         ChunkedDecode<char16_t> chunks(s, limit, d, m_table->map, m_table->asciiIsIdentity, recordEnds != nullptr);
-        const auto [cut, breaks] = chunks.run(consumed ? ConsumedBytes([&](qsizetype at) { consumed(skipped + at); })
-                                                       : ConsumedBytes());
+        const auto [cut, breaks] = chunks.run(consumed ? ConsumedBytes(told) : ConsumedBytes());
         const qsizetype added = breaks.added();
         if (cut + added > MaxTextUnits)
             return false;
@@ -643,8 +645,8 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         const auto unit = [s, little](qsizetype i) {
             return char16_t(little ? s[2 * i] | s[2 * i + 1] << 8 : s[2 * i] << 8 | s[2 * i + 1]);
         };
-        // In chunks of 4 MiB, consumed told after each, up to the first NUL.
-        constexpr qsizetype ChunkUnits = qsizetype(2) << 20;
+        // In chunks, consumed told after each, up to the first NUL.
+        constexpr qsizetype ChunkUnits = Chunk / 2;
         QString out = UninitializedText(pairs + 1);
         auto *d = reinterpret_cast<char16_t *>(out.data());
         qsizetype cut = 0;
@@ -652,8 +654,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
             at = std::min(pairs, at + ChunkUnits);
             while (cut < at && (d[cut] = unit(cut)) != 0)
                 ++cut;
-            if (consumed)
-                consumed(skipped + 2 * cut);
+            told(2 * cut);
         }
         // A last odd byte is half a character: it becomes U+FFFD, unless a NUL came before it.
         if (cut == pairs && n % 2 != 0)
@@ -669,10 +670,6 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         // Neither makes more than one 16-bit unit of a byte.
         if (n > MaxTextUnits)
             return false;
-        const auto told = [&](qsizetype at) {
-            if (consumed)
-                consumed(skipped + at);
-        };
         QString out = UninitializedText(n);
         out.truncate(m_kind == Kind::Utf8 ? decodeUtf8(s, n, out.data(), told)
                                           : decodeUtf7(s, n, reinterpret_cast<char16_t *>(out.data()), told));
