@@ -77,18 +77,26 @@ qsizetype ReferenceLists::LoadGroupFields(QStringView code, QStringList *list) c
 qsizetype ReferenceLists::LoadReferenceLists()
 {
     m_fields.clear();
-    m_dictionary.clear();
-    LoadGroups(&m_groups);
-    for (const QString &line : std::as_const(m_groups)) {
-        const QString code = groupCode(line);
-        if (code.isEmpty())
-            continue;
-        LoadGroupFields(code, &m_fields);
-        m_dictionary += m_fields;
+    m_dictionary = {};
+    QStringList lines;
+    try {
+        LoadGroups(&m_groups);
+        for (const QString &line : std::as_const(m_groups)) {
+            const QString code = groupCode(line);
+            if (code.isEmpty())
+                continue;
+            LoadGroupFields(code, &m_fields);
+            lines += m_fields;
+        }
+    } catch (...) {
+        // The groups read before the unreadable file stay in the dictionary.
+        m_dictionary = FieldNameDictionary(std::move(lines));
+        throw;
     }
+    m_dictionary = FieldNameDictionary(std::move(lines));
     m_fields.clear();
     m_selectedGroup = -1;
-    return m_dictionary.size();
+    return m_dictionary.lines().size();
 }
 
 void ReferenceLists::RM_List_GClick()

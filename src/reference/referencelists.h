@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/fieldnamedictionary.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -37,7 +39,7 @@ public:
 
     // Reads the group list (the defaults stay when its file is missing) and joins the field
     // lists of all groups, in group order, into the dictionary; leaves the field list empty and
-    // no group selected. Returns the number of dictionary lines.
+    // no group selected; indexes the dictionary. Returns the number of dictionary lines.
     qsizetype LoadReferenceLists();
     // A click on the group list: shows the field list of the selected group, read anew.
     void RM_List_GClick();
@@ -47,7 +49,9 @@ public:
     // RM_List_F: the field lines of the group clicked last.
     const QStringList &fields() const { return m_fields; }
     // RM_List_F_Buf: the field-name dictionary, all groups' field lines in group order.
-    const QStringList &dictionary() const { return m_dictionary; }
+    const QStringList &dictionary() const { return m_dictionary.lines(); }
+    // The same lines, indexed for naming fields.
+    const FieldNameDictionary &fieldNames() const { return m_dictionary; }
 
     // The selected line of the group list (0-based), or -1 when none is.
     int selectedGroup() const { return m_selectedGroup; }
@@ -61,7 +65,7 @@ private:
     QString m_dataFolder;
     QStringList m_groups;
     QStringList m_fields;
-    QStringList m_dictionary;
+    FieldNameDictionary m_dictionary;
     int m_selectedGroup = -1;
 };
 

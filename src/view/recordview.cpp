@@ -62,8 +62,8 @@ void RecordView::ShowRecord(QStringView recordText)
 
     if (m_decoder.DecodeRecord(recordText, false) > 0) {
         const FieldTable &fields = m_decoder.fieldTable();
-        const QStringList noLines;
-        const QStringList &dictionary = m_dictionary ? *m_dictionary : noLines;
+        const FieldNameDictionary noLines;
+        const FieldNameDictionary &dictionary = m_dictionary ? *m_dictionary : noLines;
         for (qsizetype i = 1; i <= fields.fieldCount(); ++i) {
             const FieldTable::Row &field = fields.row(i);
             const qsizetype p = m_grid.takeLastRow();
@@ -143,22 +143,20 @@ void RecordView::ApplyShowWidths()
         m_grid.setColumnWidth(RecordGrid::Name, 100);
 }
 
-QString RecordView::LookupFieldName(QStringView tag, const QStringList &dictionary, int maxSize)
+QString RecordView::LookupFieldName(QStringView tag, const FieldNameDictionary &dictionary, int maxSize)
 {
     tag = Trim(tag);
     if (tag.isEmpty())
         return {};
-    for (const QString &line : dictionary) {
-        const qsizetype equals = line.indexOf(u'=');
-        // The text before "=" is not trimmed: a line with blanks around its tag never matches.
-        if (equals < 0 || QStringView(line).first(equals).compare(tag, Qt::CaseInsensitive) != 0)
-            continue;
-        QStringView name = Trim(QStringView(line).sliced(equals + 1));
-        if (maxSize > 0 && name.size() > maxSize)
-            name = Trim(name.first(maxSize));
-        return name.toString();
-    }
-    return {};
+    // The text before "=" is not trimmed: a line with blanks around its tag never matches.
+    const qsizetype index = dictionary.firstLineWithCode(tag);
+    if (index < 0)
+        return {};
+    const QStringView line = dictionary.lines().at(index);
+    QStringView name = Trim(line.sliced(line.indexOf(u'=') + 1));
+    if (maxSize > 0 && name.size() > maxSize)
+        name = Trim(name.first(maxSize));
+    return name.toString();
 }
 
 FieldDataSplit RecordView::SplitFieldData(QStringView data)

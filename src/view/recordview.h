@@ -2,6 +2,8 @@
 
 #include "viewoptions.h"
 
+#include "core/fieldnamedictionary.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -43,9 +45,9 @@ public:
     // Takes effect at the next reset, show or fitting.
     void setOptions(const ViewOptions &options) { m_options = options; }
 
-    // The field-name dictionary RM_List_F_Buf (lines "tag=name"); the list is the caller's and
-    // must outlive its use here. Null: no names.
-    void setDictionary(const QStringList *lines) { m_dictionary = lines; }
+    // The field-name dictionary RM_List_F_Buf (lines "tag=name"); it is the caller's and must
+    // outlive its use here. Null: no names.
+    void setDictionary(const FieldNameDictionary *dictionary) { m_dictionary = dictionary; }
 
     // ResetRecordGrid: empties the view (title row and one empty row, counter at 0, detail pane
     // empty), sets the column widths and resets the decoder's field table.
@@ -85,7 +87,7 @@ public:
     // text before its first "=" equals the trimmed tag without regard to case gives the trimmed
     // text after that "=". With maxSize above 0, a longer name keeps its first maxSize characters,
     // trimmed again. Empty when the tag is blank or no line matches.
-    static QString LookupFieldName(QStringView tag, const QStringList &dictionary, int maxSize);
+    static QString LookupFieldName(QStringView tag, const FieldNameDictionary &dictionary, int maxSize);
     // Splits a field's data: with its first subfield delimiter at position 3 or later, the first
     // two characters are the indicators and the rest (at most 99,999 characters) the value;
     // otherwise there are no indicators and the value is the whole data.
@@ -100,7 +102,7 @@ private:
     SpanList &m_spans;
     TextMeasure &m_measure;
     EventPump &m_events;
-    const QStringList *m_dictionary = nullptr;
+    const FieldNameDictionary *m_dictionary = nullptr;
     ViewOptions m_options;
     int m_busy = 0;
 };

@@ -1,6 +1,10 @@
 #include "view/recordview.h"
 
+#include "core/text.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Corvella;
 
@@ -57,7 +61,7 @@ TEST(LookupFieldName, FindsTheFirstLineWhoseTagMatches)
         {u"001", 1, u"И"},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(RecordView::LookupFieldName(QString::fromUtf16(c.tag), Dictionary, c.maxSize),
+        EXPECT_EQ(RecordView::LookupFieldName(QString::fromUtf16(c.tag), FieldNameDictionary(Dictionary), c.maxSize),
                   QString::fromUtf16(c.expected))
             << QString::fromUtf16(c.tag).toStdString() << " " << c.maxSize;
     }
@@ -65,5 +69,79 @@ TEST(LookupFieldName, FindsTheFirstLineWhoseTagMatches)
 
 TEST(LookupFieldName, AnEmptyDictionaryNamesNothing)
 {
-    EXPECT_TRUE(RecordView::LookupFieldName(u"001", QStringList(), 0).isEmpty());
+    EXPECT_TRUE(RecordView::LookupFieldName(u"001", FieldNameDictionary(), 0).isEmpty());
+    EXPECT_TRUE(RecordView::LookupFieldName(u"001", FieldNameDictionary(QStringList()), 0).isEmpty());
+}
+
+namespace {
+
+// The rule read straight off the lines: the first line whose text before its first "=" equals
+// the trimmed tag without regard to case.
+QString nameByReadingEveryLine(QStringView tag, const QStringList &lines)
+{
+    tag = Trim(tag);
+    if (tag.isEmpty())
+        return {};
+    for (const QString &line : lines) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals >= 0 && QStringView(line).first(equals).compare(tag, Qt::CaseInsensitive) == 0)
+            return Trim(QStringView(line).sliced(equals + 1)).toString();
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(LookupFieldName, TheIndexNamesEveryTagAsReadingEveryLineWould)
+{
+    // Codes that differ in case only, by blanks, by a character whose case folds to another
+    // one (Kelvin sign, long s, final sigma, sharp s, letters outside the 16-bit range, a lone
+    // surrogate), and lines without "=" or without a code.
+    const QStringList codes = {
+        u"200"_qs, u"20"_qs, u"2000"_qs, u" 200"_qs, u"200 "_qs, u"7a0"_qs, u"7A0"_qs, u"k1"_qs, u"K1"_qs,
+        u"\u212A1"_qs, u"s1"_qs, u"\u017F1"_qs, u"\u03C3"_qs, u"\u03C2"_qs, u"\u03A3"_qs, u"\u00DF"_qs,
+        u"\u1E9E"_qs, u"ss"_qs, u"\U00010400"_qs, u"\U00010428"_qs, QString(QChar(0xD801)) + u'x',
+        u"пол"_qs, u"ПОЛ"_qs, u""_qs, u"0"_qs, u"a=b"_qs,
+    };
+    std::mt19937 random(461);
+    for (int round = 0; round < 40; ++round) {
+        QStringList lines;
+        for (int i = 0; i < 60; ++i) {
+            const QString &code = codes[qsizetype(random() % codes.size())];
+            switch (random() % 6) {
+            case 0:
+                lines << code + (random() % 2 ? u" no equals sign"_qs : QString());
+                break;
+            case 1:
+                lines << code + u"="_qs; // an empty name still ends the search
+                break;
+            default:
+                lines << code + u"= name "_qs + QString::number(i);
+            }
+        }
+        const FieldNameDictionary dictionary(lines);
+        for (const QString &code : codes) {
+            for (const QString &tag : {code, code.toUpper(), code.toLower(), u" "_qs + code + u"\t"_qs}) {
+                EXPECT_EQ(RecordView::LookupFieldName(tag, dictionary, 0), nameByReadingEveryLine(tag, lines))
+                    << "tag \"" << tag.toStdString() << "\" in\n" << lines.join(u'\n').toStdString();
+            }
+        }
+    }
+}
+
+TEST(LookupFieldName, ALongDictionaryIsSearchedNotReadLineByLine)
+{
+    // 200,000 lines and a record of 4,000 fields: reading every line for every field would
+    // compare hundreds of millions of codes.
+    QStringList lines;
+    for (int i = 0; i < 200000; ++i)
+        lines << QString::number(i % 50000).rightJustified(5, u'0') + u"=Name "_qs + QString::number(i);
+    const FieldNameDictionary dictionary(lines);
+    qsizetype compared = 0;
+    for (int field = 0; field < 4000; ++field) {
+        const int number = field * 13 % 60000;
+        const qsizetype line = dictionary.firstLineWithCode(QString::number(number).rightJustified(5, u'0'), &compared);
+        EXPECT_EQ(line, number < 50000 ? number : -1) << number;
+    }
+    EXPECT_LE(compared, 4000 * 20);
 }

@@ -58,7 +58,7 @@ protected:
         EXPECT_EQ(fields.fieldCount(), 0);
     }
 
-    QStringList dictionary = Dictionary;
+    FieldNameDictionary dictionary{Dictionary};
     SpanList spans;
     DirectoryList directory;
     FieldTable fields;

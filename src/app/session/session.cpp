@@ -48,7 +48,7 @@ Session::Session(const SessionServices &services)
       m_builder(m_catalogue, m_tree, m_decoder, services.messages, services.progress, services.events, *this),
       m_view(m_grid, m_decoder, m_listBuf, services.measure, services.events)
 {
-    m_view.setDictionary(&m_reference.dictionary());
+    m_view.setDictionary(&m_reference.fieldNames());
 }
 
 void Session::resetTables()
