@@ -23,6 +23,7 @@ void RecordTree::clear()
     m_keyIndex.release();
     m_keyIndexCapacity = 0;
     m_selected = -1;
+    m_maxDepth = -1;
     m_hasLayout = false;
     m_position = {};
     m_nodeAt = {};
@@ -76,6 +77,7 @@ qint32 RecordTree::addNode(qint32 parent, TextRef id, TextRef title, qint32 row)
     n.parent = parent;
     n.row = row;
     n.depth = parent < 0 ? 0 : m_nodes[size_t(parent)].depth + 1;
+    m_maxDepth = std::max(m_maxDepth, n.depth);
 
     // The key is taken from the caption as it would be written, then mapped back into the
     // identifier or the title: "=" separates tokens, so no token spans both. An identifier

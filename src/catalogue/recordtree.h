@@ -61,6 +61,8 @@ public:
     qint32 parent(qint32 node) const { return m_nodes[size_t(node)].parent; }
     // 0 for a top-level node.
     qint32 depth(qint32 node) const { return m_nodes[size_t(node)].depth; }
+    // The greatest depth of a node; -1 without nodes.
+    qint32 maxDepth() const { return m_maxDepth; }
     // The catalogue row the node was made from.
     qint32 catalogueRow(qint32 node) const { return m_nodes[size_t(node)].row; }
 
@@ -122,6 +124,7 @@ private:
     qsizetype m_keyIndexCapacity = 0;
     std::u16string m_captionBuffer;
     qint32 m_selected = -1;
+    qint32 m_maxDepth = -1;
 
     bool m_hasLayout = false;
     BigVector<qint32> m_position;

@@ -2,9 +2,11 @@
 
 namespace Corvella {
 
-RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent) : QAbstractItemModel(parent), m_tree(tree)
+RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent, qint32 flattenDepth)
+    : QAbstractItemModel(parent), m_tree(tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
 {
     m_tree.setObserver(this);
+    findFlattenedNodes();
 }
 
 RecordTreeModel::~RecordTreeModel()
@@ -19,7 +21,29 @@ void RecordTreeModel::treeAboutToChange()
 
 void RecordTreeModel::treeChanged()
 {
+    findFlattenedNodes();
     endResetModel();
+}
+
+void RecordTreeModel::findFlattenedNodes()
+{
+    m_anchor = {};
+    m_flattenedCount = {};
+    const qsizetype count = m_tree.laidOutCount();
+    if (count > 0 && m_tree.maxDepth() > m_flattenDepth) {
+        // A parent is always added before its children, so one pass in the order of addition
+        // finds every flattened node's anchor from its parent's.
+        m_anchor.assign(size_t(count), -1);
+        m_flattenedCount.assign(size_t(count), 0);
+        for (qint32 node = 0; node < qint32(count); ++node) {
+            if (!isFlattened(node))
+                continue;
+            const qint32 parent = m_tree.parent(node);
+            const qint32 anchor = isFlattened(parent) ? m_anchor[size_t(parent)] : parent;
+            m_anchor[size_t(node)] = anchor;
+            ++m_flattenedCount[size_t(anchor)];
+        }
+    }
 }
 
 qint32 RecordTreeModel::nodeOf(const QModelIndex &index)
@@ -27,26 +51,50 @@ qint32 RecordTreeModel::nodeOf(const QModelIndex &index)
     return index.isValid() ? qint32(index.internalId()) : -1;
 }
 
+qint32 RecordTreeModel::shownParent(qint32 node) const
+{
+    if (node < 0 || node >= m_tree.laidOutCount())
+        return -1;
+    return isFlattened(node) ? m_anchor[size_t(node)] : m_tree.parent(node);
+}
+
+int RecordTreeModel::shownChildCount(qint32 node) const
+{
+    if (node < 0 || node >= m_tree.laidOutCount() || m_tree.depth(node) < m_flattenDepth)
+        return m_tree.childCount(node);
+    // A node at the flattening depth shows all its descendants; the flattened ones none.
+    return m_flattenedCount.empty() || isFlattened(node) ? 0 : m_flattenedCount[size_t(node)];
+}
+
 QModelIndex RecordTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
+    if (row < 0 || column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
         return {};
-    const qint32 node = m_tree.child(nodeOf(parent), row);
+    const qint32 above = nodeOf(parent);
+    qint32 node = -1;
+    if (above >= 0 && above < m_tree.laidOutCount() && m_tree.depth(above) >= m_flattenDepth) {
+        // The descendants of a node follow it in tree order.
+        if (row < shownChildCount(above))
+            node = m_tree.nodeAt(m_tree.position(above) + 1 + row);
+    } else {
+        node = m_tree.child(above, row);
+    }
     return node < 0 ? QModelIndex() : createIndex(row, column, quintptr(node));
 }
 
 QModelIndex RecordTreeModel::parent(const QModelIndex &child) const
 {
-    const qint32 node = nodeOf(child);
-    if (node < 0 || !m_tree.hasLayout())
-        return {};
-    return indexOfNode(m_tree.parent(node));
+    return indexOfNode(shownParent(nodeOf(child)));
 }
 
 QModelIndex RecordTreeModel::indexOfNode(qint32 node) const
 {
     if (node < 0 || node >= m_tree.laidOutCount())
         return {};
+    if (isFlattened(node)) {
+        const qint32 anchor = m_anchor[size_t(node)];
+        return createIndex(m_tree.position(node) - m_tree.position(anchor) - 1, 0, quintptr(node));
+    }
     return createIndex(m_tree.rowInParent(node), 0, quintptr(node));
 }
 
@@ -54,7 +102,7 @@ int RecordTreeModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
-    return m_tree.childCount(nodeOf(parent));
+    return shownChildCount(nodeOf(parent));
 }
 
 bool RecordTreeModel::hasChildren(const QModelIndex &parent) const
@@ -68,7 +116,7 @@ Qt::ItemFlags RecordTreeModel::flags(const QModelIndex &index) const
     if (node < 0 || node >= m_tree.laidOutCount())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    if (m_tree.childCount(node) == 0)
+    if (shownChildCount(node) == 0)
         flags |= Qt::ItemNeverHasChildren;
     return flags;
 }
@@ -83,7 +131,14 @@ QVariant RecordTreeModel::data(const QModelIndex &index, int role) const
     const qint32 node = nodeOf(index);
     if (node < 0 || node >= m_tree.laidOutCount() || role != Qt::DisplayRole)
         return {};
-    return m_tree.caption(node);
+    QString caption = m_tree.caption(node);
+    if (isFlattened(node)) {
+        // After the identifier and its "=", so the record key still ends the caption's first
+        // token, and before the title, so a long title cut off at the view's edge keeps it.
+        const qsizetype at = m_tree.identifier(node).size() + 1;
+        caption.insert(at, QStringLiteral("[уровень %1] ").arg(m_tree.depth(node) + 1));
+    }
+    return caption;
 }
 
 } // namespace Corvella

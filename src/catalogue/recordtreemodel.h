@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/recordtree.h"
+#include "core/bigvector.h"
 
 #include <QAbstractItemModel>
 
@@ -9,6 +10,12 @@ namespace Corvella {
 // The record tree for a tree view: one column, the node's caption. A model index's internal
 // id is the node number. The model shows the tree as of its last layout and is reset whenever
 // the tree is cleared or laid out, never told of single rows.
+//
+// A tree view lays out expanded items by recursing once per level, so a chain of records
+// thousands deep would run it out of stack. The model therefore nests nodes only down to
+// flattenDepth(): every node deeper than that is shown, in tree order, as a child of its
+// ancestor at that depth, its caption marked with its real level. Trees no deeper keep their
+// shape exactly.
 class RecordTreeModel : public QAbstractItemModel, private RecordTreeObserver
 {
     Q_OBJECT
@@ -16,7 +23,14 @@ class RecordTreeModel : public QAbstractItemModel, private RecordTreeObserver
 public:
     enum Column { Caption, ColumnCount };
 
-    explicit RecordTreeModel(RecordTree &tree, QObject *parent = nullptr);
+    // The depth (0 for a top-level node) below which nodes are no longer nested. Real
+    // catalogues nest three or four levels. The view indents 20 pixels a level and cannot
+    // scroll sideways, so in the window at its first size (a tree some 430 pixels wide) rows
+    // nested much deeper than this start beyond its edge; the view's recursion stays thousands
+    // of times short of the main thread's stack.
+    static constexpr qint32 DefaultFlattenDepth = 8;
+
+    explicit RecordTreeModel(RecordTree &tree, QObject *parent = nullptr, qint32 flattenDepth = DefaultFlattenDepth);
     ~RecordTreeModel() override;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
@@ -27,8 +41,14 @@ public:
     // A node without children says so (Qt::ItemNeverHasChildren): a tree view expanding
     // everything then neither lays out nor remembers it as expanded.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The tree's caption; a flattened node's carries "[уровень N] " after its identifier and
+    // "=", N its real level counted from 1, so the record key before the first "=" reads as ever.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
+    qint32 flattenDepth() const { return m_flattenDepth; }
+    // The node a node is shown under: its parent, or for a flattened node its ancestor at
+    // flattenDepth(); -1 for a top-level node.
+    qint32 shownParent(qint32 node) const;
     // The index of a node (column 0), invalid for -1 or a node outside the layout.
     QModelIndex indexOfNode(qint32 node) const;
     // The node of an index, -1 for an invalid one.
@@ -37,8 +57,17 @@ public:
 private:
     void treeAboutToChange() override;
     void treeChanged() override;
+    // Fills m_anchor and m_flattenedCount for the tree's current layout.
+    void findFlattenedNodes();
+    bool isFlattened(qint32 node) const { return m_tree.depth(node) > m_flattenDepth; }
+    int shownChildCount(qint32 node) const;
 
     RecordTree &m_tree;
+    const qint32 m_flattenDepth;
+    // Filled only when the tree has nodes deeper than m_flattenDepth: for such a node, its
+    // ancestor at m_flattenDepth; for a node at m_flattenDepth, the number of its descendants.
+    BigVector<qint32> m_anchor;
+    BigVector<qint32> m_flattenedCount;
 };
 
 } // namespace Corvella

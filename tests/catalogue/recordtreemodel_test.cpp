@@ -142,3 +142,112 @@ TEST(RecordTreeModel, OnlyNodesWithChildrenMayHaveThem)
     EXPECT_FALSE(model.hasChildren());
     EXPECT_EQ(model.flags(s7), Qt::NoItemFlags);
 }
+
+namespace {
+
+// One line per row the model shows, in the model's order: two blanks per shown level, then the
+// caption.
+QStringList shownLines(const QAbstractItemModel &model, const QModelIndex &parent = {}, int level = 0)
+{
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        lines << QString(level * 2, u' ') + index.data().toString();
+        lines << shownLines(model, index, level + 1);
+    }
+    return lines;
+}
+
+// Records 1 .. count, each linked to the one before.
+QString chainFile(int count)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += MakeLinkedRecord(QString::number(i), i > 1 ? QString::number(i - 1) : QString(), QStringLiteral("T"));
+    return text;
+}
+
+// Every node's index leads back to it through its shown parent and row.
+void expectEveryNodeFindsItsIndex(const RecordTreeModel &model, const RecordTree &tree)
+{
+    for (qint32 node = 0; node < tree.count(); ++node) {
+        const QModelIndex index = model.indexOfNode(node);
+        ASSERT_TRUE(index.isValid()) << node;
+        ASSERT_EQ(RecordTreeModel::nodeOf(index), node);
+        ASSERT_EQ(model.index(index.row(), 0, model.parent(index)), index) << node;
+    }
+}
+
+} // namespace
+
+// Guards the tree view against a chain deeper than its recursive layout survives: below the
+// flattening depth nodes hang under their ancestor at that depth, in tree order, marked with
+// their level; down to it the tree keeps its shape.
+TEST(RecordTreeModel, NodesBelowTheFlatteningDepthHangUnderTheirAncestorThere)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::array<const char *, 3>> records;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"no deeper than the limit: the tree as it is",
+         {{"1", "", "A"}, {"2", "1", "B"}, {"3", "2", "C"}, {"4", "", "D"}},
+         {"1=A", "  2=B", "    3=C", "4=D"}},
+        {"one level deeper",
+         {{"1", "", "A"}, {"2", "1", "B"}, {"3", "2", "C"}, {"4", "3", "D"}},
+         {"1=A", "  2=B", "    3=C", "      4=[уровень 4] D"}},
+        {"branches below the limit in tree order",
+         {{"1", "", "A"}, {"2", "1", "B"}, {"3", "2", "C"}, {"4", "3", "D"}, {"5", "4", "E"}, {"6", "3", "F"},
+          {"7", "2", "G"}, {"8", "7", "H"}, {"9", "8", "I"}, {"10", "", "J"}, {"11", "5", "K"}},
+         {"1=A", "  2=B", "    3=C", "      4=[уровень 4] D", "      5=[уровень 5] E", "      11=[уровень 6] K",
+          "      6=[уровень 4] F", "    7=G", "      8=[уровень 4] H", "      9=[уровень 5] I", "10=J"}},
+        {"an identifier holding \"=\" keeps its key before the first one",
+         {{"1", "", "A"}, {"2", "1", "B"}, {"3", "2", "C"}, {"x=y", "3", "D"}},
+         {"1=A", "  2=B", "    3=C", "      x=y=[уровень 4] D"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WarningCollector collector;
+        BuildSession s;
+        RecordTreeModel model(s.tree, nullptr, 2);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        s.build(fileOf(c.records));
+        EXPECT_EQ(shownLines(model), c.shown);
+        EXPECT_TRUE(collector.warnings.isEmpty()) << collector.warnings;
+        expectEveryNodeFindsItsIndex(model, s.tree);
+        // Shown captions keep the tree's record key before their first "=".
+        for (qint32 node = 0; node < s.tree.count(); ++node)
+            EXPECT_EQ(model.indexOfNode(node).data().toString().section(u'=', 0, 0), s.tree.recordKey(node));
+    }
+}
+
+TEST(RecordTreeModel, ChainOfHundredThousandShowsEveryNodeWithinTheFlatteningDepth)
+{
+    constexpr int Count = 100000;
+    constexpr int Depth = RecordTreeModel::DefaultFlattenDepth;
+    WarningCollector collector;
+    BuildSession s;
+    RecordTreeModel model(s.tree);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    s.build(chainFile(Count));
+    ASSERT_EQ(s.tree.count(), Count);
+    EXPECT_TRUE(collector.warnings.isEmpty()) << collector.warnings;
+
+    // Nested down to the limit, then the rest of the chain in one list under the node there.
+    QModelIndex anchor = model.index(0, 0);
+    for (int level = 1; level <= Depth; ++level) {
+        ASSERT_EQ(model.rowCount(anchor), 1);
+        anchor = model.index(0, 0, anchor);
+    }
+    EXPECT_EQ(anchor.data().toString(), QStringLiteral("%1=T").arg(Depth + 1));
+    ASSERT_EQ(model.rowCount(anchor), Count - Depth - 1);
+    const QModelIndex last = model.index(Count - Depth - 2, 0, anchor);
+    EXPECT_EQ(last.data().toString(), QStringLiteral("%1=[уровень %1] T").arg(Count));
+    EXPECT_FALSE(model.hasChildren(last));
+    EXPECT_TRUE(model.flags(last).testFlag(Qt::ItemNeverHasChildren));
+    EXPECT_EQ(model.parent(last), anchor);
+    EXPECT_EQ(model.indexOfNode(s.tree.firstNodeWithKey(QString::number(Count))), last);
+    expectEveryNodeFindsItsIndex(model, s.tree);
+}

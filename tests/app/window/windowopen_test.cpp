@@ -102,6 +102,39 @@ const QStringList Cp1251Tree = {
 };
 const QString Cp1251Leader = QStringLiteral("01357nam0 2200253 i 450 ");
 
+// One ISO 2709 record in windows-1251 (fields 001, 461 $1 001<link> unless link is empty, and
+// 200 $a): the directory counts bytes.
+QByteArray cp1251Record(const QByteArray &id, const QByteArray &link, const QByteArray &title)
+{
+    QList<std::pair<QByteArray, QByteArray>> fields{{"001", id}};
+    if (!link.isEmpty())
+        fields.append({"461", "#0\x1F" "1001" + link});
+    fields.append({"200", "1#\x1F" "a" + title});
+    QByteArray directory;
+    QByteArray data;
+    for (const auto &[tag, value] : fields) {
+        directory += tag + QByteArray::number(value.size() + 1).rightJustified(4, '0')
+                     + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += value + '\x1E';
+    }
+    directory += '\x1E';
+    const qsizetype base = 24 + directory.size();
+    const QByteArray leader = QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam2 22"
+                              + QByteArray::number(base).rightJustified(5, '0') + "   450 ";
+    return leader + directory + data + '\x1D';
+}
+
+// Records chain-1 .. chain-count, each the 461 parent of the next, titled "Звено N".
+QByteArray cp1251Chain(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i) {
+        bytes += cp1251Record("chain-" + QByteArray::number(i), i > 1 ? "chain-" + QByteArray::number(i - 1) : QByteArray(),
+                              "\xC7\xE2\xE5\xED\xEE " + QByteArray::number(i));
+    }
+    return bytes;
+}
+
 class WindowOpenTest : public ::testing::Test
 {
 protected:
@@ -712,4 +745,73 @@ TEST_F(WindowOpenTest, FileOfOnlyTerminatorsGivesAnEmptyTreeAndTheWindowGoesOn)
     // The window goes on: the next file opens as ever.
     clickFile(Cp1251);
     EXPECT_EQ(tree(), Cp1251Tree);
+}
+
+// A chain of records deeper than the tree view's layout can recurse through (it ran out of stack
+// from about 26,000 nested levels): expanding everything, auto-expand, choosing the deepest record
+// and moving by keyboard all keep the window running and show the chosen records.
+TEST_F(WindowOpenTest, ChainOfFortyThousandLevelsExpandsAndNavigates)
+{
+    constexpr int Count = 40000;
+    writeFile(QStringLiteral("deep-chain.iso"), cp1251Chain(Count));
+    showFolder();
+    clickFile(QStringLiteral("deep-chain.iso"));
+    ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = %1").arg(Count));
+    auto *treeView = find<QTreeView>("Tree_BR");
+
+    find<QToolButton>("SpeedButton_TreeExpand")->click();
+    find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
+    treeView->doItemsLayout();
+
+    // The deepest record, chosen through the tree's look-up by key, then clicked.
+    const RecordTree &recordTree = window.session().tree();
+    const qint32 deepest = recordTree.firstNodeWithKey(u"chain-40000");
+    ASSERT_GE(deepest, 0);
+    EXPECT_EQ(recordTree.depth(deepest), Count - 1);
+    const auto *model = qobject_cast<const RecordTreeModel *>(treeView->model());
+    ASSERT_NE(model, nullptr);
+    const QModelIndex shown = model->indexOfNode(deepest);
+    ASSERT_TRUE(shown.isValid());
+    EXPECT_EQ(RecordTreeModel::nodeOf(shown), deepest);
+    const QString caption = shown.data().toString();
+    // Its caption keeps the record key before the first "=" and tells the real level.
+    EXPECT_EQ(caption, QStringLiteral("chain-40000=[уровень 40000] Звено 40000"));
+    clickNode(shown);
+    EXPECT_EQ(treeView->currentIndex(), shown);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-40000"));
+    EXPECT_EQ(gridValue(QStringLiteral("200")), QStringLiteral("$aЗвено 40000"));
+
+    // Up and down by keyboard walk the chain; every release shows the record then chosen.
+    treeView->setFocus();
+    QTest::keyClick(treeView, Qt::Key_Up);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-39999"));
+    QTest::keyClick(treeView, Qt::Key_Up);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-39998"));
+    QTest::keyClick(treeView, Qt::Key_Down);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-39999"));
+    QTest::keyClick(treeView, Qt::Key_End);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-40000"));
+    // Left goes up to a record that holds the deepest one, right down again.
+    QTest::keyClick(treeView, Qt::Key_Left);
+    const qint32 holder = RecordTreeModel::nodeOf(treeView->currentIndex());
+    ASSERT_GE(holder, 0);
+    EXPECT_LT(recordTree.depth(holder), Count - 1);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), recordTree.recordKey(holder).toString());
+    QTest::keyClick(treeView, Qt::Key_Right);
+    const qint32 below = RecordTreeModel::nodeOf(treeView->currentIndex());
+    ASSERT_GE(below, 0);
+    EXPECT_GT(recordTree.depth(below), recordTree.depth(holder));
+    EXPECT_EQ(gridValue(QStringLiteral("001")), recordTree.recordKey(below).toString());
+    QTest::keyClick(treeView, Qt::Key_Home);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-1"));
+
+    // Collapsing everything and an open with auto-expand on lay the chain out again.
+    find<QToolButton>("SpeedButton_TreeCollapse")->click();
+    find<QAction>("N2_FileOpen")->trigger();
+    EXPECT_TRUE(window.treeAutoExpand());
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-1"));
+    const QModelIndex again = model->indexOfNode(recordTree.firstNodeWithKey(u"chain-40000"));
+    treeView->scrollTo(again);
+    clickNode(again);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-40000"));
 }
