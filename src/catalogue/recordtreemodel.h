@@ -12,10 +12,10 @@ namespace Corvella {
 // the tree is cleared or laid out, never told of single rows.
 //
 // A tree view lays out expanded items by recursing once per level, so a chain of records
-// thousands deep would run it out of stack. The model therefore nests nodes only down to
-// flattenDepth(): every node deeper than that is shown, in tree order, as a child of its
-// ancestor at that depth, its caption marked with its real level. Trees no deeper keep their
-// shape exactly.
+// thousands deep would run it out of stack. The model therefore nests nodes only down to a
+// fixed depth: every node deeper than that is shown, in tree order, as a child of its ancestor
+// at that depth, its caption marked with its real level. Trees no deeper keep their shape
+// exactly.
 class RecordTreeModel : public QAbstractItemModel, private RecordTreeObserver
 {
     Q_OBJECT
@@ -23,11 +23,12 @@ class RecordTreeModel : public QAbstractItemModel, private RecordTreeObserver
 public:
     enum Column { Caption, ColumnCount };
 
-    // The depth (0 for a top-level node) below which nodes are no longer nested. Real
-    // catalogues nest three or four levels. The view indents 20 pixels a level and cannot
-    // scroll sideways, so in the window at its first size (a tree some 430 pixels wide) rows
-    // nested much deeper than this start beyond its edge; the view's recursion stays thousands
-    // of times short of the main thread's stack.
+    // Nodes down to this depth (0 for a top-level node) are shown as the tree has them; a node
+    // at this depth lists all its descendants directly below it. Real catalogues nest three or
+    // four levels. The view indents 20 pixels a level and cannot scroll sideways, so in the
+    // window at its first size (a tree some 450 pixels wide) rows nested much deeper than this
+    // would start beyond its edge; and the view's recursion stays thousands of times short of
+    // the main thread's stack.
     static constexpr qint32 DefaultFlattenDepth = 8;
 
     explicit RecordTreeModel(RecordTree &tree, QObject *parent = nullptr, qint32 flattenDepth = DefaultFlattenDepth);
@@ -45,10 +46,6 @@ public:
     // "=", N its real level counted from 1, so the record key before the first "=" reads as ever.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
-    qint32 flattenDepth() const { return m_flattenDepth; }
-    // The node a node is shown under: its parent, or for a flattened node its ancestor at
-    // flattenDepth(); -1 for a top-level node.
-    qint32 shownParent(qint32 node) const;
     // The index of a node (column 0), invalid for -1 or a node outside the layout.
     QModelIndex indexOfNode(qint32 node) const;
     // The node of an index, -1 for an invalid one.
@@ -60,6 +57,9 @@ private:
     // Fills m_anchor and m_flattenedCount for the tree's current layout.
     void findFlattenedNodes();
     bool isFlattened(qint32 node) const { return m_tree.depth(node) > m_flattenDepth; }
+    // The node a node is shown under: its parent, or for a flattened node its ancestor at
+    // m_flattenDepth; -1 for a top-level node or a node outside the layout.
+    qint32 shownParent(qint32 node) const;
     int shownChildCount(qint32 node) const;
 
     RecordTree &m_tree;
