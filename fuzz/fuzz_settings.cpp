@@ -49,21 +49,36 @@ QStringList namesInText(QStringView text, bool sections)
 // characters that end a section name or make a line a comment, a section or another key.
 bool keepsSection(const QString &name)
 {
-    return !Trim(name).isEmpty() && !name.contains(u'\r') && !name.contains(u'\n') && !name.contains(u']');
+    return !Trim(name).isEmpty() && !name.contains(u'\r') && !name.contains(u'\n') && !name.contains(u']')
+        && !name.contains(QChar(0));
 }
 bool keepsKey(const QString &name)
 {
     const QStringView trimmed = Trim(name);
     return !trimmed.isEmpty() && !name.contains(u'\r') && !name.contains(u'\n') && !name.contains(u'=')
-        && !trimmed.startsWith(u';') && !trimmed.startsWith(u'[');
+        && !name.contains(QChar(0)) && !trimmed.startsWith(u';') && !trimmed.startsWith(u'[');
 }
 
-// The text a written value reads back as: line breaks become blanks, then trimmed.
+// The text a written value reads back as: line breaks and NULs become blanks, then trimmed.
 QString storedValue(const QString &value)
 {
     QString cleaned = value;
-    cleaned.replace(u'\r', u' ').replace(u'\n', u' ');
+    cleaned.replace(u'\r', u' ').replace(u'\n', u' ').replace(QChar(0), u' ');
     return Trim(cleaned).toString();
+}
+
+// The writers leave a file with NUL bytes alone (NUL code units in a UTF-16 file): it is no
+// text settings file.
+bool isTextFile(const QByteArray &bytes)
+{
+    const QByteArrayView view(bytes);
+    if (!view.startsWith("\xFF\xFE") && !view.startsWith("\xFE\xFF"))
+        return !view.contains('\0');
+    for (qsizetype i = 2; i + 1 < view.size(); i += 2) {
+        if (view[i] == 0 && view[i + 1] == 0)
+            return false;
+    }
+    return true;
 }
 
 // A UTF-16 file whose text has unpaired surrogates cannot be written back as it was: another
@@ -126,7 +141,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (CorvellaFuzz::ReadWholeFile(path) != original)
         Fail("a reader changed the file");
 
-    const bool checkable = keepsSection(section) && keepsKey(key) && rewritesFaithfully(original);
+    const bool checkable =
+        keepsSection(section) && keepsKey(key) && rewritesFaithfully(original) && isTextFile(original);
+
+    // A file that is no text settings file keeps every byte.
+    if (!isTextFile(original)) {
+        IniWriteString(path, section, key, value);
+        if (CorvellaFuzz::ReadWholeFile(path) != original)
+            Fail("a file with NUL bytes was written");
+    }
 
     IniWriteString(path, section, key, value);
     if (checkable) {

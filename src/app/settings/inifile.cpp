@@ -6,18 +6,24 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Corvella {
 
 namespace {
 
 // windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F. The one unassigned byte,
-// 0x98, maps to U+0098 so that rewriting such a file keeps every character it had.
+// 0x98, maps to U+0098 so that a line holding it encodes back to the same bytes.
 constexpr char16_t Cp1251High[64] = {
     0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
     0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
@@ -43,35 +49,217 @@ QString fromCp1251(QByteArrayView bytes)
     return text;
 }
 
-struct IniText
+// The windows-1251 bytes of the text, or nothing when a character has no byte there.
+std::optional<QByteArray> toCp1251(QStringView text)
 {
-    QString text;
-    bool byteOrderMark = false;
-};
-
-IniText decodeIni(const QByteArray &bytes)
-{
-    const QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF"))
-        return {QString::fromUtf8(view.sliced(3)), true};
-    if (view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF")) {
-        QStringDecoder decoder(view[0] == '\xFF' ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                               QStringConverter::Flag::Stateless);
-        return {decoder.decode(view.sliced(2)), true};
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        if (c < 0x80) {
+            bytes.append(char(c));
+        } else if (c >= 0x0410 && c <= 0x044F) {
+            bytes.append(char(0xC0 + (c - 0x0410)));
+        } else {
+            const char16_t *found = std::find(std::begin(Cp1251High), std::end(Cp1251High), c);
+            if (found == std::end(Cp1251High))
+                return std::nullopt;
+            bytes.append(char(0x80 + (found - std::begin(Cp1251High))));
+        }
     }
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8.decode(view);
-    if (!utf8.hasError())
-        return {std::move(text), false};
-    // Files edited with an 8-bit Cyrillic editor, as the settings file of old installations is.
-    return {fromCp1251(view), false};
+    return bytes;
 }
 
-QByteArray encodeIni(const IniText &ini)
+bool isAscii(QByteArrayView bytes)
 {
-    QByteArray bytes = ini.text.toUtf8();
-    if (ini.byteOrderMark)
-        bytes.prepend("\xEF\xBB\xBF");
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+std::optional<QString> fromUtf8Strict(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// How a file's bytes make characters. A UTF-16 file is one with its byte-order mark; every
+// other file is 8-bit, where each line is decoded on its own (below).
+enum class FileForm { EightBit, Utf8Mark, Utf16LE, Utf16BE };
+
+// How one line's bytes decode. Files are edited by hand with whatever editor is at hand, so a
+// UTF-8 file may carry a windows-1251 line and the other way round: a line of valid UTF-8 is
+// UTF-8, any other non-ASCII line windows-1251.
+enum class LineCode { Ascii, Utf8, Cp1251, Utf16 };
+
+struct Line
+{
+    QByteArray bytes;  // as in the file, without the line break
+    QByteArray ending; // the line break's bytes, empty for a last line without one
+    QString text;      // the decoded bytes
+    LineCode code = LineCode::Ascii;
+    bool changed = false; // bytes no longer match text: encoded anew when written
+};
+
+struct IniFile
+{
+    QByteArray original; // the file's bytes as read
+    FileForm form = FileForm::EightBit;
+    QByteArray mark;
+    std::vector<Line> lines;
+    bool isText = true; // false when a NUL byte (a NUL unit in UTF-16) says it is no text file
+};
+
+bool isUtf16(FileForm form)
+{
+    return form == FileForm::Utf16LE || form == FileForm::Utf16BE;
+}
+
+QString decodeUtf16(FileForm form, QByteArrayView bytes)
+{
+    QStringDecoder decoder(form == FileForm::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    return decoder.decode(bytes);
+}
+
+QByteArray encodeUtf16(FileForm form, QStringView text)
+{
+    QStringEncoder encoder(form == FileForm::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                           QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+void decodeLine(FileForm form, Line &line)
+{
+    if (isUtf16(form)) {
+        line.text = decodeUtf16(form, line.bytes);
+        line.code = LineCode::Utf16;
+    } else if (isAscii(line.bytes)) {
+        line.text = QString::fromLatin1(line.bytes);
+        line.code = LineCode::Ascii;
+    } else if (std::optional<QString> utf8 = fromUtf8Strict(line.bytes)) {
+        line.text = std::move(*utf8);
+        line.code = LineCode::Utf8;
+    } else {
+        line.text = fromCp1251(line.bytes);
+        line.code = LineCode::Cp1251;
+    }
+}
+
+// Lines end at CR LF, CR or LF. Line breaks are found on the bytes (on 2-byte units in UTF-16):
+// no byte of a UTF-8 or windows-1251 character is a CR or an LF, so the bytes between breaks are
+// each line's own, and a line nobody changes is written back exactly as it was.
+IniFile splitIni(const QByteArray &bytes)
+{
+    IniFile ini;
+    QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        ini.form = FileForm::Utf8Mark;
+    else if (view.startsWith("\xFF\xFE"))
+        ini.form = FileForm::Utf16LE;
+    else if (view.startsWith("\xFE\xFF"))
+        ini.form = FileForm::Utf16BE;
+    ini.mark = bytes.left(ini.form == FileForm::Utf8Mark ? 3 : ini.form == FileForm::EightBit ? 0 : 2);
+    view = view.sliced(ini.mark.size());
+
+    const qsizetype unit = isUtf16(ini.form) ? 2 : 1;
+    const bool bigEndian = ini.form == FileForm::Utf16BE;
+    // The character of the unit at position i, or -1 past the last whole unit.
+    const auto at = [&](qsizetype i) -> int {
+        if (i + unit > view.size())
+            return -1;
+        if (unit == 1)
+            return static_cast<unsigned char>(view[i]);
+        const auto lo = static_cast<unsigned char>(view[i + (bigEndian ? 1 : 0)]);
+        const auto hi = static_cast<unsigned char>(view[i + (bigEndian ? 0 : 1)]);
+        return lo | (hi << 8);
+    };
+
+    qsizetype start = 0;
+    const qsizetype size = view.size();
+    while (start < size) {
+        qsizetype end = start;
+        int c = at(end);
+        while (c >= 0 && c != '\r' && c != '\n') {
+            if (c == 0)
+                ini.isText = false;
+            end += unit;
+            c = at(end);
+        }
+        if (c < 0)
+            end = size; // an odd byte at the end of a UTF-16 file: see below
+        qsizetype next = end;
+        if (at(next) == '\r')
+            next += unit;
+        if (at(next) == '\n')
+            next += unit;
+        Line line;
+        line.bytes = view.sliced(start, end - start).toByteArray();
+        line.ending = view.sliced(end, next - end).toByteArray();
+        decodeLine(ini.form, line);
+        ini.lines.push_back(std::move(line));
+        start = next;
+    }
+    // Half a character cannot stay: whatever followed it would be read one byte off. The last
+    // line is written anew from its whole characters.
+    if (unit == 2 && size % 2 == 1)
+        ini.lines.back().changed = true;
+    return ini;
+}
+
+// What a new line is written in: UTF-16 in a UTF-16 file; windows-1251 in an 8-bit file whose
+// non-ASCII lines are all windows-1251, so an old installation's file stays readable to its
+// 8-bit editor; UTF-8 everywhere else (a new file, a UTF-8 file with or without its mark).
+LineCode newLineCode(const IniFile &ini)
+{
+    if (isUtf16(ini.form))
+        return LineCode::Utf16;
+    if (ini.form == FileForm::Utf8Mark)
+        return LineCode::Utf8;
+    bool anyCp1251 = false;
+    for (const Line &line : ini.lines) {
+        if (line.code == LineCode::Utf8)
+            return LineCode::Utf8;
+        anyCp1251 = anyCp1251 || line.code == LineCode::Cp1251;
+    }
+    return anyCp1251 ? LineCode::Cp1251 : LineCode::Utf8;
+}
+
+// The bytes of a changed or new line. A windows-1251 line stays windows-1251 when every
+// character has a byte there and the bytes would not read back as UTF-8; else it becomes UTF-8,
+// which the per-line decoding reads back as written.
+QByteArray encodeLine(FileForm form, LineCode newCode, const Line &line)
+{
+    LineCode code = line.code;
+    if (code == LineCode::Ascii)
+        code = newCode;
+    if (code == LineCode::Utf16)
+        return encodeUtf16(form, line.text);
+    if (code == LineCode::Cp1251) {
+        if (std::optional<QByteArray> bytes = toCp1251(line.text)) {
+            if (isAscii(*bytes) || !fromUtf8Strict(*bytes))
+                return *bytes;
+        }
+    }
+    return line.text.toUtf8();
+}
+
+QByteArray joinIni(const IniFile &ini)
+{
+    qsizetype total = ini.mark.size();
+    for (const Line &line : ini.lines)
+        total += line.bytes.size() + line.ending.size();
+    QByteArray bytes;
+    bytes.reserve(total);
+    bytes.append(ini.mark);
+    const LineCode newCode = newLineCode(ini);
+    for (const Line &line : ini.lines)
+        bytes.append(line.changed ? encodeLine(ini.form, newCode, line) : line.bytes).append(line.ending);
     return bytes;
 }
 
@@ -79,7 +267,7 @@ enum class LoadResult { Loaded, Missing, Unreadable };
 
 // The whole file in one access. Anything but a regular file of bounded size is left alone:
 // reading a folder, a device or a gigabyte of garbage must not hang or exhaust memory.
-LoadResult loadIni(const QString &path, IniText &ini)
+LoadResult loadIni(const QString &path, IniFile &ini)
 {
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -94,34 +282,9 @@ LoadResult loadIni(const QString &path, IniText &ini)
     const QByteArray bytes = file.read(info.size() + 1);
     if (bytes.size() > MaxIniFileSize || !file.atEnd() || file.error() != QFileDevice::NoError)
         return LoadResult::Unreadable;
-    ini = decodeIni(bytes);
+    ini = splitIni(bytes);
+    ini.original = bytes;
     return LoadResult::Loaded;
-}
-
-struct Line
-{
-    QString text;
-    QString ending; // "\r\n", "\r", "\n", or empty for a last line without one
-};
-
-std::vector<Line> splitLines(QStringView text)
-{
-    std::vector<Line> lines;
-    qsizetype start = 0;
-    const qsizetype size = text.size();
-    while (start < size) {
-        qsizetype end = start;
-        while (end < size && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        qsizetype next = end;
-        if (next < size && text[next] == u'\r')
-            ++next;
-        if (next < size && text[next] == u'\n')
-            ++next;
-        lines.push_back({text.mid(start, end - start).toString(), text.mid(end, next - end).toString()});
-        start = next;
-    }
-    return lines;
 }
 
 // The section name of a line "[name]" (trimmed), or nothing for any other line.
@@ -160,36 +323,30 @@ std::optional<QString> readValue(const QString &iniPath, const QString &section,
     const QStringView keyWanted = Trim(key);
     if (path.isEmpty() || sectionWanted.isEmpty() || keyWanted.isEmpty())
         return std::nullopt;
-    IniText ini;
+    IniFile ini;
     if (loadIni(path, ini) != LoadResult::Loaded)
         return std::nullopt;
-    const QStringView text(ini.text);
     bool inSection = false;
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\r' && text[end] != u'\n')
-            ++end;
-        const QStringView line = text.mid(start, end - start);
-        if (const auto name = sectionName(line)) {
+    for (const Line &line : ini.lines) {
+        if (const auto name = sectionName(line.text)) {
             if (inSection)
                 break; // only the first section of a name counts
             inSection = sameName(*name, sectionWanted);
         } else if (inSection) {
-            const qsizetype equals = keyLine(line, keyWanted);
+            const qsizetype equals = keyLine(line.text, keyWanted);
             if (equals >= 0)
-                return line.mid(equals + 1).toString();
+                return line.text.mid(equals + 1);
         }
-        start = end + 1;
     }
     return std::nullopt;
 }
 
-// Line breaks would cut a value into lines that read back as other keys.
+// Line breaks would cut a value into lines that read back as other keys, and a NUL would make
+// the file one that is no longer written.
 QString cleanName(const QString &text)
 {
     QString cleaned = text;
-    cleaned.replace(u'\r', u' ').replace(u'\n', u' ');
+    cleaned.replace(u'\r', u' ').replace(u'\n', u' ').replace(QChar(0), u' ');
     return Trim(cleaned).toString();
 }
 
@@ -204,25 +361,31 @@ IniWriteFunction &writeFunction()
     return function;
 }
 
-void writeValue(const QString &iniPath, const QString &section, const QString &key, const QString &value)
+Line newLine(const QString &text, const QByteArray &ending)
 {
-    const QString path = Trim(iniPath).toString();
-    const QString sectionWanted = cleanName(section);
-    const QString keyName = cleanName(key);
-    if (path.isEmpty() || sectionWanted.isEmpty() || keyName.isEmpty() || !DriveWritable(path))
-        return;
+    Line line;
+    line.text = text;
+    line.ending = ending;
+    line.changed = true;
+    return line;
+}
 
-    IniText ini;
-    if (loadIni(path, ini) == LoadResult::Unreadable)
-        return;
-    std::vector<Line> lines = splitLines(ini.text);
-    QString newline = QStringLiteral("\n");
-    for (const Line &line : lines) {
-        if (!line.ending.isEmpty()) {
-            newline = line.ending;
-            break;
-        }
+// The first line break of the file for the lines that are added, LF when it has none.
+QByteArray newlineOf(const IniFile &ini)
+{
+    for (const Line &line : ini.lines) {
+        if (!line.ending.isEmpty())
+            return line.ending;
     }
+    return isUtf16(ini.form) ? encodeUtf16(ini.form, u"\n") : QByteArray("\n");
+}
+
+// One value into the lines: replaced where the key stands, else added at the end of its
+// section, else in a new section at the end of the file.
+void setValue(IniFile &ini, const QString &sectionWanted, const QString &keyName, const QString &value)
+{
+    std::vector<Line> &lines = ini.lines;
+    const QByteArray newline = newlineOf(ini);
 
     qsizetype header = -1;
     qsizetype sectionEnd = qsizetype(lines.size());
@@ -240,55 +403,137 @@ void writeValue(const QString &iniPath, const QString &section, const QString &k
     const QString keyValue = keyName + u'=' + value;
     if (header >= 0) {
         qsizetype lastFilled = header;
-        bool replaced = false;
         for (qsizetype i = header + 1; i < sectionEnd; ++i) {
             const qsizetype equals = keyLine(lines[i].text, keyName);
             if (equals >= 0) {
-                lines[i].text = lines[i].text.left(equals + 1) + value;
-                replaced = true;
-                break;
+                const QString text = lines[i].text.left(equals + 1) + value;
+                if (text != lines[i].text) {
+                    lines[i].text = text;
+                    lines[i].changed = true;
+                }
+                return;
             }
             if (!Trim(lines[i].text).isEmpty())
                 lastFilled = i;
         }
-        if (!replaced) {
-            // After the section's last non-blank line, so blank lines between sections stay.
-            if (lines[lastFilled].ending.isEmpty())
-                lines[lastFilled].ending = newline;
-            lines.insert(lines.begin() + lastFilled + 1, Line{keyValue, newline});
-        }
-    } else {
-        bool anyFilled = false;
-        for (const Line &line : lines)
-            anyFilled = anyFilled || !Trim(line.text).isEmpty();
-        if (!lines.empty() && lines.back().ending.isEmpty())
-            lines.back().ending = newline;
-        if (anyFilled && !Trim(lines.back().text).isEmpty())
-            lines.push_back({QString(), newline});
-        lines.push_back({u'[' + sectionWanted + u']', newline});
-        lines.push_back({keyValue, newline});
+        // After the section's last non-blank line, so blank lines between sections stay.
+        if (lines[lastFilled].ending.isEmpty())
+            lines[lastFilled].ending = newline;
+        lines.insert(lines.begin() + lastFilled + 1, newLine(keyValue, newline));
+        return;
+    }
+    bool anyFilled = false;
+    for (const Line &line : lines)
+        anyFilled = anyFilled || !Trim(line.text).isEmpty();
+    if (!lines.empty() && lines.back().ending.isEmpty())
+        lines.back().ending = newline;
+    if (anyFilled && !Trim(lines.back().text).isEmpty())
+        lines.push_back(newLine(QString(), newline));
+    lines.push_back(newLine(u'[' + sectionWanted + u']', newline));
+    lines.push_back(newLine(keyValue, newline));
+}
+
+// The owner, group and permission bits of an existing file, to give its replacement.
+struct FileOwnership
+{
+    uid_t owner = 0;
+    gid_t group = 0;
+    mode_t mode = 0;
+};
+
+std::optional<FileOwnership> ownershipOf(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileOwnership{status.st_uid, status.st_gid, mode_t(status.st_mode & 07777)};
+}
+
+// The replacement is created by this process, so it is ours with the default mode; it takes the
+// old file's owner and bits before it is renamed over the old file, so there is no moment where
+// the settings file has other ones. When they cannot be given (only root may give a file away),
+// the file is not replaced.
+bool keepOwnership(QSaveFile &file, const FileOwnership &old)
+{
+    const int fd = file.handle();
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0)
+        return false;
+    if ((status.st_uid != old.owner || status.st_gid != old.group) && ::fchown(fd, old.owner, old.group) != 0)
+        return false;
+    return ::fchmod(fd, old.mode) == 0;
+}
+
+constexpr int LockWaitMilliseconds = 5000;
+// A close writes in milliseconds; a lock this old belongs to a writer that hangs or is gone
+// (a lock of a process that has ended is taken over at once).
+constexpr int LockStaleMilliseconds = 10000;
+
+bool writeEntries(const QString &iniPath, const QList<IniEntry> &entries)
+{
+    const QString path = Trim(iniPath).toString();
+    if (path.isEmpty() || entries.isEmpty())
+        return false;
+    QList<IniEntry> cleaned;
+    cleaned.reserve(entries.size());
+    for (const IniEntry &entry : entries) {
+        IniEntry clean{cleanName(entry.section), cleanName(entry.key), cleanName(entry.value)};
+        if (clean.section.isEmpty() || clean.key.isEmpty())
+            return false;
+        cleaned.append(std::move(clean));
+    }
+    if (!DriveWritable(path))
+        return false;
+
+    // A link to a settings file is edited at its target and stays a link; a link that leads
+    // nowhere is left alone (following it would create a file wherever it points).
+    const QFileInfo info(path);
+    QString target = path;
+    if (info.isSymLink()) {
+        target = info.canonicalFilePath();
+        if (target.isEmpty())
+            return false;
     }
 
-    IniText result;
-    result.byteOrderMark = ini.byteOrderMark;
-    qsizetype total = 0;
-    for (const Line &line : lines)
-        total += line.text.size() + line.ending.size();
-    result.text.reserve(total);
-    for (const Line &line : lines)
-        result.text.append(line.text).append(line.ending);
+    QLockFile lock(target + QStringLiteral(".lock"));
+    lock.setStaleLockTime(LockStaleMilliseconds);
+    if (!lock.tryLock(LockWaitMilliseconds))
+        return false;
+
+    IniFile ini;
+    const LoadResult loaded = loadIni(target, ini);
+    if (loaded == LoadResult::Unreadable || !ini.isText)
+        return false;
+    const std::optional<FileOwnership> ownership =
+        loaded == LoadResult::Loaded ? ownershipOf(target) : std::nullopt;
+    if (loaded == LoadResult::Loaded) {
+        // No owner's write bit: the file is kept as it is, also from root, who could rename a
+        // new file over it.
+        if (!ownership || !(ownership->mode & S_IWUSR)
+            || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+            return false;
+    }
+
+    for (const IniEntry &entry : cleaned)
+        setValue(ini, entry.section, entry.key, entry.value);
+    const QByteArray bytes = joinIni(ini);
+    if (loaded == LoadResult::Loaded && bytes == ini.original)
+        return true; // the file holds every value already: nothing to replace
 
     // The old file is replaced only by a complete new one, renamed over it in one step.
-    QSaveFile file(path);
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        return;
-    const QByteArray bytes = encodeIni(result);
+        return false;
+    if (ownership && !keepOwnership(file, *ownership)) {
+        file.cancelWriting();
+        return false;
+    }
     const bool written = writeFunction() ? writeFunction()(file, bytes) : plainWrite(file, bytes);
     if (!written) {
         file.cancelWriting();
-        return;
+        return false;
     }
-    file.commit();
+    return file.commit();
 }
 
 } // namespace
@@ -320,20 +565,25 @@ bool IniReadBool(const QString &iniPath, const QString &section, const QString &
     return number != 0;
 }
 
+bool IniWriteValues(const QString &iniPath, const QList<IniEntry> &entries)
+{
+    return writeEntries(iniPath, entries);
+}
+
 void IniWriteInteger(const QString &iniPath, const QString &section, const QString &key, int value)
 {
-    writeValue(iniPath, section, key, QString::number(value));
+    writeEntries(iniPath, {{section, key, QString::number(value)}});
 }
 
 void IniWriteString(const QString &iniPath, const QString &section, const QString &key,
                     const QString &value)
 {
-    writeValue(iniPath, section, key, cleanName(value));
+    writeEntries(iniPath, {{section, key, value}});
 }
 
 void IniWriteBool(const QString &iniPath, const QString &section, const QString &key, bool value)
 {
-    writeValue(iniPath, section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+    writeEntries(iniPath, {{section, key, value ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 void setIniWriteFunctionForTesting(IniWriteFunction write)

@@ -217,13 +217,14 @@ TEST_F(IniFile, WritesNothingForEmptyNames)
     EXPECT_TRUE(entries(folder()).isEmpty());
 }
 
-TEST_F(IniFile, RewritesInUtf8KeepingTheByteOrderMarkAndEveryCharacter)
+TEST_F(IniFile, RewriteKeepsTheByteOrderMarkAndEveryByteOfUntouchedLines)
 {
     setText("\xEF\xBB\xBF[S]\nk=1\n");
     IniWriteString(path(), QStringLiteral("S"), QStringLiteral("m"), QStringLiteral("Ёж"));
     EXPECT_EQ(text(), QByteArray("\xEF\xBB\xBF[S]\nk=1\nm=") + QStringLiteral("Ёж").toUtf8() + "\n");
 
-    // Every byte of windows-1251, the unassigned 0x98 too, reads back the same after a rewrite.
+    // Every byte of windows-1251, the unassigned 0x98 too, reads as its character and stays the
+    // same byte when another key is written.
     QByteArray all("[S]\nall=");
     for (int b = 0x80; b <= 0xFF; ++b)
         all.append(char(b));
@@ -233,8 +234,8 @@ TEST_F(IniFile, RewritesInUtf8KeepingTheByteOrderMarkAndEveryCharacter)
     ASSERT_EQ(before.size(), 128);
     EXPECT_EQ(before.at(0x40), QChar(0x0410));
     IniWriteInteger(path(), QStringLiteral("S"), QStringLiteral("n"), 1);
+    EXPECT_EQ(text(), all + "n=1\n");
     EXPECT_EQ(IniReadString(path(), QStringLiteral("S"), QStringLiteral("all"), QString(), false), before);
-    EXPECT_EQ(text(), QByteArray("[S]\nall=") + before.toUtf8() + "\nn=1\n");
 }
 
 TEST_F(IniFile, EveryCallIsItsOwnFileAccess)
@@ -276,19 +277,28 @@ TEST_F(IniFile, SettingsFileThatIsAFolderIsLeftAlone)
     EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
 }
 
-TEST_F(IniFile, BinaryGarbageReadsAsDefaultsAndTakesAWrite)
+TEST_F(IniFile, BinaryGarbageReadsAsDefaultsAndIsWrittenOnlyWithoutNulBytes)
 {
     QByteArray garbage(64 * 1024, '\0');
     QRandomGenerator random(2709);
     for (char &c : garbage)
         c = char(random.bounded(256));
     garbage.replace('[', '{').replace('=', '-'); // no section or key by chance
+    ASSERT_TRUE(garbage.contains('\0'));
     setText(garbage);
     EXPECT_EQ(IniReadInteger(path(), QStringLiteral("S"), QStringLiteral("k"), 6), 6);
     EXPECT_FALSE(IniReadBool(path(), QStringLiteral("S"), QStringLiteral("k"), false));
+    // NUL bytes: no text settings file, so it is left exactly as it is.
+    IniWriteInteger(path(), QStringLiteral("S"), QStringLiteral("k"), 9);
+    EXPECT_EQ(text(), garbage);
+
+    // Without them the bytes stay and the section follows them.
+    garbage.replace('\0', '\1');
+    setText(garbage);
     IniWriteInteger(path(), QStringLiteral("S"), QStringLiteral("k"), 9);
     EXPECT_EQ(IniReadInteger(path(), QStringLiteral("S"), QStringLiteral("k"), 6), 9);
-    EXPECT_TRUE(text().contains("[S]")); // appended after the garbage, whose line ends it follows
+    EXPECT_TRUE(text().startsWith(garbage));
+    EXPECT_TRUE(text().endsWith("[S]\nk=9\n"));
 }
 
 TEST_F(IniFile, TenMegabyteLineIsReadPastAndKept)
@@ -353,7 +363,8 @@ TEST_F(IniFile, FailedWriteLeavesTheOldFileWhole)
 
 TEST_F(IniFile, CrashInTheMiddleOfAWriteLeavesTheOldFileWhole)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Forked where it stands, so the child writes into this test's folder, not a new one of its own.
+    GTEST_FLAG_SET(death_test_style, "fast");
     setText("[S]\nk=1\nlong=" + QByteArray(64 * 1024, 'a') + "\n");
     const QByteArray before = text();
     const QString iniPath = path();
