@@ -51,28 +51,32 @@ LanguageSettings readLanguageSettings(const QString &iniPath, int itemCount)
 void writeSettings(const QString &iniPath, const StoredSettings &values)
 {
     const QString aboutRu = QStringLiteral("ABOUT_r");
-    IniWriteString(iniPath, aboutRu, QStringLiteral("Назначение"), AboutTitleRu.toString());
-    IniWriteString(iniPath, aboutRu, QStringLiteral("Версия"), AboutVersion.toString());
-    IniWriteString(iniPath, aboutRu, QStringLiteral("(c)"), AboutAuthorRu.toString());
-    IniWriteString(iniPath, aboutRu, QStringLiteral("http"), AboutAddress.toString());
-
     const QString aboutEn = QStringLiteral("ABOUT_e");
-    IniWriteString(iniPath, aboutEn, QStringLiteral("WhatIsIt"), AboutTitleEn.toString());
-    IniWriteString(iniPath, aboutEn, QStringLiteral("Version"), AboutVersion.toString());
-    IniWriteString(iniPath, aboutEn, QStringLiteral("(c)"), AboutAuthorEn.toString());
-    IniWriteString(iniPath, aboutEn, QStringLiteral("http"), AboutAddress.toString());
-
-    IniWriteBool(iniPath, BibTree, QStringLiteral("Tree_AutoExpand"), values.Tree_AutoExpand);
-    IniWriteBool(iniPath, BibRec, QStringLiteral("SGBR_AutoSize"), values.SGBR_AutoSize);
-    IniWriteBool(iniPath, BibRec, QStringLiteral("SGBR_YesSorted_Code"), values.SGBR_YesSorted_Code);
-    IniWriteInteger(iniPath, BibRec, QStringLiteral("FieldName_MaxWidth"), values.FieldName_MaxWidth);
-    IniWriteInteger(iniPath, BibRec, QStringLiteral("FieldName_MaxSize"), values.FieldName_MaxSize);
-    IniWriteString(iniPath, BibTree, QStringLiteral("Tree_FontName"), values.Tree_FontName);
-    IniWriteInteger(iniPath, BibTree, QStringLiteral("Tree_FontSize"), values.Tree_FontSize);
-    IniWriteString(iniPath, BibRec, QStringLiteral("BR_FontName"), values.BR_FontName);
-    IniWriteInteger(iniPath, BibRec, QStringLiteral("BR_FontSize"), values.BR_FontSize);
-    IniWriteInteger(iniPath, FormMain, QStringLiteral("Translate_Index"), values.Translate_Index);
-    IniWriteBool(iniPath, FormMain, QStringLiteral("YesTranslate"), values.YesTranslate);
+    const auto number = [](int value) { return QString::number(value); };
+    const auto truth = [](bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); };
+    // One locked access for the whole set: two windows closing at once, or a close cut short,
+    // leave one complete set in the file, never a mix.
+    IniWriteValues(iniPath, {
+        {aboutRu, QStringLiteral("Назначение"), AboutTitleRu.toString()},
+        {aboutRu, QStringLiteral("Версия"), AboutVersion.toString()},
+        {aboutRu, QStringLiteral("(c)"), AboutAuthorRu.toString()},
+        {aboutRu, QStringLiteral("http"), AboutAddress.toString()},
+        {aboutEn, QStringLiteral("WhatIsIt"), AboutTitleEn.toString()},
+        {aboutEn, QStringLiteral("Version"), AboutVersion.toString()},
+        {aboutEn, QStringLiteral("(c)"), AboutAuthorEn.toString()},
+        {aboutEn, QStringLiteral("http"), AboutAddress.toString()},
+        {BibTree, QStringLiteral("Tree_AutoExpand"), truth(values.Tree_AutoExpand)},
+        {BibRec, QStringLiteral("SGBR_AutoSize"), truth(values.SGBR_AutoSize)},
+        {BibRec, QStringLiteral("SGBR_YesSorted_Code"), truth(values.SGBR_YesSorted_Code)},
+        {BibRec, QStringLiteral("FieldName_MaxWidth"), number(values.FieldName_MaxWidth)},
+        {BibRec, QStringLiteral("FieldName_MaxSize"), number(values.FieldName_MaxSize)},
+        {BibTree, QStringLiteral("Tree_FontName"), values.Tree_FontName},
+        {BibTree, QStringLiteral("Tree_FontSize"), number(values.Tree_FontSize)},
+        {BibRec, QStringLiteral("BR_FontName"), values.BR_FontName},
+        {BibRec, QStringLiteral("BR_FontSize"), number(values.BR_FontSize)},
+        {FormMain, QStringLiteral("Translate_Index"), number(values.Translate_Index)},
+        {FormMain, QStringLiteral("YesTranslate"), truth(values.YesTranslate)},
+    });
 }
 
 } // namespace Corvella

@@ -63,12 +63,13 @@ struct LanguageSettings
 
 LanguageSettings readLanguageSettings(const QString &iniPath, int itemCount);
 
-// Stores the window's state at closing: the four keys of "ABOUT_r" and of "ABOUT_e", then
+// Stores the window's state at closing in one IniWriteValues (one lock, one drive probe, one
+// replacement of the file): the four keys of "ABOUT_r" and of "ABOUT_e", then
 // "Tree_AutoExpand", "SGBR_AutoSize", "SGBR_YesSorted_Code", "FieldName_MaxWidth",
 // "FieldName_MaxSize", "Tree_FontName", "Tree_FontSize", "BR_FontName", "BR_FontSize",
-// "Translate_Index", "YesTranslate", each a write of its own with its own drive probe. A file
-// written for the first time therefore has the sections ABOUT_r, ABOUT_e, BIB_TREE, BIB_REC,
-// FORM_MAIN in this order. Nothing is written where the drive does not accept files.
+// "Translate_Index", "YesTranslate", applied in this order. A file written for the first time
+// therefore has the sections ABOUT_r, ABOUT_e, BIB_TREE, BIB_REC, FORM_MAIN in this order.
+// Nothing is written where the drive does not accept files; a failed write keeps the old file.
 void writeSettings(const QString &iniPath, const StoredSettings &values);
 
 } // namespace Corvella

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <latch>
+#include <thread>
+
 using namespace Corvella;
 using namespace Corvella::Test;
 
@@ -210,26 +214,105 @@ TEST_F(Settings, SettingsFileThatIsAFolderGivesDefaultsAndStaysAFolder)
     EXPECT_EQ(readLanguageSettings(path(), 2).Translate_Index, 0);
 }
 
-TEST_F(Settings, CloseAfterAFailedWriteKeepsTheEarlierFile)
+TEST_F(Settings, CloseIsOneWriteAndAFailedOneKeepsTheEarlierFileWhole)
 {
     writeSettings(path(), sample());
     const QByteArray before = readBytes(path());
     int writes = 0;
-    // The fifth write of the close fails (a full disk); the others go through, each whole.
+    // A full disk: the new file is cut short and the write reports failure.
     setIniWriteFunctionForTesting([&](QIODevice &device, const QByteArray &bytes) {
-        if (++writes == 5)
-            return false;
-        return device.write(bytes) == bytes.size();
+        ++writes;
+        device.write(bytes.left(bytes.size() / 2));
+        return false;
     });
     StoredSettings changed = sample();
-    changed.Tree_AutoExpand = false; // the ninth write
+    changed.Tree_AutoExpand = false;
     changed.Translate_Index = 0;
     writeSettings(path(), changed);
     setIniWriteFunctionForTesting({});
-    EXPECT_EQ(writes, 19);
-    QByteArray expected = before;
-    expected.replace("Tree_AutoExpand=1", "Tree_AutoExpand=0").replace("Translate_Index=1", "Translate_Index=0");
-    EXPECT_EQ(readBytes(path()), expected);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(readBytes(path()), before);
+    EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
+}
+
+TEST_F(Settings, CloseKilledWhileWritingLeavesTheEarlierFileWhole)
+{
+    // Forked where it stands, so the child writes into this test's folder, not a new one of its own.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    writeSettings(path(), sample());
+    const QByteArray before = readBytes(path());
+    const QString iniPath = path();
+    // The process dies while the last value of the close goes to the file: every value before
+    // it must be lost with it, none may be in the file alone.
+    EXPECT_EXIT(
+        {
+            setIniWriteFunctionForTesting([](QIODevice &device, const QByteArray &bytes) {
+                if (!bytes.contains("YesTranslate=0"))
+                    return device.write(bytes) == bytes.size();
+                device.write(bytes.left(bytes.size() / 2));
+                static_cast<QFileDevice &>(device).flush();
+                std::_Exit(3);
+                return true;
+            });
+            StoredSettings changed = sample();
+            changed.Tree_AutoExpand = false;
+            changed.FieldName_MaxWidth = 77;
+            changed.YesTranslate = false;
+            writeSettings(iniPath, changed);
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EQ(readBytes(path()), before);
+
+    // The dead close's lock is taken over at once and leaves nothing behind.
+    writeSettings(path(), sample());
+    EXPECT_EQ(readBytes(path()), before);
+    StoredSettings changed = sample();
+    changed.FieldName_MaxWidth = 77;
+    writeSettings(path(), changed);
+    EXPECT_EQ(readTreeAndViewSettings(path()).FieldName_MaxWidth, std::optional<int>(77));
+    EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
+}
+
+// Two windows closing at once: each close is one locked read-modify-write, so the file ends
+// with one writer's complete set, never keys of both or keys missing.
+TEST_F(Settings, TwoClosesAtOnceLeaveOneCompleteSet)
+{
+    StoredSettings first = sample();
+    StoredSettings second = sample();
+    second.Tree_AutoExpand = false;
+    second.Tree_FontName = QStringLiteral("Second");
+    second.Tree_FontSize = 21;
+    second.SGBR_AutoSize = true;
+    second.SGBR_YesSorted_Code = false;
+    second.FieldName_MaxWidth = 222;
+    second.FieldName_MaxSize = 22;
+    second.BR_FontName = QStringLiteral("Second serif");
+    second.BR_FontSize = 23;
+    second.YesTranslate = false;
+    second.Translate_Index = 0;
+    writeSettings(path(), first);
+    const QByteArray firstBytes = readBytes(path());
+    QFile::remove(path());
+    writeSettings(path(), second);
+    const QByteArray secondBytes = readBytes(path());
+    ASSERT_EQ(QString::fromUtf8(firstBytes).count(u'='), 19);
+
+    for (int round = 0; round < 12; ++round) {
+        QFile::remove(path());
+        std::latch start(2);
+        const auto close = [&](const StoredSettings &values) {
+            start.arrive_and_wait();
+            writeSettings(path(), values);
+        };
+        std::thread a(close, std::cref(first));
+        std::thread b(close, std::cref(second));
+        a.join();
+        b.join();
+        const QByteArray bytes = readBytes(path());
+        EXPECT_TRUE(bytes == firstBytes || bytes == secondBytes) << "round " << round << ":\n"
+                                                                  << bytes.toStdString();
+        EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")}) << "round " << round;
+    }
 }
 
 } // namespace
