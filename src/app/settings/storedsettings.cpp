@@ -10,14 +10,9 @@ const QString BibTree = QStringLiteral("BIB_TREE");
 const QString BibRec = QStringLiteral("BIB_REC");
 const QString FormMain = QStringLiteral("FORM_MAIN");
 
-std::optional<int> ifPositive(int value)
+std::optional<int> ifInRange(int value, int low, int high)
 {
-    return value > 0 ? std::optional<int>(value) : std::nullopt;
-}
-
-std::optional<int> ifNotNegative(int value)
-{
-    return value >= 0 ? std::optional<int>(value) : std::nullopt;
+    return value >= low && value <= high ? std::optional<int>(value) : std::nullopt;
 }
 
 } // namespace
@@ -26,14 +21,14 @@ TreeAndViewSettings readTreeAndViewSettings(const QString &iniPath)
 {
     TreeAndViewSettings read;
     read.Tree_AutoExpand = IniReadBool(iniPath, BibTree, QStringLiteral("Tree_AutoExpand"), false);
-    read.Tree_FontSize = ifPositive(IniReadInteger(iniPath, BibTree, QStringLiteral("Tree_FontSize"), 0));
+    read.Tree_FontSize = ifInRange(IniReadInteger(iniPath, BibTree, QStringLiteral("Tree_FontSize"), 0), 1, MaxStoredFontSize);
     read.SGBR_AutoSize = IniReadBool(iniPath, BibRec, QStringLiteral("SGBR_AutoSize"), true);
     read.SGBR_YesSorted_Code = IniReadBool(iniPath, BibRec, QStringLiteral("SGBR_YesSorted_Code"), true);
     read.FieldName_MaxWidth =
-        ifNotNegative(IniReadInteger(iniPath, BibRec, QStringLiteral("FieldName_MaxWidth"), 0));
+        ifInRange(IniReadInteger(iniPath, BibRec, QStringLiteral("FieldName_MaxWidth"), 0), 0, MaxFieldNameWidth);
     read.FieldName_MaxSize =
-        ifNotNegative(IniReadInteger(iniPath, BibRec, QStringLiteral("FieldName_MaxSize"), 0));
-    read.BR_FontSize = ifPositive(IniReadInteger(iniPath, BibRec, QStringLiteral("BR_FontSize"), 0));
+        ifInRange(IniReadInteger(iniPath, BibRec, QStringLiteral("FieldName_MaxSize"), 0), 0, MaxFieldNameSize);
+    read.BR_FontSize = ifInRange(IniReadInteger(iniPath, BibRec, QStringLiteral("BR_FontSize"), 0), 1, MaxStoredFontSize);
     return read;
 }
 

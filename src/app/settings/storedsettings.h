@@ -17,6 +17,14 @@ inline constexpr QStringView AboutAuthorRu = u"© Corvella developers";
 inline constexpr QStringView AboutAuthorEn = u"© Corvella developers";
 inline constexpr QStringView AboutAddress = u"corvella.example.org";
 
+// The largest stored values that are applied. A font size up to what the font chooser offers
+// (so every size a user picks comes back); a field name column up to a width no screen exceeds
+// and a field name cut after this many characters at most. The spin boxes SE_FieldName_MaxWidth
+// and SE_FieldName_MaxSize accept 0 to these limits, so what they show and store reads back.
+inline constexpr int MaxStoredFontSize = 512;
+inline constexpr int MaxFieldNameWidth = 10000;
+inline constexpr int MaxFieldNameSize = 10000;
+
 // What the window holds at closing, stored as it is.
 struct StoredSettings
 {
@@ -34,17 +42,18 @@ struct StoredSettings
 };
 
 // The stored settings of the tree and the record view, with the defaults for anything missing
-// or unreadable. A value left empty is out of its rule: the window keeps what it has. The font
+// or unreadable. A value left empty is out of its rule (below or above its range): the window
+// keeps what it has. The font
 // names are stored but never applied, so they are not read.
 struct TreeAndViewSettings
 {
     bool Tree_AutoExpand = false;               // checks or clears CB_Tree_AutoExpand
-    std::optional<int> Tree_FontSize;           // set when greater than 0
+    std::optional<int> Tree_FontSize;           // set from 1 to MaxStoredFontSize
     bool SGBR_AutoSize = true;                  // CB_SGBR_AutoSize, then CB_SGBR_AutoSize1
     bool SGBR_YesSorted_Code = true;            // CB_SGBR_YesSorted_Code
-    std::optional<int> FieldName_MaxWidth;      // set when 0 or greater (0 when missing)
-    std::optional<int> FieldName_MaxSize;       // set when 0 or greater (0 when missing)
-    std::optional<int> BR_FontSize;             // set when greater than 0
+    std::optional<int> FieldName_MaxWidth;      // set from 0 to MaxFieldNameWidth (0 when missing)
+    std::optional<int> FieldName_MaxSize;       // set from 0 to MaxFieldNameSize (0 when missing)
+    std::optional<int> BR_FontSize;             // set from 1 to MaxStoredFontSize
 };
 
 // Reads, in this order and each in its own file access, "Tree_AutoExpand", "Tree_FontSize",

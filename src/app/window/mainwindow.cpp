@@ -121,7 +121,7 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, 
     return button;
 }
 
-// Spin boxes of the window have no limits of their own.
+// Spin boxes of the window have no limits of their own unless a stored value's rule sets them.
 QSpinBox *spinBox(QWidget *parent, const char *name, int value)
 {
     auto *box = named(new QSpinBox(parent), name);
@@ -673,11 +673,14 @@ QWidget *MainWindow::createSettingsPage()
     QHBoxLayout *namesRow = rowLayout(namesPanel, 0);
     namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxSize", QStringLiteral("Имена полей: Макс.размер = ")));
     m_fieldNameMaxSize = spinBox(namesPanel, "SE_FieldName_MaxSize", 0);
+    // The range the settings file's value is applied in: what is shown is stored and comes back.
+    m_fieldNameMaxSize->setRange(0, MaxFieldNameSize);
     namesRow->addWidget(m_fieldNameMaxSize);
     namesRow->addWidget(label(namesPanel, "Label_Chars", QStringLiteral("симв.")));
     namesRow->addSpacing(12);
     namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxW", QStringLiteral("Имена полей: Ширина колонок= ")));
     m_fieldNameMaxWidth = spinBox(namesPanel, "SE_FieldName_MaxWidth", 100);
+    m_fieldNameMaxWidth->setRange(0, MaxFieldNameWidth);
     namesRow->addWidget(m_fieldNameMaxWidth);
     namesRow->addWidget(label(namesPanel, "Label_Pixels", QStringLiteral("пикселей")));
     namesRow->addStretch(1);

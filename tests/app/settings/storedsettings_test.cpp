@@ -127,8 +127,8 @@ TEST_F(Settings, RestartRestoresSizesAndOptionsButNotFontNames)
 struct RuleCase
 {
     const char *value;
-    std::optional<int> fontSize;  // Tree_FontSize and BR_FontSize: greater than 0
-    std::optional<int> nameWidth; // FieldName_MaxWidth and FieldName_MaxSize: 0 or greater
+    std::optional<int> fontSize;  // Tree_FontSize and BR_FontSize: 1 to 512
+    std::optional<int> nameWidth; // FieldName_MaxWidth and FieldName_MaxSize: 0 to 10000
 };
 
 TEST_F(Settings, NumbersOutsideTheirRuleAreIgnored)
@@ -142,6 +142,12 @@ TEST_F(Settings, NumbersOutsideTheirRuleAreIgnored)
         {"abc", std::nullopt, 0},  // not a number: the default 0
         {"", std::nullopt, 0},
         {"12pt", std::nullopt, 0},
+        {"512", 512, 512},             // the largest size the font chooser offers
+        {"513", std::nullopt, 513},
+        {"10000", std::nullopt, 10000}, // the widest name column and longest name
+        {"10001", std::nullopt, std::nullopt},
+        {"100000", std::nullopt, std::nullopt},
+        {"2147483647", std::nullopt, std::nullopt},
     };
     for (const RuleCase &c : cases) {
         const QByteArray v(c.value);

@@ -1,4 +1,5 @@
 #include "app/session/session.h"
+#include "app/settings/storedsettings.h"
 #include "app/window/application.h"
 #include "app/window/directorylistbox.h"
 #include "app/window/filelistbox.h"
@@ -257,19 +258,22 @@ TEST_F(MainWindowTest, InitialStatesOfTheOptions)
         const char *name;
         int value;
         bool enabled;
+        int minimum;
+        int maximum;
     };
+    // The field name boxes take the range in which a stored value is applied at start.
     const Spin spins[] = {
-        {"SE_CodePage", 0, false},
-        {"SE_FieldName_MaxSize", 0, true},
-        {"SE_FieldName_MaxWidth", 0, true},
+        {"SE_CodePage", 0, false, INT_MIN, INT_MAX},
+        {"SE_FieldName_MaxSize", 0, true, 0, MaxFieldNameSize},
+        {"SE_FieldName_MaxWidth", 0, true, 0, MaxFieldNameWidth},
     };
     for (const Spin &s : spins) {
         auto *spin = find<QSpinBox>(s.name);
         ASSERT_NE(spin, nullptr);
         EXPECT_EQ(spin->value(), s.value) << s.name;
         EXPECT_EQ(spin->isEnabled(), s.enabled) << s.name;
-        EXPECT_EQ(spin->minimum(), INT_MIN) << s.name;
-        EXPECT_EQ(spin->maximum(), INT_MAX) << s.name;
+        EXPECT_EQ(spin->minimum(), s.minimum) << s.name;
+        EXPECT_EQ(spin->maximum(), s.maximum) << s.name;
     }
     EXPECT_EQ(BoxColour(find<QSpinBox>("SE_CodePage")), Silver);
     EXPECT_TRUE(find<QSpinBox>("SE_Tree_FontSize")->isReadOnly());

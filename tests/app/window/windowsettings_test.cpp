@@ -277,6 +277,14 @@ TEST_F(WindowSettingsTest, StoredValuesThatAreNoNumbersGiveTheDefaultsAndValuesO
          "[BIB_TREE]\nTree_AutoExpand=2\nTree_FontSize=0\n"
          "[BIB_REC]\nSGBR_AutoSize=0\nFieldName_MaxWidth=-3\nFieldName_MaxSize=-1\nBR_FontSize=-12\n",
          {true, false, false, true, 100, 0, false, QStringLiteral("RUS")}, 10, 10},
+        {"above their range",
+         "[BIB_TREE]\nTree_FontSize=100000\n"
+         "[BIB_REC]\nFieldName_MaxWidth=10001\nFieldName_MaxSize=2147483647\nBR_FontSize=513\n",
+         {false, true, true, true, 100, 0, false, QStringLiteral("RUS")}, 10, 10},
+        {"at the top of their range",
+         "[BIB_TREE]\nTree_FontSize=512\n"
+         "[BIB_REC]\nFieldName_MaxWidth=10000\nFieldName_MaxSize=10000\nBR_FontSize=512\n",
+         {false, true, true, true, 10000, 10000, false, QStringLiteral("RUS")}, 512, 512},
         {"hexadecimal and letter case",
          "[bib_tree]\ntree_fontsize=$E\n[Bib_Rec]\nbr_fontsize=0x0C\nfieldname_maxwidth=0X20\n",
          {false, true, true, true, 32, 0, false, QStringLiteral("RUS")}, 14, 12},
