@@ -110,6 +110,33 @@ constexpr char16_t ReplacementCharacter = 0xFFFD;
 // The bytes every decoding reads between two reports of its progress.
 constexpr qsizetype Chunk = qsizetype(4) << 20;
 
+std::atomic<DecodingProbe *> decodingProbe = nullptr;
+
+// Tells the probe, if any, around the read of one chunk.
+class ChunkRead
+{
+public:
+    ChunkRead(const uchar *begin, qsizetype size)
+        : m_probe(decodingProbe.load(std::memory_order_acquire)), m_begin(reinterpret_cast<const char *>(begin)),
+          m_size(size)
+    {
+        if (m_probe)
+            m_probe->beforeChunk(m_begin, m_size);
+    }
+    ~ChunkRead()
+    {
+        if (m_probe)
+            m_probe->afterChunk(m_begin, m_size);
+    }
+    ChunkRead(const ChunkRead &) = delete;
+    ChunkRead &operator=(const ChunkRead &) = delete;
+
+private:
+    DecodingProbe *m_probe;
+    const char *m_begin;
+    qsizetype m_size;
+};
+
 constexpr QStringConverter::Flags converterFlags =
     QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
 
@@ -166,10 +193,13 @@ char16_t *writeWithLineBreaks(const Char *s, qsizetype n, char16_t *d, Map map)
 // UTF-7 as Windows reads it: outside a "+...-" run every byte below 0x80 stands for itself,
 // control codes included (ICU's converter refuses those, but a record needs 0x1D-0x1F as they
 // are); bytes from 0x80 are invalid. A run is base64 of UTF-16 units and ends at the first
-// byte outside the alphabet; a "-" ending it is dropped, and "+-" is a plus sign. told(at)
-// hears, between runs, after about every 4 MiB and at the end, how many bytes are decoded.
+// byte outside the alphabet; a "-" ending it is dropped, and "+-" is a plus sign. Every byte is
+// read once, the state between bytes kept here, since the file may change while it is read.
+// The decoding ends before the first U+0000, which ends the text; nul is then the offset of the
+// byte where that character begins, else -1. told(at) hears, after about every 4 MiB and at the
+// end, how many bytes are decoded.
 template <typename Told>
-qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d, Told told)
+qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d, Told told, qsizetype &nul)
 {
     static const auto base64 = [] {
         std::array<signed char, 256> t{};
@@ -180,56 +210,92 @@ qsizetype decodeUtf7(const uchar *s, qsizetype n, char16_t *d, Told told)
         return t;
     }();
     const char16_t *start = d;
+    bool inRun = false;
+    bool runStart = false;
+    quint32 bits = 0;
+    int count = 0;
+    qsizetype unitStart = 0; // the byte holding the first bits of the unit being read
+    nul = -1;
     qsizetype i = 0;
-    qsizetype nextTell = Chunk;
-    while (i < n) {
-        if (i >= nextTell) {
-            told(i);
-            nextTell = i + Chunk;
-        }
-        const uchar c = s[i++];
-        if (c != '+') {
-            *d++ = c < 0x80 ? char16_t(c) : ReplacementCharacter;
-            continue;
-        }
-        if (i < n && s[i] == '-') {
-            *d++ = u'+';
-            ++i;
-            continue;
-        }
-        quint32 bits = 0;
-        int count = 0;
-        while (i < n && base64[s[i]] >= 0) {
-            bits = bits << 6 | quint32(base64[s[i++]]);
-            count += 6;
-            if (count >= 16) {
-                count -= 16;
-                *d++ = char16_t(bits >> count);
-                bits &= (1u << count) - 1;
+    do {
+        const qsizetype chunkEnd = std::min(n, i + Chunk);
+        {
+            ChunkRead read(s + i, chunkEnd - i);
+            for (; i < chunkEnd && nul < 0; ++i) {
+                const uchar c = s[i];
+                if (inRun) {
+                    const int value = base64[c];
+                    if (value >= 0) {
+                        if (count == 0)
+                            unitStart = i;
+                        bits = bits << 6 | quint32(value);
+                        count += 6;
+                        if (count >= 16) {
+                            count -= 16;
+                            const char16_t unit = char16_t(bits >> count);
+                            if (unit == 0) {
+                                nul = unitStart;
+                                break;
+                            }
+                            *d++ = unit;
+                            bits &= (1u << count) - 1;
+                            unitStart = i;
+                        }
+                        runStart = false;
+                        continue;
+                    }
+                    inRun = false;
+                    if (c == '-') {
+                        if (runStart)
+                            *d++ = u'+';
+                        continue;
+                    }
+                }
+                if (c == '+') {
+                    inRun = true;
+                    runStart = true;
+                    bits = 0;
+                    count = 0;
+                    continue;
+                }
+                if (c == 0) {
+                    nul = i;
+                    break;
+                }
+                *d++ = c < 0x80 ? char16_t(c) : ReplacementCharacter;
             }
         }
-        if (i < n && s[i] == '-')
-            ++i;
-    }
-    told(n);
+        told(nul < 0 ? i : nul);
+    } while (i < n && nul < 0);
     return d - start;
 }
 
 // UTF-8 in chunks of about 4 MiB, each cut before a byte that starts a character (or is
 // invalid anyway), so that every chunk decodes on its own exactly as within the whole; told(at)
-// after each chunk with the bytes decoded so far.
+// after each chunk with the bytes decoded so far. Only byte 0 decodes to U+0000, which ends the
+// text: the decoding ends before it, and nul is its offset (else -1).
 template <typename Told>
-qsizetype decodeUtf8(const uchar *s, qsizetype n, QChar *d, Told told)
+qsizetype decodeUtf8(const uchar *s, qsizetype n, QChar *d, Told told, qsizetype &nul)
 {
     QStringDecoder decoder(QStringConverter::Utf8, converterFlags);
     QChar *end = d;
-    for (qsizetype at = 0; at < n;) {
+    nul = -1;
+    for (qsizetype at = 0; at < n && nul < 0;) {
         qsizetype cut = std::min(n, at + Chunk);
         while (cut < n && cut > at && (s[cut] & 0xC0) == 0x80)
             --cut;
         if (cut == at)
             cut = std::min(n, at + Chunk);
-        end = decoder.appendToBuffer(end, QByteArrayView(s + at, cut - at));
+        {
+            // The byte at the cut is read again by the next chunk; should it have changed, the
+            // two chunks still decode on their own, each into no more units than its bytes.
+            ChunkRead read(s + at, cut - at);
+            if (const void *zero = std::memchr(s + at, 0, size_t(cut - at))) {
+                cut = static_cast<const uchar *>(zero) - s;
+                nul = cut;
+            }
+            end = decoder.appendToBuffer(end, QByteArrayView(s + at, cut - at));
+        }
         at = cut;
         told(at);
     }
@@ -315,8 +381,12 @@ qsizetype mapBytes(const uchar *s, qsizetype n, Out *d, const char16_t *map, boo
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i), _mm_unpacklo_epi8(v, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d + i + 8), _mm_unpackhi_epi8(v, zero));
         } else {
-            for (qsizetype k = i; k < i + 16; ++k)
-                d[k] = map[s[k]];
+            // From the block as loaded, not from the bytes again: the file may have changed
+            // since, and a CR written here would be one the count above never saw.
+            alignas(16) uchar block[16];
+            _mm_store_si128(reinterpret_cast<__m128i *>(block), v);
+            for (qsizetype k = 0; k < 16; ++k)
+                d[i + k] = map[block[k]];
         }
     }
 #endif
@@ -327,8 +397,10 @@ qsizetype mapBytes(const uchar *s, qsizetype n, Out *d, const char16_t *map, boo
 // than one chunk where the system has a second core, a second thread. The system clears every
 // fresh page it hands out, which for a big text costs more than decoding it; two threads
 // writing into their own chunks share that cost as well. Every chunk counts its own line
-// breaks, the byte before it telling whether a CR LF pair starts across its front edge, so the
-// chunks need nothing of each other. This thread tells consumed after each chunk it decodes
+// breaks, so the chunks need nothing of each other; a CR LF pair across a chunk's front edge is
+// joined afterwards from what each of the two chunks read. Every byte is read once: the file
+// may change while it is read, and the widening of line breaks writes exactly as many units
+// as the count made of the bytes it was given. This thread tells consumed after each chunk it decodes
 // how far the leading chunks are all done; it takes the first chunk before the second thread
 // starts, so consumed hears of the text before its end however the threads are scheduled.
 // With Out = uchar it copies the bytes instead.
@@ -381,6 +453,8 @@ public:
             breaks.cr += r.breaks.cr;
             breaks.lf += r.breaks.lf;
             breaks.crlf += r.breaks.crlf;
+            if (k > 0 && m_results[k - 1].breaks.lastWasCr && r.startsWithLf)
+                ++breaks.crlf;
             if (r.stop < chunkEnd(k)) {
                 m_decodedChunks = k + 1;
                 return {r.stop, breaks};
@@ -409,6 +483,7 @@ private:
     {
         LineBreakCount breaks;
         qsizetype stop = 0; // the NUL's index, or the chunk's end
+        bool startsWithLf = false;
         std::vector<qint32> ends;
         std::atomic<bool> done = false;
     };
@@ -425,9 +500,13 @@ private:
         const qsizetype begin = k * Chunk;
         const qsizetype end = chunkEnd(k);
         Result &r = m_results[k];
-        r.breaks.lastWasCr = begin > 0 && m_s[begin - 1] == Cr;
-        r.stop = begin + mapBytes(m_s + begin, end - begin, m_d + begin, m_map, m_asciiIsIdentity, r.breaks,
-                                  m_noteRecordEnds ? &r.ends : nullptr, begin);
+        {
+            ChunkRead read(m_s + begin, end - begin);
+            r.stop = begin + mapBytes(m_s + begin, end - begin, m_d + begin, m_map, m_asciiIsIdentity, r.breaks,
+                                      m_noteRecordEnds ? &r.ends : nullptr, begin);
+        }
+        // Taken from what was written, which is what was counted: the byte is not read again.
+        r.startsWithLf = r.stop > begin && m_d[begin] == Lf;
         if (r.stop < end) {
             qsizetype seen = m_nulChunk.load(std::memory_order_relaxed);
             while (k < seen && !m_nulChunk.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
@@ -502,6 +581,12 @@ struct TextDecoding::ByteTable
         for (int b = 0; b < 0x20; ++b)
             map[b] = char16_t(b);
         map[0x7F] = 0x7F;
+        // The decodings count line breaks and the NUL by byte and widen them by character:
+        // no other byte may give one.
+        for (int b = 0x20; b < 256; ++b) {
+            if (map[b] == Cr || map[b] == Lf || map[b] == 0)
+                map[b] = ReplacementCharacter;
+        }
         for (int b = 0; b < 0x80; ++b)
             asciiIsIdentity = asciiIsIdentity && map[b] == b;
         keepsAscii = asciiIsIdentity;
@@ -520,6 +605,11 @@ struct TextDecoding::ByteTable
         return table;
     }
 };
+
+DecodingProbe *SetDecodingProbe(DecodingProbe *probe)
+{
+    return decodingProbe.exchange(probe, std::memory_order_acq_rel);
+}
 
 QString UninitializedText(qsizetype length)
 {
@@ -593,10 +683,12 @@ qsizetype TextDecoding::storedLength(QByteArrayView bytes) const
 }
 
 bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed,
-                              RecordEnds *recordEnds) const
+                              RecordEnds *recordEnds, qsizetype *nulOffset) const
 {
     if (recordEnds)
         recordEnds->reset();
+    if (nulOffset)
+        *nulOffset = -1;
     const qsizetype skipped = !m_bom.isEmpty() && bytes.startsWith(m_bom) ? m_bom.size() : 0;
     bytes = bytes.sliced(skipped);
     const qsizetype n = bytes.size();
@@ -626,6 +718,8 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         const qsizetype added = breaks.added();
         if (cut + added > MaxTextUnits)
             return false;
+        if (cut < n && nulOffset)
+            *nulOffset = skipped + cut;
         out.truncate(cut);
         if (added != 0) {
             out.resize(cut + added);
@@ -652,10 +746,15 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         qsizetype cut = 0;
         for (qsizetype at = 0; cut == at && at < pairs;) {
             at = std::min(pairs, at + ChunkUnits);
-            while (cut < at && (d[cut] = unit(cut)) != 0)
-                ++cut;
+            {
+                ChunkRead read(s + 2 * cut, 2 * (at - cut));
+                while (cut < at && (d[cut] = unit(cut)) != 0)
+                    ++cut;
+            }
             told(2 * cut);
         }
+        if (cut < pairs && nulOffset)
+            *nulOffset = skipped + 2 * cut;
         // A last odd byte is half a character: it becomes U+FFFD, unless a NUL came before it.
         if (cut == pairs && n % 2 != 0)
             d[cut++] = ReplacementCharacter;
@@ -671,8 +770,11 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
         if (n > MaxTextUnits)
             return false;
         QString out = UninitializedText(n);
-        out.truncate(m_kind == Kind::Utf8 ? decodeUtf8(s, n, out.data(), told)
-                                          : decodeUtf7(s, n, reinterpret_cast<char16_t *>(out.data()), told));
+        qsizetype nul = -1;
+        out.truncate(m_kind == Kind::Utf8 ? decodeUtf8(s, n, out.data(), told, nul)
+                                          : decodeUtf7(s, n, reinterpret_cast<char16_t *>(out.data()), told, nul));
+        if (nul >= 0 && nulOffset)
+            *nulOffset = skipped + nul;
         if (!NormaliseTextInPlace(out))
             return false;
         text = std::move(out);
@@ -683,11 +785,11 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
 }
 
 bool TextDecoding::decodeInto(QByteArrayView bytes, FileText &text, const ConsumedBytes &consumed,
-                              RecordEnds *recordEnds) const
+                              RecordEnds *recordEnds, qsizetype *nulOffset) const
 {
     if (m_kind != Kind::SingleByte || !m_table->keepsAscii || !m_bom.isEmpty()) {
         QString out;
-        if (!decodeInto(bytes, out, consumed, recordEnds))
+        if (!decodeInto(bytes, out, consumed, recordEnds, nulOffset))
             return false;
         text = FileText(std::move(out));
         return true;
@@ -709,6 +811,8 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, FileText &text, const Consum
         ChunkedDecode<uchar> chunks(s, limit, store->data(), m_table->map, true, recordEnds != nullptr);
         const auto [cut, breaks] = chunks.run(consumed);
         if (breaks.added() == 0) {
+            if (nulOffset)
+                *nulOffset = cut < bytes.size() ? cut : -1;
             store->setSize(cut);
             if (recordEnds)
                 *recordEnds = chunks.recordEnds();
@@ -720,7 +824,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, FileText &text, const Consum
     // copy goes first, so that the bytes are not held twice beside it.
     store.reset();
     QString out;
-    if (!decodeInto(bytes, out, consumed))
+    if (!decodeInto(bytes, out, consumed, nullptr, nulOffset))
         return false;
     text = FileText(std::move(out));
     return true;

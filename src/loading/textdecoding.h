@@ -36,6 +36,20 @@ QString UninitializedText(qsizetype length);
 // of the bytes may release them.
 using ConsumedBytes = std::function<void(qsizetype)>;
 
+// A seam for tests: told before and after each chunk of bytes that a decoding reads (a chunk
+// being the bytes between two progress reports, the whole for short texts), so that a test can
+// change the bytes between reads as another program rewriting the file would. Calls may come
+// from two threads at once. No probe is set outside tests.
+class DecodingProbe
+{
+public:
+    virtual ~DecodingProbe() = default;
+    virtual void beforeChunk(const char *begin, qsizetype size) = 0;
+    virtual void afterChunk(const char *begin, qsizetype size) = 0;
+};
+// Sets the probe of every decoding, nullptr for none; returns the one set before.
+DecodingProbe *SetDecodingProbe(DecodingProbe *probe);
+
 // The 1-based positions of the record terminators (U+001D) in a stored text, ascending, when
 // its decoding found them on the way; empty when it could not tell them.
 using RecordEnds = std::optional<std::vector<qint32>>;
@@ -62,14 +76,16 @@ public:
     // The bytes are read once, in chunks taken from the front, telling consumed (when given, on
     // the calling thread, after every chunk it decodes) how far they are all read.
     // When recordEnds is given, a single-byte decoding that adds no line break sets it to the
-    // positions of the text's record terminators; otherwise it is left empty.
+    // positions of the text's record terminators; otherwise it is left empty. When nulOffset
+    // is given, it is set to the offset in bytes (mark included) of the NUL the text was cut
+    // before (for UTF-7, of the byte where that character begins), or to -1.
     bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {},
-                    RecordEnds *recordEnds = nullptr) const;
+                    RecordEnds *recordEnds = nullptr, qsizetype *nulOffset = nullptr) const;
     // The same into a file text, which a single-byte decoding whose table keeps ASCII holds as
     // bytes when no line break needs widening (see FileText). A text with line breaks to widen
     // is decoded again from the start, and consumed is told its progress anew.
     bool decodeInto(QByteArrayView bytes, FileText &text, const ConsumedBytes &consumed = {},
-                    RecordEnds *recordEnds = nullptr) const;
+                    RecordEnds *recordEnds = nullptr, qsizetype *nulOffset = nullptr) const;
     // The same, throwing Error when the text would be too long.
     QString decode(QByteArrayView bytes) const;
     // Length of the stored text of bytes without making it; single-byte decodings only (-1

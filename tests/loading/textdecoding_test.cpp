@@ -8,6 +8,11 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -371,6 +376,7 @@ namespace {
 QString plainCp1251(const QByteArray &bytes)
 {
     QString text;
+    text.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const uchar c = uchar(bytes[i]);
         if (c == 0)
@@ -565,7 +571,7 @@ TEST(DecodeBytes, Utf16AndUtf7DecodeAcrossTheirChunkEndsAsInOnePiece)
         }
     }
 
-    // UTF-7 tells its progress between the runs it reads, after about every 4 MiB.
+    // UTF-7 tells its progress after about every 4 MiB.
     QString cyrillic;
     while (cyrillic.size() < 2 * ChunkUnits)
         cyrillic += U("abc Жж ");
@@ -578,4 +584,129 @@ TEST(DecodeBytes, Utf16AndUtf7DecodeAcrossTheirChunkEndsAsInOnePiece)
     ASSERT_GE(told.size(), 2u);
     EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
     EXPECT_EQ(told.back(), bytes.size());
+}
+
+namespace {
+
+// Another program rewriting the file while it loads, seen through the decodings' probe: after
+// each chunk is read, change(offset, size) may alter the bytes; a chunk's read starts only
+// after the chunk before it has been read and changed, so every read is ordered as in the
+// worst case of two threads.
+class RewritingProbe final : public DecodingProbe
+{
+public:
+    RewritingProbe(QByteArray &bytes, std::function<void(qsizetype, qsizetype)> change)
+        : m_base(bytes.data()), m_change(std::move(change)), m_previous(SetDecodingProbe(this))
+    {
+    }
+    ~RewritingProbe() override { SetDecodingProbe(m_previous); }
+
+    void beforeChunk(const char *begin, qsizetype) override
+    {
+        const qsizetype offset = begin - m_base;
+        std::unique_lock lock(m_mutex);
+        const bool ready = m_ready.wait_for(lock, std::chrono::seconds(60), [&] {
+            return offset == 0 || m_readTo.count(offset) > 0;
+        });
+        EXPECT_TRUE(ready) << "the chunk before offset " << offset << " was never read";
+    }
+    void afterChunk(const char *begin, qsizetype size) override
+    {
+        const qsizetype offset = begin - m_base;
+        m_change(offset, size);
+        {
+            std::lock_guard lock(m_mutex);
+            m_readTo.insert(offset + size);
+        }
+        m_ready.notify_all();
+    }
+
+private:
+    char *m_base;
+    std::function<void(qsizetype, qsizetype)> m_change;
+    DecodingProbe *m_previous;
+    std::mutex m_mutex;
+    std::condition_variable m_ready;
+    std::set<qsizetype> m_readTo;
+};
+
+} // namespace
+
+TEST(TextDecoding, SingleByteDecodingTakesEveryByteFromOneReadWhenTheFileChangesWhileItLoads)
+{
+    // A file rewritten in place while it loads: the last byte of every 4 MiB chunk turns into a
+    // CR, or stops being one, right after its chunk was read, before the next chunk is read,
+    // whose first byte is LF. The count of line breaks must be the one of the bytes written,
+    // or the widening of the breaks writes before the text's buffer (which the sanitizer build
+    // reports) or leaves units unwritten at its front.
+    constexpr qsizetype Chunk = qsizetype(4) << 20;
+    constexpr qsizetype Chunks = 12;
+    QRandomGenerator random(1251);
+    QByteArray base(Chunks * Chunk, Qt::Uninitialized);
+    for (qsizetype i = 0; i < base.size(); ++i) {
+        const quint32 r = random.generate();
+        base[i] = r % 2 ? char(0xC0 + (r >> 8) % 64) : char(0x20 + (r >> 8) % 0x5E);
+    }
+    const struct
+    {
+        const char *name;
+        char before;
+        char after;
+    } cases[] = {
+        {"a CR appears", 'A', '\r'},
+        {"a CR goes", '\r', 'A'},
+    };
+    const TextDecoding cp1251 = TextDecoding::forCodePage(1251);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = base;
+        for (qsizetype k = 1; k < Chunks; ++k) {
+            bytes[k * Chunk - 1] = c.before;
+            bytes[k * Chunk] = '\n';
+        }
+        const QString expected = plainCp1251(bytes);
+        char *data = bytes.data();
+        RewritingProbe probe(bytes, [&](qsizetype offset, qsizetype size) { data[offset + size - 1] = c.after; });
+        QString text;
+        ASSERT_TRUE(cp1251.decodeInto(bytes, text));
+        ASSERT_EQ(text.size(), expected.size());
+        EXPECT_TRUE(text == expected);
+    }
+}
+
+TEST(TextDecoding, EveryDecodingStaysInItsBufferWhenTheBytesChangeBetweenChunks)
+{
+    // After each chunk is read, the bytes just after it are overwritten with line breaks, NULs,
+    // bytes that continue a UTF-8 sequence and the start of a UTF-7 run, so that what was read
+    // to choose the chunk's end is no longer there. Whatever the decodings make of that, the
+    // text stays inside its buffer and keeps the buffer's rule: no NUL, every break CR LF.
+    constexpr qsizetype Chunk = qsizetype(4) << 20;
+    QString letters;
+    while (letters.size() < Chunk + Chunk / 2)
+        letters += U("ab\r\nжЖ\x1D\n");
+    const QByteArray garbage("\n\x80\xBF\r\r\x80+AAAAAAAA\xD0\0\n", 17);
+    const struct
+    {
+        int entry;
+        const char *converter;
+    } cases[] = {{0, "windows-1251"}, {1, "UTF-8"}, {4, "UTF-7"}, {5, "UTF-16LE"}, {6, "UTF-16BE"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.converter);
+        QByteArray bytes = Encode(letters, c.converter);
+        char *data = bytes.data();
+        const qsizetype size = bytes.size();
+        RewritingProbe probe(bytes, [&](qsizetype offset, qsizetype read) {
+            for (qsizetype k = 0; k < garbage.size() && offset + read + k < size; ++k)
+                data[offset + read + k] = garbage[k];
+        });
+        const TextDecoding decoding = TextDecoding::forListIndex(c.entry);
+        QString text;
+        ASSERT_TRUE(decoding.decodeInto(bytes, text));
+        EXPECT_LE(text.size(), 2 * size);
+        EXPECT_FALSE(text.contains(QChar(0)));
+        EXPECT_TRUE(text == NormaliseText(text));
+        FileText fileText;
+        ASSERT_TRUE(decoding.decodeInto(bytes, fileText));
+        EXPECT_TRUE(fileText.toString() == NormaliseText(fileText.toString()));
+    }
 }
