@@ -4,7 +4,6 @@
 
 #include "core/text.h"
 
-#include <QFileInfo>
 
 namespace Corvella {
 
@@ -51,11 +50,11 @@ qsizetype ReferenceLists::LoadGroups(QStringList *list) const
 {
     if (!list)
         return 0;
-    const QString path = dataFile(u"rm_groups.txt");
-    // A folder of that name "exists" too; reading it then fails with a reason.
-    if (!QFileInfo::exists(path))
+    // A folder of that name fails with a reason; a FIFO or a device counts as missing.
+    std::optional<QStringList> lines = ReadListFileLines(dataFile(u"rm_groups.txt"));
+    if (!lines)
         return 0;
-    *list = ReadTextLines(path);
+    *list = std::move(*lines);
     return list->size();
 }
 
@@ -67,10 +66,10 @@ qsizetype ReferenceLists::LoadGroupFields(QStringView code, QStringList *list) c
     const QStringView trimmed = Trim(code);
     if (trimmed.isEmpty())
         return 0;
-    const QString path = dataFile(QStringLiteral("rm_fields_%1.txt").arg(trimmed));
-    if (!QFileInfo::exists(path))
+    std::optional<QStringList> lines = ReadListFileLines(dataFile(QStringLiteral("rm_fields_%1.txt").arg(trimmed)));
+    if (!lines)
         return 0;
-    *list = ReadTextLines(path);
+    *list = std::move(*lines);
     return list->size();
 }
 

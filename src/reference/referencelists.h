@@ -29,11 +29,13 @@ public:
     QString dataFile(QStringView fileName) const;
 
     // Replaces list's lines by those of "rm_groups.txt" and returns their number; 0, with the
-    // list untouched, when there is no list or no such file. Throws Corvella::Error when the file
+    // list untouched, when there is no list or no such file (a FIFO, a device or a socket of
+    // that name counts as none and is never opened). Throws Corvella::Error when the file
     // exists but cannot be read.
     qsizetype LoadGroups(QStringList *list) const;
     // Empties list, then fills it with the lines of "rm_fields_<trimmed code>.txt" and returns
-    // their number; 0 when there is no list, the trimmed code is empty or the file is missing.
+    // their number; 0 when there is no list, the trimmed code is empty or the file is missing
+    // (or is a FIFO, a device or a socket).
     // Throws Corvella::Error when the file exists but cannot be read.
     qsizetype LoadGroupFields(QStringView code, QStringList *list) const;
 

@@ -1,9 +1,12 @@
 #include "textlines.h"
 
 #include "core/error.h"
+#include "core/regularfile.h"
 
 #include <QFile>
 #include <QStringDecoder>
+
+#include <unistd.h>
 
 namespace Corvella {
 
@@ -89,15 +92,47 @@ QStringList SplitTextLines(QStringView text)
     return lines;
 }
 
-QStringList ReadTextLines(const QString &path)
+namespace {
+
+QString cannotOpenMessage(const QString &path, const QString &reason)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(path, file.errorString()));
+    return QStringLiteral("Cannot open file \"%1\": %2").arg(path, reason);
+}
+
+// The lines of the regular file behind handle, which this closes.
+QStringList readLines(const QString &path, int handle)
+{
+    QFile file;
+    if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(handle);
+        throw Error(cannotOpenMessage(path, file.errorString()));
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error(QStringLiteral("Cannot read file \"%1\": %2").arg(path, file.errorString()));
     return SplitTextLines(DecodeTextFileBytes(bytes));
+}
+
+} // namespace
+
+QStringList ReadTextLines(const QString &path)
+{
+    const RegularFileOpen opened = OpenRegularFile(path);
+    if (opened.special)
+        throw Error(cannotOpenMessage(path, QStringLiteral("not a regular file but a FIFO, a device or a socket")));
+    if (opened.handle < 0)
+        throw Error(cannotOpenMessage(path, SystemErrorText(opened.error)));
+    return readLines(path, opened.handle);
+}
+
+std::optional<QStringList> ReadListFileLines(const QString &path)
+{
+    const RegularFileOpen opened = OpenRegularFile(path);
+    if (opened.special || opened.isMissing())
+        return std::nullopt;
+    if (opened.handle < 0)
+        throw Error(cannotOpenMessage(path, SystemErrorText(opened.error)));
+    return readLines(path, opened.handle);
 }
 
 } // namespace Corvella

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 // Reading the reference and translation files: text lines in UTF-8, UTF-16 or the 8-bit
 // Cyrillic code page.
 namespace Corvella {
@@ -21,7 +23,14 @@ QString DecodeTextFileBytes(QByteArrayView bytes);
 QStringList SplitTextLines(QStringView text);
 
 // All lines of the file at path, decoded as DecodeTextFileBytes does. Throws Corvella::Error,
-// naming the path and the reason, when the file cannot be opened or read.
+// naming the path and the reason, when the file cannot be opened or read, or is a FIFO, a
+// device or a socket, which is never read.
 QStringList ReadTextLines(const QString &path);
+
+// The lines of a list file read at start or at a click: as ReadTextLines, but nothing when no
+// file is at path or the path names a FIFO, a device or a socket (one would wait for a writer,
+// another never end): those count as missing. A folder or a file that cannot be read still
+// throws.
+std::optional<QStringList> ReadListFileLines(const QString &path);
 
 } // namespace Corvella

@@ -5,7 +5,6 @@
 #include "core/error.h"
 #include "core/text.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QMetaEnum>
 #include <QMetaProperty>
@@ -405,13 +404,10 @@ int TranslateForm(QObject *window, QStringView dataFolder, QStringView language,
         return 0;
     if (!folder.endsWith(u'/') && !folder.endsWith(u'\\'))
         folder += u'/';
-    const QString path = folder + fileName;
-    if (!QFileInfo::exists(path))
+    const std::optional<QStringList> lines = ReadListFileLines(folder + fileName);
+    if (!lines || lines->isEmpty())
         return 0;
-    const QStringList lines = ReadTextLines(path);
-    if (lines.isEmpty())
-        return 0;
-    return TranslateComponents(window, &lines, language, attributes);
+    return TranslateComponents(window, &*lines, language, attributes);
 }
 
 int ApplyTranslation(QObject *window, QStringView dataFolder, bool translationAllowed,

@@ -80,7 +80,8 @@ int TranslateComponents(QObject *window, const QStringList *lines, QStringView l
                         const PartAttributes &attributes = PartAttributes::standard());
 
 // Reads TranslationFileName(window's object name) in dataFolder and applies it with
-// TranslateComponents; 0 when there is no window, no name, no folder, no file or no line.
+// TranslateComponents; 0 when there is no window, no name, no folder, no file (a FIFO, a
+// device or a socket counts as none) or no line.
 // Throws Corvella::Error when the file exists but cannot be read.
 int TranslateForm(QObject *window, QStringView dataFolder, QStringView language,
                   const PartAttributes &attributes = PartAttributes::standard());

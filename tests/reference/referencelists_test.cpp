@@ -1,5 +1,6 @@
 #include "reference/referencelists.h"
 #include "reference/textlines.h"
+#include "reference/translation.h"
 
 #include "core/error.h"
 #include "core/record.h"
@@ -7,11 +8,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Corvella;
 
@@ -189,6 +199,84 @@ TEST(ReferenceLists, UnreadableGroupFileRaisesAnError)
     ASSERT_TRUE(QDir(dir.path()).mkdir("rm_groups.txt"));
     ReferenceLists lists(dir.path());
     EXPECT_THROW(lists.LoadReferenceLists(), Error);
+}
+
+namespace {
+
+// Runs read on another thread and waits a generous while. A read that waits on the FIFO for a
+// writer is let go by opening the FIFO for writing, and the test fails.
+void withoutWaitingOn(const QString &fifo, const std::function<void()> &read)
+{
+    auto done = std::async(std::launch::async, read);
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the read waited for a writer of " << fifo.toStdString();
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        done.wait();
+        if (writer >= 0)
+            ::close(writer);
+    }
+    done.get();
+}
+
+} // namespace
+
+TEST(ReferenceLists, FifosAndDevicesCountAsMissingListFilesAndAreNeverRead)
+{
+    // A list file that is a FIFO would hold the start until a writer came; one that is a link
+    // to /dev/zero would be read until memory ran out. Each counts as a missing file: the
+    // defaults stay, the other lists load.
+    const struct
+    {
+        const char *name; // the list file made special
+        bool toZero;      // a link to /dev/zero, else a FIFO (behind a link for field lists)
+    } cases[] = {
+        {"rm_groups.txt", false},
+        {"rm_groups.txt", true},
+        {"rm_fields_00.txt", false},
+        {"rm_fields_00.txt", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.toZero ? " linked to /dev/zero" : " as a FIFO"));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        writeUtf8(dir, "rm_fields_00.txt", {u"100=Общие данные"_qs});
+        writeUtf8(dir, "rm_fields_01.txt", {u"101=Язык"_qs});
+        const QString special = dir.filePath(c.name);
+        const bool groups = QByteArrayView(c.name) == "rm_groups.txt";
+        QFile::remove(special);
+        // The group list is the FIFO itself, a field list a link to one.
+        const QString fifo = groups ? special : dir.filePath("pipe");
+        if (c.toZero) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), special));
+        } else {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+            if (!groups) {
+                ASSERT_TRUE(QFile::link(fifo, special));
+            }
+        }
+        const QString waitedOn = fifo;
+
+        ReferenceLists lists(dir.path());
+        withoutWaitingOn(waitedOn, [&] { lists.LoadReferenceLists(); });
+        EXPECT_EQ(lists.groups(), DefaultReferenceGroups());
+        const bool fieldsGone = !groups;
+        EXPECT_EQ(lists.dictionary(), fieldsGone ? QStringList{u"101=Язык"_qs}
+                                                 : QStringList({u"100=Общие данные"_qs, u"101=Язык"_qs}));
+        lists.setSelectedGroup(0);
+        withoutWaitingOn(waitedOn, [&] { lists.RM_List_GClick(); });
+        EXPECT_EQ(lists.fields().size(), fieldsGone ? 0 : 1);
+    }
+
+    // The translation file likewise.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath("Form_Main_trn.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QObject window;
+    window.setObjectName(QStringLiteral("Form_Main"));
+    int applied = -1;
+    withoutWaitingOn(fifo, [&] { applied = TranslateForm(&window, dir.path(), u"ENG"); });
+    EXPECT_EQ(applied, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
