@@ -3,18 +3,19 @@
 
 #include "core/error.h"
 #include "core/record.h"
+#include "core/regularfile.h"
 #include "core/text.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 #if defined(Q_OS_UNIX)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 namespace Corvella {
@@ -36,8 +37,17 @@ class FileBytes
 public:
     explicit FileBytes(const QString &path) : m_path(path), m_file(path)
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        // A FIFO would hold the window until a writer came, and a device such as /dev/zero
+        // would be read until memory ran out: only a regular file is opened.
+        const RegularFileOpen opened = OpenRegularFile(path);
+        if (opened.special)
+            throw Error(cannotReadMessage(path, QStringLiteral("это не обычный файл, а канал, устройство или сокет")));
+        if (opened.handle < 0)
+            throw Error(cannotReadMessage(path, SystemErrorText(opened.error)));
+        if (!m_file.open(opened.handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(opened.handle);
             throw Error(cannotReadMessage(path, m_file.errorString()));
+        }
         const qint64 size = m_file.size();
         if (size > 0) {
             if (uchar *mapped = m_file.map(0, size)) {
@@ -180,12 +190,17 @@ FileTextLoader::FileTextLoader(TextBuffer &buffer, CharsetOptions &options, Reco
 {
 }
 
-void FileTextLoader::LoadFileText(const QString &path)
+LoadFindings FileTextLoader::LoadFileText(const QString &path)
 {
     m_buffer.clear();
-    if (path.isEmpty() || !QFileInfo::exists(path))
-        return;
+    const int pathError = PathError(path);
+    if (IsMissingError(pathError))
+        return {};
     BusyGuard busy(m_busy);
+    // Something may be there, but the system cannot say: a name too long, a folder on the way
+    // that may not be searched.
+    if (pathError != 0)
+        throw Error(cannotReadMessage(path, SystemErrorText(pathError)));
     // The file is read once; the detection and the store below both decode from these bytes.
     FileBytes file(path);
     if (m_options.autodetect()) {
@@ -199,12 +214,13 @@ void FileTextLoader::LoadFileText(const QString &path)
             if (chosen.isSingleByte()) {
                 FileText text;
                 RecordEnds recordEnds;
-                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
+                qsizetype nulOffset = -1;
+                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds, &nulOffset))
                     throw Error(tooLongMessage(path));
                 detectCharSet(file.bytes());
                 file.checkRead();
                 m_buffer.store(std::move(text), std::move(recordEnds));
-                return;
+                return findings(file, nulOffset);
             }
             const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(file.bytes());
             if (length > MaxTextUnits)
@@ -212,20 +228,29 @@ void FileTextLoader::LoadFileText(const QString &path)
         }
         detectCharSet(file.bytes());
     } else if (m_options.useCodePage() && m_options.codePage() >= 0) {
-        store(file, TextDecoding::forCodePage(m_options.codePage()), path);
-        return;
+        return store(file, TextDecoding::forCodePage(m_options.codePage()), path);
     }
-    store(file, TextDecoding::forListIndex(m_options.charSetIndex()), path);
+    return store(file, TextDecoding::forListIndex(m_options.charSetIndex()), path);
 }
 
-void FileTextLoader::store(FileBytes &file, const TextDecoding &decoding, const QString &path)
+LoadFindings FileTextLoader::store(FileBytes &file, const TextDecoding &decoding, const QString &path)
 {
     FileText text;
     RecordEnds recordEnds;
-    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds))
+    qsizetype nulOffset = -1;
+    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds, &nulOffset))
         throw Error(tooLongMessage(path));
     file.checkRead();
     m_buffer.store(std::move(text), std::move(recordEnds));
+    return findings(file, nulOffset);
+}
+
+LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset) const
+{
+    LoadFindings found;
+    if (nulOffset >= 0 && nulOffset < file.bytes().size())
+        found.cutAtNul = TextCutAtNul{m_buffer.text().size(), nulOffset, file.bytes().size() - nulOffset};
+    return found;
 }
 
 int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const

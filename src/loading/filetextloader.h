@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 namespace Corvella {
 
 class FileBytes;
@@ -23,6 +25,26 @@ inline constexpr char16_t MessageNoField100a[] = u"Ошибка: Поле <100> 
 // known code (or data too short to hold them) the entry is 1, UTF-8.
 int CharSetEntryForCodes(QStringView subfieldData);
 
+// A text that ends at the file's first NUL, as the buffer's rule has it, although the file goes
+// on: the user sees less than the file holds.
+struct TextCutAtNul
+{
+    // Where the text ends: its length in 16-bit units, the position the NUL would have had.
+    qsizetype textPosition = 0;
+    // Offset of the NUL in the file (for UTF-7, of the byte where the NUL character begins).
+    qint64 byteOffset = 0;
+    // Bytes of the file not shown: from the NUL to the end.
+    qint64 bytesNotShown = 0;
+
+    friend bool operator==(const TextCutAtNul &, const TextCutAtNul &) = default;
+};
+
+// What a load found that the text alone does not tell.
+struct LoadFindings
+{
+    std::optional<TextCutAtNul> cutAtNul;
+};
+
 // Loads a file into the text buffer in the character set that the options choose, detecting it
 // from the first record's field 100 when the options say so.
 class FileTextLoader
@@ -33,16 +55,21 @@ public:
 
     // Empties the buffer and, when something exists at path, stores the file's text in it
     // while the busy state is on. Throws Error naming the path and the reason when the file
-    // cannot be read or its text would not fit in the buffer; the buffer then stays empty.
-    // Pending events run between the chunks of a single-byte decoding.
-    void LoadFileText(const QString &path);
+    // cannot be read (a folder, a FIFO or a device among others, which are never read; a path
+    // the system cannot look up, such as one with a name too long) or its text would not fit
+    // in the buffer; the buffer then stays empty.
+    // Pending events run between the chunks of a single-byte decoding. Returns what the load
+    // found about the stored text.
+    LoadFindings LoadFileText(const QString &path);
 
 private:
     void detectCharSet(QByteArrayView bytes);
     // The list entry the detection over these bytes will leave chosen, found without its
     // messages or its tables.
     int charSetIndexAfterDetection(QByteArrayView bytes) const;
-    void store(FileBytes &file, const TextDecoding &decoding, const QString &path);
+    LoadFindings store(FileBytes &file, const TextDecoding &decoding, const QString &path);
+    // The findings of a text just stored from the file's bytes, cut before nulOffset or not.
+    LoadFindings findings(const FileBytes &file, qsizetype nulOffset) const;
 
     TextBuffer &m_buffer;
     CharsetOptions &m_options;

@@ -12,7 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <future>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Corvella;
 using namespace Corvella::Test;
@@ -359,7 +366,9 @@ TEST_F(FileTextLoaderTest, MissingFileLeavesTheBufferEmptyAndNothingBusy)
     ASSERT_EQ(buffer.text().toString(), U("some text"));
     busy.changes.clear();
     messages.messages.clear();
-    for (const QString &path : {QDir(dir.path()).filePath("missing.iso"), QString()}) {
+    // A path through a file, as if it were a folder, leads nowhere too.
+    for (const QString &path : {QDir(dir.path()).filePath("missing.iso"), QString(),
+                                QDir(dir.path()).filePath("first.iso/inside.iso")}) {
         loader.LoadFileText(path);
         EXPECT_TRUE(buffer.text().isEmpty());
         EXPECT_TRUE(busy.changes.empty());
@@ -415,6 +424,108 @@ TEST_F(FileTextLoaderTest, UnreadablePathThrowsErrorNamingItAndEndsTheBusyState)
             EXPECT_TRUE(buffer.text().isEmpty());
         }
     }
+}
+
+namespace {
+
+// Runs load on another thread and waits a generous while. An open that waits on a FIFO for a
+// writer is let go by opening the FIFO for writing, and the test fails.
+void withoutWaitingOn(const QString &fifo, const std::function<void()> &load)
+{
+    auto done = std::async(std::launch::async, load);
+    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
+        ADD_FAILURE() << "the open waited for a writer of " << fifo.toStdString();
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        done.wait();
+        if (writer >= 0)
+            ::close(writer);
+    }
+    done.get();
+}
+
+} // namespace
+
+TEST_F(FileTextLoaderTest, FifosDevicesAndLinksToThemAreRefusedWithoutWaitingOrReading)
+{
+    // A FIFO would hold the open until a writer came; /dev/zero would be read until memory ran
+    // out. Both are refused at once, named in the error, whatever the decoding.
+    loader.LoadFileText(write("good.iso", "previous text"));
+    const QString fifo = QDir(dir.path()).filePath("fifo.iso");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString linkToFifo = QDir(dir.path()).filePath("fifo-link.iso");
+    const QString linkToZero = QDir(dir.path()).filePath("zero-link.iso");
+    ASSERT_TRUE(QFile::link(fifo, linkToFifo));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), linkToZero));
+    for (const QString &path : {fifo, linkToFifo, linkToZero, QStringLiteral("/dev/zero")}) {
+        SCOPED_TRACE(path.toStdString());
+        for (bool detection : {true, false}) {
+            options.setAutodetect(detection);
+            busy.changes.clear();
+            withoutWaitingOn(fifo, [&] {
+                try {
+                    loader.LoadFileText(path);
+                    ADD_FAILURE() << "no error";
+                } catch (const Error &e) {
+                    EXPECT_TRUE(e.text().contains(path)) << e.what();
+                    EXPECT_TRUE(e.text().contains(QStringLiteral("не обычный файл"))) << e.what();
+                }
+            });
+            EXPECT_EQ(busy.changes, BusyOnce);
+            EXPECT_TRUE(buffer.text().isEmpty());
+        }
+    }
+}
+
+TEST_F(FileTextLoaderTest, NameTooLongIsReportedWithTheSystemsReason)
+{
+    // The system cannot look such a path up; it is no missing file, and the error says why.
+    const QString path = QDir(dir.path()).filePath(QString(300, u'a') + QStringLiteral(".iso"));
+    busy.changes.clear();
+    try {
+        loader.LoadFileText(path);
+        ADD_FAILURE() << "no error";
+    } catch (const Error &e) {
+        EXPECT_TRUE(e.text().contains(path)) << e.what();
+        EXPECT_TRUE(e.text().contains(qt_error_string(ENAMETOOLONG))) << e.what();
+    }
+    EXPECT_EQ(busy.changes, BusyOnce);
+}
+
+TEST_F(FileTextLoaderTest, TextCutAtNulIsFoundWithItsPlaceAndTheBytesNotShown)
+{
+    // Two records, a NUL in the middle of the second after a lone LF (which the text widens):
+    // the text keeps what comes before the NUL, and the load tells where the text ends, where
+    // the NUL is in the file and how many bytes are not shown, in every decoding.
+    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    const QString before = record + record.first(40) + U("x\n");
+    const QString after = U("y") + record.sliced(40);
+    const struct
+    {
+        int entry;
+        const char *converter;
+        qsizetype runMark; // UTF-7 writes the NUL as a run: "+" comes before its first byte
+    } cases[] = {{0, "windows-1251", 0}, {2, "IBM866", 0}, {1, "UTF-8", 0},
+                 {4, "UTF-7", 1},        {5, "UTF-16LE", 0}, {6, "UTF-16BE", 0}};
+    options.setAutodetect(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.converter);
+        options.setCharSetIndex(c.entry);
+        const QByteArray bytes = Encode(before + QChar(0) + after, c.converter);
+        const qint64 offset = Encode(before, c.converter).size() + c.runMark;
+        const LoadFindings found = loader.LoadFileText(write("cut.iso", bytes));
+        EXPECT_EQ(buffer.text().toString(), ReferenceStoredText(before));
+        ASSERT_TRUE(found.cutAtNul.has_value());
+        EXPECT_EQ(found.cutAtNul->textPosition, ReferenceStoredText(before).size());
+        EXPECT_EQ(found.cutAtNul->byteOffset, offset);
+        EXPECT_EQ(found.cutAtNul->bytesNotShown, bytes.size() - offset);
+
+        // Without the NUL nothing is cut.
+        EXPECT_FALSE(loader.LoadFileText(write("whole.iso", Encode(before + after, c.converter))).cutAtNul);
+    }
+    // A NUL as the very first byte leaves no text and shows nothing of the file.
+    options.setCharSetIndex(0);
+    const LoadFindings first = loader.LoadFileText(write("first.iso", QByteArray("\0abc", 4)));
+    EXPECT_EQ(first.cutAtNul, (TextCutAtNul{0, 0, 4}));
 }
 
 TEST_F(FileTextLoaderTest, FileCutShortWhileItLoadsThrowsErrorAndStoresNothing)

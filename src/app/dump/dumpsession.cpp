@@ -3,6 +3,7 @@
 #include "app/dump/jsonline.h"
 #include "app/session/session.h"
 #include "core/error.h"
+#include "core/regularfile.h"
 #include "view/textmeasure.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,7 @@ const char Usage[] =
     "  --progress         also print progress\n"
     "  --text             also print the text buffer\n"
     "  --summary          leave out the spans, row and node lines\n"
+    "  --problems         also print what the open found wrong with the file\n"
     "  --timings          print the stage times to the error stream\n";
 
 struct DumpOptions
@@ -47,6 +49,7 @@ struct DumpOptions
     bool progress = false;
     bool text = false;
     bool summary = false;
+    bool problems = false;
     bool timings = false;
 };
 
@@ -106,6 +109,8 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
             options.text = true;
         } else if (a == u"--summary") {
             options.summary = true;
+        } else if (a == u"--problems") {
+            options.problems = true;
         } else if (a == u"--timings") {
             options.timings = true;
         } else if (a.startsWith(u"--")) {
@@ -166,6 +171,8 @@ public:
         if (m_options.text)
             text.add("value", m_session->textBuffer().text().toString());
         write(text);
+        if (m_options.problems)
+            printProblems(m_session->loadFindings());
     }
 
     void recordsSplit() override
@@ -215,6 +222,17 @@ public:
     void setShownKey(std::optional<QString> key) { m_shownKey = std::move(key); }
 
 private:
+    void printProblems(const LoadFindings &findings)
+    {
+        if (const std::optional<TextCutAtNul> &cut = findings.cutAtNul) {
+            write(JsonLine("problem")
+                      .add("kind", QStringView(u"text-cut-at-nul"))
+                      .add("textPosition", qint64(cut->textPosition))
+                      .add("nulByteOffset", cut->byteOffset)
+                      .add("bytesNotShown", cut->bytesNotShown));
+        }
+    }
+
     void printProgress()
     {
         if (m_options.progress)
@@ -283,9 +301,15 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     total.start();
     try {
         session.referenceLists().setDataFolder(options.dataDir.isEmpty() ? defaultDataDir() : options.dataDir);
-        session.referenceLists().LoadReferenceLists();
-        if (!QFileInfo::exists(options.file))
-            throw Error(QStringLiteral("Cannot open file \"%1\": No such file or directory").arg(options.file));
+        try {
+            session.referenceLists().LoadReferenceLists();
+        } catch (const Error &e) {
+            // The window reports a reference list it cannot read and goes on with the lists it
+            // has: so does the dump.
+            std::fprintf(err, "corvella-dump: %s\n", qPrintable(e.text()));
+        }
+        if (const int error = PathError(options.file))
+            throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(options.file, SystemErrorText(error)));
         session.FileListBox1Click(options.file, true, false);
     } catch (const Error &e) {
         std::fflush(out);

@@ -1,6 +1,6 @@
 #include "session.h"
 
-#include <QFileInfo>
+#include "core/regularfile.h"
 
 namespace Corvella {
 
@@ -57,12 +57,13 @@ void Session::resetTables()
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     m_buffer.clear();
+    m_loadFindings = {};
     m_host.bufferChanged();
 }
 
 void Session::loadText(const QString &path)
 {
-    m_loader.LoadFileText(path);
+    m_loadFindings = m_loader.LoadFileText(path);
     m_host.bufferChanged();
     m_host.textLoaded();
 }
@@ -106,8 +107,9 @@ void Session::OpenRecordFile(const QString &path)
     resetTables();
     m_view.ResetRecordGrid();
     m_catalogue.reset();
-    // A folder counts as existing: reading it fails with an error that names it.
-    if (!QFileInfo::exists(path))
+    // A folder counts as existing: reading it fails with an error that names it. So does a
+    // path the system cannot look up (a name too long).
+    if (IsMissingError(PathError(path)))
         return;
     m_clock.start();
     loadText(path);

@@ -94,6 +94,8 @@ public:
     RecordView &view() { return m_view; }
     ReferenceLists &referenceLists() { return m_reference; }
     const OpenTimings &timings() const { return m_timings; }
+    // What the last load of a file's text found about it; empty after the tables are emptied.
+    const LoadFindings &loadFindings() const { return m_loadFindings; }
 
     // True while a file loads or a build runs; commands that would reset the tables are then
     // ignored (they could only arrive from pending events).
@@ -146,6 +148,7 @@ private:
     RecordView m_view;
     ReferenceLists m_reference;
 
+    LoadFindings m_loadFindings;
     OpenTimings m_timings;
     QElapsedTimer m_clock;
     bool m_busy = false;

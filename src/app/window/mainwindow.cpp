@@ -57,6 +57,17 @@ namespace Corvella {
 
 namespace {
 
+// The stage label's account of a text cut at the file's first NUL. The stage texts are the
+// program's own, never from the translation file.
+QString TextCutStageText(const TextCutAtNul &cut)
+{
+    return QStringLiteral("Текст файла обрезан на нулевом байте: позиция в тексте %1, смещение байта в файле %2, "
+                          "не показано байт: %3")
+        .arg(cut.textPosition)
+        .arg(cut.byteOffset)
+        .arg(cut.bytesNotShown);
+}
+
 // The window was laid out for Tahoma 8 pt; its record panes use "Arial Unicode MS".
 const QString WindowFontFamily = QStringLiteral("Tahoma");
 const QString RecordFontFamily = QStringLiteral("Arial Unicode MS");
@@ -976,6 +987,14 @@ void MainWindow::FileListBox1Click()
         m_session->FileListBox1Click(m_files->selectedIndex() < 0 ? QString() : m_files->selectedPath(),
                                      m_yesAutoViewFile->isChecked(), m_treeAutoExpandBox->isChecked());
     });
+    showLoadFindings();
+}
+
+void MainWindow::showLoadFindings()
+{
+    // After the open's own stages, which end with its last one.
+    if (const std::optional<TextCutAtNul> &cut = m_session->loadFindings().cutAtNul)
+        m_progressSink->setStage(TextCutStageText(*cut));
 }
 
 void MainWindow::showSelectedNodeAtTop()
@@ -1282,6 +1301,7 @@ void MainWindow::OpenRecordFile(const QString &path)
 {
     applyViewOptions();
     m_session->OpenRecordFile(path);
+    showLoadFindings();
 }
 
 void MainWindow::LoadFileText(const QString &path)
@@ -1289,6 +1309,7 @@ void MainWindow::LoadFileText(const QString &path)
     // The text-only road of the file choice: the session empties the tables first.
     applyViewOptions();
     m_session->FileListBox1Click(path, false, m_treeAutoExpandBox->isChecked());
+    showLoadFindings();
 }
 
 void MainWindow::showSelectedRecord()

@@ -149,6 +149,8 @@ private:
     void setRecordGridModel(QAbstractItemModel *model);
     // Copies the record view's options from their controls into the logic.
     void applyViewOptions();
+    // Tells in Label_ProgressWhat what the last load found about the file's text.
+    void showLoadFindings();
     // Makes the tree's selected node the current one in Tree_BR, scrolled to the top.
     void showSelectedNodeAtTop();
     // Makes the record grid's current row the current row of SG_BR.

@@ -1,4 +1,5 @@
 #include "app/dump/dumpsession.h"
+#include "../../loading/loadingtestdata.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 
 using namespace Corvella;
@@ -196,4 +198,85 @@ TEST(Dump, ExitStatusForBadArgumentsAndUnreadableFiles)
     const DumpResult folder = runDump({dir.filePath("folder.iso")});
     EXPECT_EQ(folder.status, 1);
     EXPECT_TRUE(folder.errors.contains("folder.iso"));
+}
+
+namespace {
+
+// Three small records in windows-1251, written into dir.
+QString writeRecords(const QTemporaryDir &dir, const QByteArray &bytes)
+{
+    return Test::WriteFile(dir.path(), QStringLiteral("records.iso"), bytes);
+}
+
+QByteArray threeRecords()
+{
+    QByteArray bytes;
+    for (const char *key : {"RU\\1", "RU\\2", "RU\\3"}) {
+        const QString record = Test::RecordText({{QStringLiteral("001"), QString::fromLatin1(key)},
+                                                 {QStringLiteral("200"), Test::SubfieldA(QStringLiteral("Title"))}});
+        bytes += record.toLatin1();
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(Dump, UnreadableGroupListIsReportedAndTheRecordsAreStillPrinted)
+{
+    // rm_groups.txt is a folder: the window reports it and goes on with the default groups;
+    // the dump says so on the error stream and prints the records.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Setting/rm_groups.txt")));
+    const DumpResult r = runDump({"--data", dir.filePath("Setting"), writeRecords(dir, threeRecords())});
+    EXPECT_EQ(r.status, 0) << r.errors.constData();
+    EXPECT_TRUE(r.errors.contains("rm_groups.txt")) << r.errors.constData();
+    EXPECT_EQ(r.ofType("node").size(), 3);
+    EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 3"));
+}
+
+TEST(Dump, PathTheSystemCannotLookUpGivesItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QString(300, u'a') + QStringLiteral(".iso"));
+    const DumpResult r = runDump({path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.errors.contains(qt_error_string(ENAMETOOLONG).toLocal8Bit())) << r.errors.constData();
+    EXPECT_FALSE(r.errors.contains("No such file")) << r.errors.constData();
+}
+
+TEST(Dump, ProblemsOptionTellsWhereTheTextWasCutAtNul)
+{
+    // A NUL in the second of three records: one record is shown. Only --problems says why.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray bytes = threeRecords();
+    const qsizetype nul = bytes.indexOf('\x1D') + 30;
+    bytes[nul] = '\0';
+    const QString path = writeRecords(dir, bytes);
+
+    const DumpResult plain = runDump({"--summary", path});
+    ASSERT_EQ(plain.status, 0);
+    EXPECT_TRUE(plain.ofType("problem").isEmpty());
+    EXPECT_EQ(plain.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 1"));
+
+    const DumpResult told = runDump({"--summary", "--problems", path});
+    ASSERT_EQ(told.status, 0);
+    const QList<QJsonObject> problems = told.ofType("problem");
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].value("kind").toString(), QStringLiteral("text-cut-at-nul"));
+    EXPECT_EQ(problems[0].value("textPosition").toInteger(), nul);
+    EXPECT_EQ(problems[0].value("nulByteOffset").toInteger(), nul);
+    EXPECT_EQ(problems[0].value("bytesNotShown").toInteger(), bytes.size() - nul);
+    // Right after the text it concerns; everything else as without the option.
+    QList<QJsonObject> others = told.lines;
+    const qsizetype at = others.indexOf(problems[0]);
+    ASSERT_GT(at, 0);
+    EXPECT_EQ(others[at - 1].value("type").toString(), QStringLiteral("text"));
+    others.removeAt(at);
+    EXPECT_EQ(others, plain.lines);
+
+    // A whole file has no problem line.
+    EXPECT_TRUE(runDump({"--problems", writeRecords(dir, threeRecords())}).ofType("problem").isEmpty());
 }

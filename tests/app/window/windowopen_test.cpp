@@ -416,6 +416,38 @@ TEST_F(WindowOpenTest, FileRemovedAfterListingLeavesTheWindowEmptyWithoutAMessag
     EXPECT_EQ(BoxColour(find<QTreeView>("Tree_BR")), White);
 }
 
+TEST_F(WindowOpenTest, TextCutAtANulIsToldInTheStageLabel)
+{
+    // A NUL in the sixth record: the text ends there, as the buffer's rule has it, five records
+    // are shown, and the stage label says where the text was cut and how much is not shown.
+    QByteArray bytes = sampleBytes(Cp1251);
+    qsizetype nul = -1;
+    for (int record = 0; record < 5; ++record)
+        nul = bytes.indexOf('\x1D', nul + 1);
+    ASSERT_GT(nul, 0);
+    nul += 10;
+    bytes[nul] = '\0';
+    writeFile(QStringLiteral("cut.iso"), bytes);
+    showFolder();
+
+    clickFile(QStringLiteral("cut.iso"));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 5"));
+    EXPECT_EQ(window.session().textBuffer().text().size(), nul);
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(),
+              QStringLiteral("Текст файла обрезан на нулевом байте: позиция в тексте %1, смещение байта в файле %1, "
+                             "не показано байт: %2")
+                  .arg(nul)
+                  .arg(bytes.size() - nul));
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+
+    // A whole file ends with the open's last stage again; the text-only view tells the cut too.
+    clickFile(Cp1251);
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    find<QCheckBox>("CB_YesAutoViewFile")->setChecked(false);
+    clickFile(QStringLiteral("cut.iso"));
+    EXPECT_TRUE(find<QLabel>("Label_ProgressWhat")->text().contains(QStringLiteral("обрезан")));
+}
+
 TEST_F(WindowOpenTest, CharacterSetWidgetsAndTheirStateMoveTogether)
 {
     auto *autodetect = find<QCheckBox>("CB_EncodingAutodetect");
