@@ -383,10 +383,11 @@ qsizetype mapBytes(const uchar *s, qsizetype n, Out *d, const char16_t *map, boo
         } else {
             // From the block as loaded, not from the bytes again: the file may have changed
             // since, and a CR written here would be one the count above never saw.
-            alignas(16) uchar block[16];
-            _mm_store_si128(reinterpret_cast<__m128i *>(block), v);
-            for (qsizetype k = 0; k < 16; ++k)
-                d[i + k] = map[block[k]];
+            const quint64 halves[2] = {quint64(_mm_cvtsi128_si64(v)), quint64(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)))};
+            for (int half = 0; half < 2; ++half) {
+                for (int k = 0; k < 8; ++k)
+                    d[i + 8 * half + k] = map[(halves[half] >> (8 * k)) & 0xFF];
+            }
         }
     }
 #endif
