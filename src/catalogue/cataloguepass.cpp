@@ -3,6 +3,7 @@
 #include "core/text.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -165,18 +166,22 @@ private:
 };
 
 // The records of all blocks but the last, in blocks of BlockSize, decoded by whichever thread
-// takes a block first; each block's outcomes wait until the pass comes to it.
+// takes a block first; each block's outcomes wait until the pass comes to it. The helper
+// thread stays at most MaxLead blocks ahead of the block the pass takes: decoding runs much
+// faster than the pass over a file of empty records, and outcomes waiting for the whole file
+// would take a row's room for every one of them.
 class BlockDecoding
 {
 public:
     static constexpr qsizetype BlockSize = 256;
+    static constexpr qsizetype MaxLead = 64;
 
     BlockDecoding(const FileText &fileText, const SpanList &spans, qsizetype blocks)
         : m_fileText(fileText), m_spans(spans), m_blocks(new Block[size_t(blocks)]), m_count(blocks)
     {
         m_helper = std::thread([this] {
             ScratchDecoder decoder(m_fileText);
-            while (decodeNextBlock(decoder)) {
+            while (decodeNextBlock(decoder, true)) {
             }
         });
     }
@@ -194,11 +199,15 @@ public:
     std::vector<Outcome> take(qsizetype k, ScratchDecoder &decoder)
     {
         Block &block = m_blocks[k];
+        m_taken.store(k, std::memory_order_relaxed);
         while (!block.done.load(std::memory_order_acquire)) {
-            if (!decodeNextBlock(decoder))
+            if (!decodeNextBlock(decoder, false))
                 std::this_thread::yield();
         }
-        return std::move(block.outcomes);
+        // The outcomes go with the block: the memory of those taken does not add up.
+        std::vector<Outcome> outcomes = std::move(block.outcomes);
+        block.outcomes = {};
+        return outcomes;
     }
 
 private:
@@ -208,17 +217,28 @@ private:
         std::vector<Outcome> outcomes;
     };
 
-    bool decodeNextBlock(ScratchDecoder &decoder)
+    // Decodes the next block not yet taken; false when none is left. The helper waits first
+    // while it is MaxLead blocks ahead.
+    bool decodeNextBlock(ScratchDecoder &decoder, bool helper)
     {
+        if (helper) {
+            const qsizetype next = m_next.load(std::memory_order_relaxed);
+            while (next - m_taken.load(std::memory_order_relaxed) > MaxLead) {
+                if (m_stop.load(std::memory_order_relaxed))
+                    return false;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
         const qsizetype k = m_next.fetch_add(1, std::memory_order_relaxed);
         if (k >= m_count || m_stop.load(std::memory_order_relaxed))
             return false;
         Block &block = m_blocks[k];
-        const qsizetype end = (k + 1) * BlockSize;
-        block.outcomes.reserve(size_t(BlockSize));
-        for (qsizetype i = k * BlockSize; i < end; ++i) {
-            const Span span = m_spans.span(i);
-            block.outcomes.push_back(span.p < span.q ? decoder.decode(span) : Outcome());
+        SpanList::Reader spans(m_spans, k * BlockSize);
+        // Empty spans have no outcome: the pass skips them.
+        for (qsizetype i = 0; i < BlockSize; ++i) {
+            const Span span = spans.next();
+            if (span.p < span.q)
+                block.outcomes.push_back(decoder.decode(span));
         }
         block.done.store(true, std::memory_order_release);
         return true;
@@ -229,6 +249,7 @@ private:
     std::unique_ptr<Block[]> m_blocks;
     qsizetype m_count;
     std::atomic<qsizetype> m_next = 0;
+    std::atomic<qsizetype> m_taken = 0;
     std::atomic<bool> m_stop = false;
     std::thread m_helper;
 };
@@ -241,7 +262,17 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
 {
     catalogue.setFileText(text);
     const qsizetype n = spans.count();
-    catalogue.reserve(n);
+    // Rows and their index are made for the records that can give one: empty spans are
+    // skipped, and a file may hold nothing else.
+    qsizetype filled = 0;
+    {
+        SpanList::Reader reader(spans, 0);
+        for (qsizetype i = 0; i < n; ++i) {
+            const Span span = reader.next();
+            filled += span.p < span.q ? 1 : 0;
+        }
+    }
+    catalogue.reserve(filled);
     qsizetype made = 0;
     // The shared decoder's tables point into the record it decoded last, so its text stays
     // with the catalogue.
@@ -277,31 +308,35 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
     if (shared >= 2) {
         BlockDecoding blocks(text, spans, shared);
         ScratchDecoder own(text);
+        SpanList::Reader reader(spans, 0);
         for (qsizetype k = 0; k < shared; ++k) {
             const std::vector<Outcome> outcomes = blocks.take(k, own);
-            for (const Outcome &outcome : outcomes) {
-                const Span span = spans.span(i);
+            auto outcome = outcomes.begin();
+            for (qsizetype end = i + BlockDecoding::BlockSize; i < end; ++i) {
+                const Span span = reader.next();
                 if (span.p < span.q) {
-                    if (outcome.kind == Outcome::ReportsMessage) {
+                    Q_ASSERT(outcome != outcomes.end());
+                    const Outcome &current = *outcome++;
+                    if (current.kind == Outcome::ReportsMessage) {
                         decodeShared(span);
                     } else {
                         // The shared decoder's two table resets.
                         events.letPendingEventsRun();
                         events.letPendingEventsRun();
-                        if (outcome.kind == Outcome::MakesRow) {
-                            catalogue.appendRecord(outcome.row);
+                        if (current.kind == Outcome::MakesRow) {
+                            catalogue.appendRecord(current.row);
                             ++made;
                             events.letPendingEventsRun();
                         }
                     }
                 }
                 recordDone(i);
-                ++i;
             }
         }
     }
+    SpanList::Reader reader(spans, i);
     for (; i < n; ++i) {
-        const Span span = spans.span(i);
+        const Span span = reader.next();
         if (span.p < span.q)
             decodeShared(span);
         recordDone(i);

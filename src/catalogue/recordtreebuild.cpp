@@ -3,6 +3,8 @@
 #include "catalogue/cataloguepass.h"
 #include "core/text.h"
 
+#include <optional>
+
 namespace Corvella {
 
 namespace {
@@ -133,8 +135,13 @@ void RecordTreeBuilder::BuildRecordTree(const FileText &text, const SpanList *sp
         return;
     }
     m_progress.setStage(QString::fromUtf16(StageListCreate));
-    // DecodeRecord refills the shared span list with each record's field spans.
-    const SpanList records = *spans;
+    // DecodeRecord refills the decoder's span list with each record's field spans: a record
+    // list that is that list is copied first. Any other is read as it stands; a copy would
+    // double what a file of tiny records costs.
+    std::optional<SpanList> copy;
+    if (spans == &m_decoder.spanList())
+        copy = *spans;
+    const SpanList &records = copy ? *copy : *spans;
     SubfieldList subfields;
 
     m_host.suspendTreeRedraw();

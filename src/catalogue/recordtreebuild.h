@@ -75,8 +75,8 @@ public:
     RecordTreeBuilder(RecordCatalogue &catalogue, RecordTree &tree, RecordDecoder &decoder,
                       MessageSink &messages, ProgressSink &progress, EventPump &events, TreeBuildHost &host);
 
-    // spans: the record span list, nullptr when there is none. The list is copied first, so it
-    // may be the decoder's own span list.
+    // spans: the record span list, nullptr when there is none; it must not change while the
+    // build runs, unless it is the decoder's own span list, which is copied first.
     void BuildRecordTree(const FileText &text, const SpanList *spans);
     void BuildRecordTree(const FileText &text, const SpanList &spans) { BuildRecordTree(text, &spans); }
 

@@ -12,7 +12,7 @@ namespace Corvella {
 
 QString SpanList::line(qsizetype i) const
 {
-    const Span &s = span(i);
+    const Span s = span(i);
     const QString p = (i == 0 && m_firstUnderscore) ? QStringLiteral("_") : QString::number(s.p);
     return p + QStringLiteral(" ; ") + QString::number(s.q);
 }
@@ -20,15 +20,68 @@ QString SpanList::line(qsizetype i) const
 void SpanList::clear()
 {
     m_spans.clear();
+    m_ends.release();
+    m_compact = false;
     m_firstUnderscore = false;
+}
+
+void SpanList::expand()
+{
+    if (!m_compact)
+        return;
+    std::vector<Span> spans;
+    spans.reserve(size_t(m_ends.count()));
+    Reader reader(*this, 0);
+    for (qsizetype i = m_ends.count(); i > 0; --i)
+        spans.push_back(reader.next());
+    m_spans = std::move(spans);
+    m_ends.release();
+    m_compact = false;
+}
+
+void SpanList::append(Span span)
+{
+    expand();
+    m_spans.push_back(span);
 }
 
 void SpanList::removeFirst()
 {
+    expand();
     if (m_spans.empty())
         return;
     m_spans.erase(m_spans.begin());
     m_firstUnderscore = false;
+}
+
+void SpanList::setRecordEnds(PositionList &terminators)
+{
+    m_spans = {};
+    m_ends = std::move(terminators);
+    terminators.release();
+    m_compact = true;
+}
+
+std::size_t SpanList::capacityBytes() const
+{
+    return m_spans.capacity() * sizeof(Span) + m_ends.capacityBytes();
+}
+
+SpanList::Reader::Reader(const SpanList &list, qsizetype from)
+    : m_list(list), m_index(from), m_ends(list.m_ends, list.m_compact ? from : 0)
+{
+    if (list.m_compact && from > 0 && from <= list.count())
+        m_p = list.m_ends.at(from - 1);
+}
+
+Span SpanList::Reader::next()
+{
+    if (!m_list.m_compact)
+        return m_list.m_spans[size_t(m_index++)];
+    ++m_index;
+    const Span span{m_p, m_ends.next() - 1};
+    m_p = span.q + 1;
+    return span;
 }
 
 namespace {
@@ -80,41 +133,45 @@ namespace {
 // One span per record terminator: those given, ascending, or else those that scan(found)
 // reports, ascending.
 template<typename Scan>
-qsizetype splitRecords(bool emptyText, SpanList &list, const std::vector<qint32> *terminators, Scan scan)
+qsizetype splitRecords(bool emptyText, SpanList &list, PositionList *terminators, Scan scan)
 {
     list.clear();
-    if (emptyText)
+    if (emptyText) {
+        if (terminators)
+            terminators->release();
         return 0;
-    list.setFirstIsUnderscore(true);
-    qint32 prev = 0;
-    const auto found = [&](qsizetype t) {
-        list.append({prev, qint32(t - 1)});
-        prev = qint32(t);
-    };
-    if (terminators) {
-        list.reserve(qsizetype(terminators->size()));
-        for (const qint32 t : *terminators)
-            found(t);
-    } else {
-        scan(found);
     }
-    if (list.isEmpty())
-        list.setFirstIsUnderscore(false);
+    PositionList ends;
+    if (terminators)
+        ends = std::move(*terminators);
+    else
+        scan([&](qsizetype t) { ends.append(qint32(t)); });
+    ends.squeeze();
+    list.setRecordEnds(ends);
+    if (terminators)
+        terminators->release();
+    list.setFirstIsUnderscore(!list.isEmpty());
     return list.count();
 }
 
 } // namespace
 
-qsizetype SplitRecords(QStringView text, SpanList &list, const std::vector<qint32> *terminators)
+qsizetype SplitRecords(QStringView text, SpanList &list, PositionList *terminators)
 {
-    Q_ASSERT(!terminators ||
-             std::all_of(terminators->begin(), terminators->end(),
-                         [&](qint32 t) { return t >= 1 && t <= text.size() && text[t - 1] == RecordTerminator; }));
+    Q_ASSERT(!terminators || [&] {
+        PositionList::Reader reader(*terminators, 0);
+        for (qsizetype i = 0; i < terminators->count(); ++i) {
+            const qint32 t = reader.next();
+            if (t < 1 || t > text.size() || text[t - 1] != RecordTerminator)
+                return false;
+        }
+        return true;
+    }());
     return splitRecords(text.isEmpty(), list, terminators,
                         [&](const auto &found) { scanTerminators(text, RecordTerminator, found); });
 }
 
-qsizetype SplitRecords(const FileText &text, SpanList &list, const std::vector<qint32> *terminators)
+qsizetype SplitRecords(const FileText &text, SpanList &list, PositionList *terminators)
 {
     if (const QString *string = text.string())
         return SplitRecords(QStringView(*string), list, terminators);

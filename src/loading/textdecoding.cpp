@@ -335,7 +335,7 @@ constexpr uchar RecordTerminatorByte = 0x1D;
 // record terminator plus base + 1. Returns the number of bytes written: n, or the NUL's index.
 template <typename Out>
 qsizetype mapBytes(const uchar *s, qsizetype n, Out *d, const char16_t *map, bool asciiIsIdentity,
-                   LineBreakCount &breaks, std::vector<qint32> *ends, qsizetype base)
+                   LineBreakCount &breaks, PositionList *ends, qsizetype base)
 {
     constexpr bool copiesBytes = std::is_same_v<Out, uchar>;
     const auto scalar = [&](qsizetype from, qsizetype to) {
@@ -345,7 +345,7 @@ qsizetype mapBytes(const uchar *s, qsizetype n, Out *d, const char16_t *map, boo
                 return i;
             breaks.see(c);
             if (c == RecordTerminatorByte && ends)
-                ends->push_back(qint32(base + i + 1));
+                ends->append(qint32(base + i + 1));
             if constexpr (copiesBytes)
                 d[i] = c;
             else
@@ -464,16 +464,20 @@ public:
         return {m_n, breaks};
     }
 
-    // The record terminators that run() noted, in order.
-    std::vector<qint32> recordEnds() const
+    // The record terminators that run() noted, in order; taken from the chunks, whose lists
+    // go as they are copied, so that the positions are not held twice.
+    PositionList takeRecordEnds()
     {
-        size_t count = 0;
+        qsizetype count = 0;
         for (qsizetype k = 0; k < m_decodedChunks; ++k)
-            count += m_results[k].ends.size();
-        std::vector<qint32> ends;
-        ends.reserve(count);
-        for (qsizetype k = 0; k < m_decodedChunks; ++k)
-            ends.insert(ends.end(), m_results[k].ends.begin(), m_results[k].ends.end());
+            count += m_results[k].ends.count();
+        PositionList ends;
+        for (qsizetype k = 0; k < m_decodedChunks; ++k) {
+            ends.take(m_results[k].ends);
+            if (k == 0)
+                ends.reserve(count);
+        }
+        ends.squeeze();
         return ends;
     }
 
@@ -485,7 +489,7 @@ private:
         LineBreakCount breaks;
         qsizetype stop = 0; // the NUL's index, or the chunk's end
         bool startsWithLf = false;
-        std::vector<qint32> ends;
+        PositionList ends;
         std::atomic<bool> done = false;
     };
 
@@ -508,6 +512,8 @@ private:
         }
         // Taken from what was written, which is what was counted: the byte is not read again.
         r.startsWithLf = r.stop > begin && m_d[begin] == Lf;
+        // A list grown by doubling holds up to twice its size.
+        r.ends.squeeze();
         if (r.stop < end) {
             qsizetype seen = m_nulChunk.load(std::memory_order_relaxed);
             while (k < seen && !m_nulChunk.compare_exchange_weak(seen, k, std::memory_order_relaxed)) {
@@ -726,7 +732,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
             out.resize(cut + added);
             expandLineBreaks(reinterpret_cast<char16_t *>(out.data()), cut, added);
         } else if (recordEnds) {
-            *recordEnds = chunks.recordEnds();
+            *recordEnds = chunks.takeRecordEnds();
         }
         text = std::move(out);
         return true;
@@ -816,7 +822,7 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, FileText &text, const Consum
                 *nulOffset = cut < bytes.size() ? cut : -1;
             store->setSize(cut);
             if (recordEnds)
-                *recordEnds = chunks.recordEnds();
+                *recordEnds = chunks.takeRecordEnds();
             text = FileText(std::move(store));
             return true;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filetext.h"
+#include "core/positionlist.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -52,7 +53,7 @@ DecodingProbe *SetDecodingProbe(DecodingProbe *probe);
 
 // The 1-based positions of the record terminators (U+001D) in a stored text, ascending, when
 // its decoding found them on the way; empty when it could not tell them.
-using RecordEnds = std::optional<std::vector<qint32>>;
+using RecordEnds = std::optional<PositionList>;
 
 // One way of turning bytes into the buffer's text: a converter, and the byte-order mark that is
 // left out when the bytes begin with exactly it (none for explicit code pages).

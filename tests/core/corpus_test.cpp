@@ -37,7 +37,8 @@ std::vector<std::vector<TestField>> decodeAll(const QString &text, Decoder &d)
     SpanList records;
     SplitRecords(text, records);
     std::vector<std::vector<TestField>> result;
-    for (const Span &span : records.spans()) {
+    for (qsizetype i = 0; i < records.count(); ++i) {
+        const Span span = records.span(i);
         const QStringView record = CopyRange(text, span.p + 1, span.q + 1);
         std::vector<TestField> fields;
         d.decoder.DecodeRecord(record, true);

@@ -256,8 +256,8 @@ TEST(RandomInput, ReadingFunctionsKeepTheirRules)
                   text.indexOf(QChar(RecordTerminator)) > 0 ? text.left(text.indexOf(QChar(RecordTerminator))) : QString());
 
         // Each record as the catalogue cuts it, and as it was built.
-        for (const Span &span : recordSpans.spans())
-            records.push_back(CopyRange(text, span.p + 1, span.q + 1).toString());
+        for (qsizetype i = 0; i < recordSpans.count(); ++i)
+            records.push_back(CopyRange(text, recordSpans.span(i).p + 1, recordSpans.span(i).q + 1).toString());
         for (const QString &record : records) {
             SpanList fieldSpans;
             ASSERT_EQ(SplitFields(record, fieldSpans), std::max<qsizetype>(0, countOf(record, FieldTerminator) - 1));

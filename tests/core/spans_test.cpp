@@ -47,10 +47,10 @@ TEST(SplitRecords, SpanLinesPerRecordTerminator)
         EXPECT_EQ(SplitRecords(c.text, list), c.expected.size());
         EXPECT_EQ(lines(list), c.expected);
         // The same from the terminators' positions known beforehand.
-        std::vector<qint32> terminators;
+        PositionList terminators;
         for (qsizetype i = 0; i < c.text.size(); ++i) {
             if (c.text[i] == QChar(0x1D))
-                terminators.push_back(qint32(i + 1));
+                terminators.append(qint32(i + 1));
         }
         SpanList given;
         given.append({7, 9});

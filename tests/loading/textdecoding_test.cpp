@@ -445,13 +445,13 @@ TEST(TextDecoding, SingleByteDecodingReadsOncePastBlockAndChunkEnds)
         // The record terminators come with the text unless line breaks were added to it.
         const qsizetype nul = bytes.indexOf('\0');
         if (expected.size() == (nul >= 0 ? nul : bytes.size())) {
-            std::vector<qint32> terminators;
+            PositionList terminators;
             for (qsizetype i = 0; i < expected.size(); ++i) {
                 if (expected[i] == QChar(0x1D))
-                    terminators.push_back(qint32(i + 1));
+                    terminators.append(qint32(i + 1));
             }
             ASSERT_TRUE(ends.has_value());
-            EXPECT_GT(terminators.size(), 100u);
+            EXPECT_GT(terminators.count(), 100);
             EXPECT_TRUE(*ends == terminators);
         } else {
             EXPECT_FALSE(ends.has_value());

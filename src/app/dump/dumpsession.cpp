@@ -179,7 +179,7 @@ public:
     {
         if (m_options.summary)
             return;
-        const SpanList &spans = m_session->spanList();
+        const SpanList &spans = m_session->recordSpans();
         QStringList lines;
         lines.reserve(spans.count());
         for (qsizetype i = 0; i < spans.count(); ++i)

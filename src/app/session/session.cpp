@@ -54,6 +54,7 @@ Session::Session(const SessionServices &services)
 void Session::resetTables()
 {
     m_listBuf.clear();
+    m_recordSpans.clear();
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     m_buffer.clear();
@@ -119,16 +120,19 @@ void Session::OpenRecordFile(const QString &path)
     Finally notBusy([this] { m_busyIndicator.setBusy(false); });
     m_listBuf.clear();
     // A single-byte decoding notes the record terminators as it goes: the split need not look
-    // for them again.
-    const RecordEnds recordEnds = m_buffer.takeRecordEnds();
-    SplitRecords(m_buffer.text(), m_listBuf, recordEnds ? &*recordEnds : nullptr);
+    // for them again, and takes them as they are.
+    RecordEnds recordEnds = m_buffer.takeRecordEnds();
+    SplitRecords(m_buffer.text(), m_recordSpans, recordEnds ? &*recordEnds : nullptr);
+    recordEnds.reset();
     m_timings.split = m_clock.restart();
     m_host.recordsSplit();
     // The split of a big file takes a while, and the build's set-up another before its first
     // record: the window repaints between them.
     m_events.letPendingEventsRun();
     m_treePassesReported = false;
-    m_builder.BuildRecordTree(m_buffer.text(), m_listBuf);
+    m_builder.BuildRecordTree(m_buffer.text(), m_recordSpans);
+    // The catalogue holds every record's span now.
+    m_recordSpans.clear();
     if (!m_treePassesReported)
         m_host.treePassesDone();
     m_timings.build = m_clock.restart() - m_timings.firstShow;

@@ -87,7 +87,11 @@ public:
     TextBuffer &textBuffer() { return m_buffer; }
     CharsetOptions &charsetOptions() { return m_charset; }
     RecordDecoder &decoder() { return m_decoder; }
+    // The decoder's span list (the fields of the record it decoded last).
     SpanList &spanList() { return m_listBuf; }
+    // The record span list of the open file, from its split until the build has made the
+    // catalogue of it; empty after that.
+    SpanList &recordSpans() { return m_recordSpans; }
     RecordCatalogue &catalogue() { return m_catalogue; }
     RecordTree &tree() { return m_tree; }
     RecordGrid &grid() { return m_grid; }
@@ -134,6 +138,7 @@ private:
     EventPump &m_events;
 
     SpanList m_listBuf;
+    SpanList m_recordSpans;
     DirectoryList m_listBuf1;
     FieldTable m_fieldTable;
     RecordDecoder m_decoder;

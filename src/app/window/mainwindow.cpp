@@ -1279,6 +1279,7 @@ void MainWindow::ResetRecordCatalogue()
 void MainWindow::clearRecordSpans()
 {
     m_session->spanList().clear();
+    m_session->recordSpans().clear();
 }
 
 void MainWindow::clearRecordTree()
