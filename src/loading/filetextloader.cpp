@@ -96,6 +96,11 @@ public:
     ConsumedBytes releaser(EventPump &events)
     {
         return [this, &events](qsizetype offset) {
+            // A decoding that reads the bytes again from the start (to widen line breaks)
+            // maps them in again: they are released anew.
+            if (offset < m_told)
+                m_released = 0;
+            m_told = offset;
             if (offset - m_released >= ReleaseStep)
                 release(offset);
             events.letPendingEventsRun();
@@ -113,6 +118,7 @@ private:
     // Unwatched before the file is unmapped.
     std::unique_ptr<MappingWatch> m_watch;
     qsizetype m_released = 0;
+    qsizetype m_told = 0;
 };
 
 namespace {

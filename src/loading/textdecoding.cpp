@@ -814,26 +814,63 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, FileText &text, const Consum
     FileText::ByteMap map;
     std::copy(std::begin(m_table->map), std::end(m_table->map), map.begin());
     auto store = std::make_shared<FileText::Bytes>(limit, map);
+    qsizetype cut = 0;
+    qsizetype added = 0;
     {
         ChunkedDecode<uchar> chunks(s, limit, store->data(), m_table->map, true, recordEnds != nullptr);
-        const auto [cut, breaks] = chunks.run(consumed);
+        const auto [decoded, breaks] = chunks.run(consumed);
         if (breaks.added() == 0) {
             if (nulOffset)
-                *nulOffset = cut < bytes.size() ? cut : -1;
-            store->setSize(cut);
+                *nulOffset = decoded < bytes.size() ? decoded : -1;
+            store->setSize(decoded);
             if (recordEnds)
                 *recordEnds = chunks.takeRecordEnds();
             text = FileText(std::move(store));
             return true;
         }
+        cut = decoded;
+        added = breaks.added();
     }
-    // Line breaks to make CR LF move the units apart: such a text is held as a string. The
-    // copy goes first, so that the bytes are not held twice beside it.
+    // Line breaks to make CR LF move the units apart: the bytes are copied again into room for
+    // them, the first copy going first, so that the text is never held twice. As bytes, a text
+    // of nothing but line feeds takes twice its file rather than four times.
     store.reset();
-    QString out;
-    if (!decodeInto(bytes, out, consumed, nullptr, nulOffset))
+    if (nulOffset)
+        *nulOffset = cut < bytes.size() ? cut : -1;
+    if (cut + added > MaxTextUnits)
         return false;
-    text = FileText(std::move(out));
+    auto widened = std::make_shared<FileText::Bytes>(cut + added, map);
+    uchar *d = widened->data();
+    bool lastWasCr = false;
+    // The file is read a second time here, and another program may have changed it since the
+    // line breaks were counted: the room counted is never overrun, and the text is what this
+    // pass read, up to a NUL or as far as it fits.
+    uchar *const room = d + cut + added;
+    for (qsizetype at = 0; at < cut;) {
+        const qsizetype end = std::min(cut, at + Chunk);
+        for (; at < end; ++at) {
+            const uchar c = s[at];
+            if (c == Lf && lastWasCr) {
+                lastWasCr = false;
+                continue;
+            }
+            lastWasCr = c == Cr;
+            if (c == 0 || room - d < ((c == Cr || c == Lf) ? 2 : 1))
+                break;
+            if (c == Cr || c == Lf) {
+                *d++ = Cr;
+                *d++ = Lf;
+            } else {
+                *d++ = c;
+            }
+        }
+        if (consumed)
+            consumed(at);
+        if (at < end)
+            break;
+    }
+    widened->setSize(d - widened->data());
+    text = FileText(std::move(widened));
     return true;
 }
 

@@ -83,8 +83,8 @@ public:
     bool decodeInto(QByteArrayView bytes, QString &text, const ConsumedBytes &consumed = {},
                     RecordEnds *recordEnds = nullptr, qsizetype *nulOffset = nullptr) const;
     // The same into a file text, which a single-byte decoding whose table keeps ASCII holds as
-    // bytes when no line break needs widening (see FileText). A text with line breaks to widen
-    // is decoded again from the start, and consumed is told its progress anew.
+    // bytes (see FileText). A text with line breaks to widen is copied again from the start,
+    // and consumed is told its progress anew.
     bool decodeInto(QByteArrayView bytes, FileText &text, const ConsumedBytes &consumed = {},
                     RecordEnds *recordEnds = nullptr, qsizetype *nulOffset = nullptr) const;
     // The same, throwing Error when the text would be too long.

@@ -157,11 +157,43 @@ TEST(TextDecoding, FileTextHoldsBytesOnlyForSingleByteDecodingsThatKeepAscii)
         heldAsBytes += text.heldAsBytes();
     }
     EXPECT_GT(heldAsBytes, 20);
-    // A lone line break becomes CR LF, which moves the units after it: such a text is a string.
-    FileText text;
-    ASSERT_TRUE(TextDecoding::forCodePage(1251).decodeInto(QByteArray("a\nb\x1D\r\n"), text));
-    EXPECT_FALSE(text.heldAsBytes());
-    EXPECT_EQ(text.toString(), U("a\r\nb\x1D\r\n"));
+}
+
+TEST(TextDecoding, FileTextWithLineBreaksToWidenIsHeldAsBytes)
+{
+    // A lone line break becomes CR LF, which moves the units after it: the bytes are written
+    // again with room for them, as the string decoding writes its units. The reads go in steps
+    // of 4 MiB; a CR LF pair cut by a step's end stays one line break.
+    const qsizetype step = qsizetype(4) << 20;
+    QByteArray cutPair(step + 10, 'x');
+    cutPair[step - 1] = '\r';
+    cutPair[step] = '\n';
+    cutPair[step + 3] = '\n';
+    QByteArray loneCrAtCut(step + 10, 'y');
+    loneCrAtCut[step - 1] = '\r';
+    const QByteArray cases[] = {
+        QByteArray("a\nb\x1D\r\n"),
+        QByteArray("\n"),
+        QByteArray("\r"),
+        QByteArray("\n\n\r\r\n\r"),
+        QByteArray("\xC0\r\xFF\n\x1D"),
+        QByteArray("a\nb\0\nc"),
+        cutPair,
+        loneCrAtCut,
+    };
+    const TextDecoding cp1251 = TextDecoding::forCodePage(1251);
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.left(20).toStdString());
+        FileText text;
+        RecordEnds ends;
+        qsizetype told = -1;
+        ASSERT_TRUE(cp1251.decodeInto(bytes, text, [&](qsizetype consumed) { told = consumed; }, &ends));
+        EXPECT_TRUE(text.heldAsBytes());
+        EXPECT_TRUE(text.toString() == cp1251.decode(bytes));
+        EXPECT_FALSE(ends.has_value());
+        const qsizetype nul = bytes.indexOf('\0');
+        EXPECT_EQ(told, nul >= 0 ? nul : bytes.size());
+    }
 }
 
 TEST(DecodeBytes, OnlyTheMarkOfTheDecodingInUseIsSkipped)
@@ -457,12 +489,12 @@ TEST(TextDecoding, SingleByteDecodingReadsOncePastBlockAndChunkEnds)
             EXPECT_FALSE(ends.has_value());
         }
         EXPECT_EQ(cp1251.storedLength(bytes), expected.size());
-        // Into a file text: the bytes themselves unless line breaks had to be added.
+        // Into a file text: the bytes, with line breaks widened where they had to be.
         FileText fileText;
         RecordEnds fileEnds;
         qsizetype fileTold = -1;
         ASSERT_TRUE(cp1251.decodeInto(bytes, fileText, [&](qsizetype consumed) { fileTold = consumed; }, &fileEnds));
-        EXPECT_EQ(fileText.heldAsBytes(), ends.has_value());
+        EXPECT_TRUE(fileText.heldAsBytes());
         EXPECT_TRUE(fileText.toString() == expected);
         EXPECT_TRUE(fileEnds == ends);
         EXPECT_EQ(fileTold, told.back());
