@@ -41,11 +41,31 @@ constexpr char16_t SubfieldDelimiter = 0x1F;
 void FileTextView::Layout::reset(const FileText &text)
 {
     m_text = text;
-    m_lineStart.assign(1, 0);
-    m_rowsBefore.assign(1, 0);
-    m_lineStart.shrink_to_fit();
-    m_rowsBefore.shrink_to_fit();
+    // Swapped with empty ones, so that their memory goes back.
+    std::deque<quint16>().swap(m_steps);
+    std::deque<qint32>().swap(m_wideStarts);
+    std::deque<Group>().swap(m_groups);
+    m_lineCount = 0;
+    m_lastRowsBefore = 0;
+    appendLine(0);
     m_scanned = 0;
+}
+
+void FileTextView::Layout::appendLine(qsizetype start)
+{
+    if (m_lineCount > 0)
+        m_lastRowsBefore += lineRows(m_lastStart, start);
+    if ((m_lineCount & (GroupSize - 1)) == 0) {
+        m_groups.push_back({qint32(start), qint32(m_wideStarts.size()), m_lastRowsBefore});
+        m_steps.push_back(0);
+    } else if (start - m_lastStart <= 0xFFFF) {
+        m_steps.push_back(quint16(start - m_lastStart));
+    } else {
+        m_steps.push_back(0);
+        m_wideStarts.push_back(qint32(start));
+    }
+    m_lastStart = start;
+    ++m_lineCount;
 }
 
 bool FileTextView::Layout::scan(qsizetype units)
@@ -58,8 +78,7 @@ bool FileTextView::Layout::scan(qsizetype units)
         const qsizetype lineFeed = m_text.indexOf(u'\n', from, limit);
         if (lineFeed < 0)
             break;
-        m_lineStart.push_back(lineFeed + 1);
-        m_rowsBefore.push_back(m_rowsBefore.back() + lineRows(lineCount() - 2));
+        appendLine(lineFeed + 1);
         from = lineFeed + 1;
     }
     m_scanned = limit;
@@ -69,50 +88,111 @@ bool FileTextView::Layout::scan(qsizetype units)
 void FileTextView::Layout::setColumns(int columns)
 {
     m_columns = qMax(columns, 1);
-    for (size_t line = 1; line < m_rowsBefore.size(); ++line)
-        m_rowsBefore[line] = m_rowsBefore[line - 1] + lineRows(qsizetype(line) - 1);
+    qint64 rows = 0;
+    qsizetype start = 0;
+    size_t wide = 0;
+    for (qsizetype line = 0; line < m_lineCount; ++line) {
+        qsizetype next;
+        if (((line + 1) & (GroupSize - 1)) == 0 && line + 1 < m_lineCount) {
+            next = m_groups[size_t((line + 1) >> GroupShift)].start;
+        } else if (line + 1 < m_lineCount) {
+            const quint16 step = m_steps[size_t(line + 1)];
+            next = step != 0 ? start + step : m_wideStarts[wide++];
+        } else {
+            next = -1;
+        }
+        if ((line & (GroupSize - 1)) == 0)
+            m_groups[size_t(line >> GroupShift)].rowsBefore = rows;
+        if (next < 0)
+            m_lastRowsBefore = rows;
+        else
+            rows += lineRows(start, next);
+        start = next;
+    }
 }
 
-qsizetype FileTextView::Layout::lineEnd(qsizetype line) const
+qsizetype FileTextView::Layout::lineEnd(qsizetype start, qsizetype next) const
 {
-    if (line + 1 >= lineCount())
+    if (next < 0)
         return m_text.size();
     // The buffer stores every line break as CR LF; a LF alone ends a line as well.
-    const qsizetype lineFeed = m_lineStart[size_t(line) + 1] - 1;
-    if (lineFeed > m_lineStart[size_t(line)] && m_text.at(lineFeed - 1) == u'\r')
+    const qsizetype lineFeed = next - 1;
+    if (lineFeed > start && m_text.at(lineFeed - 1) == u'\r')
         return lineFeed - 1;
     return lineFeed;
 }
 
-qint64 FileTextView::Layout::lineRows(qsizetype line) const
+qint64 FileTextView::Layout::lineRows(qsizetype start, qsizetype next) const
 {
-    const qint64 length = lineEnd(line) - m_lineStart[size_t(line)];
+    const qint64 length = lineEnd(start, next) - start;
     return length == 0 ? 1 : (length + m_columns - 1) / m_columns;
+}
+
+template<typename Visit>
+FileTextView::Layout::Line FileTextView::Layout::walkGroup(qsizetype g, Visit visit) const
+{
+    const Group &group = m_groups[size_t(g)];
+    const qsizetype first = g << GroupShift;
+    const qsizetype end = qMin(m_lineCount, first + GroupSize);
+    size_t wide = size_t(group.wideBefore);
+    Line line{first, group.start, group.rowsBefore, -1};
+    for (;;) {
+        // The next line's start: its step, or the next group's start for the group's last.
+        if (line.line + 1 >= m_lineCount) {
+            line.next = -1;
+        } else if (line.line + 1 == end) {
+            line.next = m_groups[size_t(g) + 1].start;
+        } else {
+            const quint16 step = m_steps[size_t(line.line + 1)];
+            line.next = step != 0 ? line.start + step : m_wideStarts[wide++];
+        }
+        if (!visit(line) || line.line + 1 >= end)
+            return line;
+        line.rowsBefore += lineRows(line.start, line.next);
+        line.start = line.next;
+        ++line.line;
+    }
+}
+
+qsizetype FileTextView::Layout::lineStart(qsizetype line) const
+{
+    return walkGroup(line >> GroupShift, [&](const Line &l) { return l.line < line; }).start;
 }
 
 qint64 FileTextView::Layout::rowCount() const
 {
-    return m_rowsBefore.back() + lineRows(lineCount() - 1);
+    return m_lastRowsBefore + lineRows(m_lastStart, -1);
 }
 
 qint64 FileTextView::Layout::rowOfOffset(qsizetype offset) const
 {
     offset = std::clamp<qsizetype>(offset, 0, m_text.size());
-    const auto next = std::upper_bound(m_lineStart.begin(), m_lineStart.end(), offset);
-    const qsizetype line = qsizetype(next - m_lineStart.begin()) - 1;
-    const qint64 inLine = (offset - m_lineStart[size_t(line)]) / m_columns;
-    return m_rowsBefore[size_t(line)] + qMin(inLine, lineRows(line) - 1);
+    const auto nextGroup = std::upper_bound(m_groups.begin(), m_groups.end(), offset,
+                                            [](qsizetype o, const Group &g) { return o < g.start; });
+    // The last line that starts at or before offset.
+    const Line line = walkGroup(qsizetype(nextGroup - m_groups.begin()) - 1,
+                                [&](const Line &l) { return l.next >= 0 && l.next <= offset; });
+    const qint64 inLine = (offset - line.start) / m_columns;
+    return line.rowsBefore + qMin(inLine, lineRows(line.start, line.next) - 1);
 }
 
 FileTextView::Layout::Span FileTextView::Layout::rowSpan(qint64 row) const
 {
     row = std::clamp<qint64>(row, 0, rowCount() - 1);
-    const auto next = std::upper_bound(m_rowsBefore.begin(), m_rowsBefore.end(), row);
-    const qsizetype line = qsizetype(next - m_rowsBefore.begin()) - 1;
+    const auto nextGroup = std::upper_bound(m_groups.begin(), m_groups.end(), row,
+                                            [](qint64 r, const Group &g) { return r < g.rowsBefore; });
+    const Line line = walkGroup(qsizetype(nextGroup - m_groups.begin()) - 1, [&](const Line &l) {
+        return l.rowsBefore + lineRows(l.start, l.next) <= row;
+    });
     Span span;
-    span.start = m_lineStart[size_t(line)] + (row - m_rowsBefore[size_t(line)]) * m_columns;
-    span.length = qMin<qsizetype>(m_columns, lineEnd(line) - span.start);
+    span.start = line.start + (row - line.rowsBefore) * m_columns;
+    span.length = qMin<qsizetype>(m_columns, lineEnd(line.start, line.next) - span.start);
     return span;
+}
+
+std::size_t FileTextView::Layout::indexBytes() const
+{
+    return m_steps.size() * sizeof(quint16) + m_wideStarts.size() * sizeof(qint32) + m_groups.size() * sizeof(Group);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -31,7 +31,8 @@ public:
     // Where the rows of a text start. The line index is built by scan() in pieces; until it
     // is complete, the part not yet scanned counts as the rest of the last line found, so a
     // text without line breaks (the usual ISO file) is laid out exactly from the start.
-    // Every mapping is arithmetic on the line's start and length plus a binary search.
+    // Every mapping is arithmetic on the line's start and length plus a binary search and a
+    // walk over at most one group of lines.
     class Layout
     {
     public:
@@ -41,7 +42,8 @@ public:
             qsizetype length = 0;
         };
 
-        // Forgets the index; O(1). The text must outlive the layout's use of it.
+        // Forgets the index and gives its memory back. The text must outlive the layout's
+        // use of it.
         void reset(const FileText &text);
         // Scans up to `units` more characters for line breaks; true when the index is complete.
         bool scan(qsizetype units);
@@ -52,7 +54,9 @@ public:
         void setColumns(int columns);
         int columns() const { return m_columns; }
 
-        qsizetype lineCount() const { return qsizetype(m_lineStart.size()); }
+        qsizetype lineCount() const { return m_lineCount; }
+        // The first character of a line, 0 <= line < lineCount().
+        qsizetype lineStart(qsizetype line) const;
         // At least 1: an empty text, or an empty line, is one empty row.
         qint64 rowCount() const;
         // The row holding the character at `offset` (clamped to the text); a line break's
@@ -61,16 +65,50 @@ public:
         // The characters of a row (clamped to the rows), without the line break.
         Span rowSpan(qint64 row) const;
         qsizetype rowStart(qint64 row) const { return rowSpan(row).start; }
+        // The memory the line index holds, in bytes.
+        std::size_t indexBytes() const;
 
     private:
-        qsizetype lineEnd(qsizetype line) const;
-        qint64 lineRows(qsizetype line) const;
+        // Lines in groups of GroupSize: each group keeps its first line's start and the rows
+        // before it; every other line keeps its start as the step from the line before, in 16
+        // bits (0: the start is the next entry of m_wideStarts). A text of nothing but line
+        // breaks has a line every two characters: its index takes about 2.3 bytes a line,
+        // where a start and a row count of 64 bits each took 16.
+        static constexpr int GroupShift = 6;
+        static constexpr qsizetype GroupSize = qsizetype(1) << GroupShift;
+        struct Group
+        {
+            qint32 start = 0;
+            qint32 wideBefore = 0; // entries of m_wideStarts used by earlier groups
+            qint64 rowsBefore = 0;
+        };
+        // One line of a group as a walk over it finds it.
+        struct Line
+        {
+            qsizetype line = 0;
+            qsizetype start = 0;
+            qint64 rowsBefore = 0;
+            qsizetype next = -1; // the next line's start; -1 for the last line
+        };
+        // Calls visit(line) for the lines of group g in order, the rows before each counted,
+        // until visit returns false; returns the line it stopped at (or the group's last).
+        template<typename Visit>
+        Line walkGroup(qsizetype g, Visit visit) const;
+        // The end of a line (before its CR LF or LF) that starts at start and is followed by
+        // a line starting at next (-1: it is the last line, which ends with the text).
+        qsizetype lineEnd(qsizetype start, qsizetype next) const;
+        qint64 lineRows(qsizetype start, qsizetype next) const;
+        void appendLine(qsizetype start);
 
         FileText m_text;
         // Deques: a vector grown to millions of lines would copy itself into fresh memory
         // at once, stalling one event-loop turn; these grow block by block.
-        std::deque<qsizetype> m_lineStart{0};
-        std::deque<qint64> m_rowsBefore{0};
+        std::deque<quint16> m_steps;
+        std::deque<qint32> m_wideStarts;
+        std::deque<Group> m_groups;
+        qsizetype m_lineCount = 0;
+        qsizetype m_lastStart = 0;
+        qint64 m_lastRowsBefore = 0;
         qsizetype m_scanned = 0;
         int m_columns = 1;
     };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -206,6 +208,103 @@ TEST(FileTextLayout, NewColumnsRecountRows)
     layout.setColumns(0); // at least one column
     EXPECT_EQ(layout.columns(), 1);
     EXPECT_EQ(layout.rowCount(), 10 + 3 + 1 + 25);
+}
+
+namespace {
+
+// The rows of a text found the plain way: every line's start and end by a search, each line
+// cut into rows of `columns` characters.
+std::vector<std::pair<qsizetype, qsizetype>> plainRows(const QString &text, int columns, std::vector<qsizetype> *lineStarts)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> rows;
+    for (qsizetype start = 0;;) {
+        lineStarts->push_back(start);
+        const qsizetype lineFeed = text.indexOf(u'\n', start);
+        const qsizetype end = lineFeed < 0 ? text.size() : (lineFeed > start && text[lineFeed - 1] == u'\r' ? lineFeed - 1 : lineFeed);
+        if (end == start)
+            rows.emplace_back(start, 0);
+        for (qsizetype at = start; at < end; at += columns)
+            rows.emplace_back(at, std::min<qsizetype>(columns, end - at));
+        if (lineFeed < 0)
+            return rows;
+        start = lineFeed + 1;
+    }
+}
+
+// A text held as bytes, as a single-byte file is (the bytes are ASCII here).
+FileText bytesText(const QString &text)
+{
+    FileText::ByteMap map;
+    for (int b = 0; b < 256; ++b)
+        map[size_t(b)] = char16_t(b);
+    auto bytes = std::make_shared<FileText::Bytes>(text.size(), map);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        bytes->data()[i] = uchar(text[i].unicode());
+    bytes->setSize(text.size());
+    return FileText(std::shared_ptr<const FileText::Bytes>(std::move(bytes)));
+}
+
+} // namespace
+
+TEST(FileTextLayout, CompactIndexGivesThePlainLinesAndRows)
+{
+    // Lines are kept in groups of 64, each line as a 16-bit step from the one before: the
+    // cases cross groups, and steps of 65535 and more (a line of 65534 characters and CR LF
+    // ends at the edge).
+    std::vector<int> aroundStepLimit;
+    for (int i = 0; i < 70; ++i)
+        aroundStepLimit.push_back(i % 7 == 3 ? 65531 + i % 6 : i % 5);
+    std::vector<int> mixed;
+    for (int i = 0; i < 300; ++i)
+        mixed.push_back((i * 37) % 53 == 0 ? 0 : (i * 37) % 53);
+    const struct
+    {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"line feeds", QString(1000, QChar(u'\n'))},
+        {"CR LF pairs", QStringLiteral("\r\n").repeated(500)},
+        {"lines of all lengths, the last without a break", linesText(mixed)},
+        {"lines at the 16-bit step", linesText(aroundStepLimit)},
+        {"a break at the end", linesText(mixed) + QStringLiteral("\r\n")},
+        {"lone LFs and CRs", QStringLiteral("a\nb\rc\r\r\n\n\nd").repeated(40)},
+    };
+    for (const auto &c : cases) {
+        for (const bool asBytes : {false, true}) {
+            const FileText text = asBytes ? bytesText(c.text) : FileText(c.text);
+            for (const int columns : {1, 3, 80}) {
+                SCOPED_TRACE(testing::Message() << c.name << (asBytes ? ", as bytes" : "") << ", columns " << columns);
+                std::vector<qsizetype> lineStarts;
+                const auto rows = plainRows(c.text, columns, &lineStarts);
+                Layout layout;
+                layout.reset(text);
+                layout.setColumns(columns);
+                while (!layout.scan(4099)) {
+                }
+                ASSERT_EQ(layout.lineCount(), qsizetype(lineStarts.size()));
+                for (size_t line = 0; line < lineStarts.size(); ++line)
+                    ASSERT_EQ(layout.lineStart(qsizetype(line)), lineStarts[line]) << "line " << line;
+                ASSERT_EQ(layout.rowCount(), qint64(rows.size()));
+                for (size_t row = 0; row < rows.size(); ++row) {
+                    const Layout::Span span = layout.rowSpan(qint64(row));
+                    ASSERT_EQ(span.start, rows[row].first) << "row " << row;
+                    ASSERT_EQ(span.length, rows[row].second) << "row " << row;
+                    ASSERT_EQ(layout.rowOfOffset(span.start), qint64(row)) << "row " << row;
+                    ASSERT_EQ(layout.rowOfOffset(span.start + std::max<qsizetype>(span.length - 1, 0)), qint64(row)) << "row " << row;
+                }
+            }
+        }
+    }
+}
+
+TEST(FileTextLayout, IndexOfLineFeedsTakesAtMostFourBytesALine)
+{
+    const FileText text = bytesText(QString(200000, QChar(u'\n')));
+    Layout layout;
+    layout.reset(text);
+    layout.scan(text.size());
+    ASSERT_EQ(layout.lineCount(), 200001);
+    EXPECT_LE(layout.indexBytes(), std::size_t(4 * layout.lineCount()));
 }
 
 TEST(FileTextView, ScrollValuesMapRowsWithinTheScrollBarRange)
