@@ -73,7 +73,7 @@ QString RecordCatalogue::cell(int column, qsizetype row) const
 
 void RecordCatalogue::reset()
 {
-    m_rows = {};
+    ReleaseVector(m_rows);
     m_fileText = FileText();
     m_text = QString();
     m_currentRow = 1;

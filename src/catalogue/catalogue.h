@@ -80,6 +80,11 @@ public:
     // ResetRecordCatalogue: the title row and one empty row; releases the rows and the text,
     // so nothing of an earlier file can come back. The current row becomes row 1.
     void reset();
+    // The memory the rows, their index and the cells' own text hold, in bytes.
+    std::size_t capacityBytes() const
+    {
+        return m_rows.capacity() * sizeof(Row) + m_idIndex.capacityBytes() + size_t(m_text.capacity()) * sizeof(char16_t);
+    }
 
     // Room for this many record rows (no reallocation while filling); the rows appended within
     // it enter the identifier index as they come.

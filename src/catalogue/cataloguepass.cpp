@@ -206,7 +206,7 @@ public:
         }
         // The outcomes go with the block: the memory of those taken does not add up.
         std::vector<Outcome> outcomes = std::move(block.outcomes);
-        block.outcomes = {};
+        ReleaseVector(block.outcomes);
         return outcomes;
     }
 

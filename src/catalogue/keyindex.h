@@ -31,10 +31,12 @@ public:
         m_maxKeys = maxKeys;
         m_seed = KeyIndexSeed();
     }
+    // The memory the index holds, in bytes.
+    std::size_t capacityBytes() const { return m_slots.capacity() * sizeof(Slot); }
     // Releases the memory; the index holds nothing.
     void release()
     {
-        m_slots = {};
+        ReleaseVector(m_slots);
         m_mask = 0;
         m_count = 0;
         m_maxKeys = 0;

@@ -25,9 +25,9 @@ void OrderList::reserve(qsizetype items)
 
 void OrderList::release()
 {
-    m_label = {};
-    m_prev = {};
-    m_next = {};
+    ReleaseVector(m_label);
+    ReleaseVector(m_prev);
+    ReleaseVector(m_next);
     m_first = m_last = -1;
 }
 

@@ -28,6 +28,11 @@ public:
     qint32 previous(qint32 item) const { return m_prev[size_t(item)]; }
     qint32 next(qint32 item) const { return m_next[size_t(item)]; }
     qint32 first() const { return m_first; }
+    // The memory the list holds, in bytes.
+    std::size_t capacityBytes() const
+    {
+        return m_label.capacity() * sizeof(quint64) + (m_prev.capacity() + m_next.capacity()) * sizeof(qint32);
+    }
     // Whether a stands before b.
     bool precedes(qint32 a, qint32 b) const { return m_label[size_t(a)] < m_label[size_t(b)]; }
 

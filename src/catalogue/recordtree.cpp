@@ -18,21 +18,29 @@ void RecordTree::clear()
     if (m_observer)
         m_observer->treeAboutToChange();
     m_text = QString();
-    m_nodes = {};
+    ReleaseVector(m_nodes);
     m_order.release();
     m_keyIndex.release();
     m_keyIndexCapacity = 0;
     m_selected = -1;
     m_maxDepth = -1;
     m_hasLayout = false;
-    m_position = {};
-    m_nodeAt = {};
-    m_insertionPosition = {};
-    m_childStart = {};
-    m_children = {};
-    m_rowInParent = {};
+    ReleaseVector(m_position);
+    ReleaseVector(m_nodeAt);
+    ReleaseVector(m_insertionPosition);
+    ReleaseVector(m_childStart);
+    ReleaseVector(m_children);
+    ReleaseVector(m_rowInParent);
     if (m_observer)
         m_observer->treeChanged();
+}
+
+std::size_t RecordTree::capacityBytes() const
+{
+    return m_nodes.capacity() * sizeof(Node) + m_order.capacityBytes() + m_keyIndex.capacityBytes() +
+           (m_position.capacity() + m_nodeAt.capacity() + m_insertionPosition.capacity() + m_childStart.capacity() +
+            m_children.capacity() + m_rowInParent.capacity()) *
+               sizeof(qint32);
 }
 
 void RecordTree::reserve(qsizetype nodes)

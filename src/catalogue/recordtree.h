@@ -33,8 +33,10 @@ class RecordTree
 public:
     using TextRef = RecordCatalogue::TextRef;
 
-    // Removes all nodes and the selection; releases the text.
+    // Removes all nodes and the selection; releases the text and the memory of the tables.
     void clear();
+    // The memory the tables hold, in bytes (the text not counted).
+    std::size_t capacityBytes() const;
     // The file text that captions point into.
     void setText(const QString &text) { m_text = text; }
     const QString &text() const { return m_text; }

@@ -78,4 +78,12 @@ private:
 template <typename T>
 using BigVector = std::vector<T, BigAllocator<T>>;
 
+// Empties a vector and gives its memory back. Neither clear() nor "v = {}" does: the braces
+// choose the assignment of an initializer list, which keeps the capacity.
+template <typename Vector>
+void ReleaseVector(Vector &v)
+{
+    Vector().swap(v);
+}
+
 } // namespace Corvella

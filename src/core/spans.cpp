@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include "core/bigvector.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -56,7 +58,7 @@ void SpanList::removeFirst()
 
 void SpanList::setRecordEnds(PositionList &terminators)
 {
-    m_spans = {};
+    ReleaseVector(m_spans);
     m_ends = std::move(terminators);
     terminators.release();
     m_compact = true;

@@ -364,6 +364,45 @@ TEST(CataloguePass, TwoThreadsAndTextsHeldAsBytesGiveWhatOneThreadGives)
     }
 }
 
+TEST(CataloguePass, RunsOfEmptyRecordsOverWholeBlocksGiveWhatOneThreadGives)
+{
+    // The second thread keeps no outcome for an empty span; runs longer than a block of 256
+    // spans leave blocks with no outcome at all, and others with a few.
+    QString text;
+    for (int i = 0; i < 1500; ++i) {
+        text += MakeLinkedRecord(QString::number(i), i % 3 == 1 ? QString::number(i - 1) : QString(), "t");
+        if (i % 97 == 0)
+            text += QString(600 + i % 7, QChar(0x1D));
+    }
+    const auto pass = [&](BuildSession &s, CatalogueThreads threads) {
+        s.text = text;
+        SplitRecords(s.text, s.spanList);
+        const SpanList copy = s.spanList;
+        s.catalogue.reset();
+        SubfieldList work;
+        return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work, threads);
+    };
+    BuildSession one;
+    BuildSession two;
+    ASSERT_EQ(pass(one, CatalogueThreads::One), 1500);
+    ASSERT_EQ(pass(two, CatalogueThreads::Two), 1500);
+    expectSameCatalogues(one, two);
+    EXPECT_EQ(one.log.gauges, two.log.gauges);
+}
+
+TEST(RecordCatalogue, ResetAndTreeClearGiveTheMemoryOfTheirTablesBack)
+{
+    BuildSession s;
+    s.build(manyRecords());
+    ASSERT_GT(s.catalogue.recordCount(), 2000);
+    EXPECT_GT(s.catalogue.capacityBytes(), 2000 * sizeof(RecordCatalogue::Row));
+    EXPECT_GT(s.tree.capacityBytes(), 2000 * sizeof(qint32));
+    s.catalogue.reset();
+    s.tree.clear();
+    EXPECT_EQ(s.catalogue.capacityBytes(), 0u);
+    EXPECT_EQ(s.tree.capacityBytes(), 0u);
+}
+
 TEST(BuildRecordTree, TextHeldAsBytesBuildsTheSameTree)
 {
     const QString text = manyRecords();

@@ -138,6 +138,10 @@ public:
     bool isIndexComplete() const { return m_layout.isComplete(); }
     void completeIndex();
 
+    // Lines found so far, and the memory their index holds in bytes.
+    qsizetype lineCount() const { return m_layout.lineCount(); }
+    std::size_t lineIndexBytes() const { return m_layout.indexBytes(); }
+
     // Rows as laid out now (see Layout).
     qint64 rowCount() const { return m_layout.rowCount(); }
     qint64 rowOfOffset(qsizetype offset) const { return m_layout.rowOfOffset(offset); }
