@@ -116,6 +116,10 @@ void RecordCatalogue::appendRecord(Row row)
         qsizetype added = 0;
         for (const TextRef *ref : refs)
             added += std::max(ref->length, 0);
+        // Grown by half at a time, or exactly to a cell longer than that: a resize would round
+        // the title of a record of 40 MB up to a block of 64 MB.
+        if (at + added > m_text.capacity())
+            m_text.reserve(std::max(at + added, m_text.capacity() + m_text.capacity() / 2));
         m_text.resize(at + added);
         char16_t *cells = reinterpret_cast<char16_t *>(m_text.data());
         for (TextRef *ref : refs) {

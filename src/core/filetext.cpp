@@ -46,6 +46,16 @@ std::pair<qsizetype, qsizetype> cutRange(qsizetype first, qsizetype last, qsizet
     return {first - 1, last - first + 1};
 }
 
+// Scratch used again for pieces of all lengths only grows, to exactly the longest piece: a
+// resize would round a record of 40 MB up to a block of 64 MB.
+void growScratch(QString &scratch, qsizetype n)
+{
+    if (scratch.size() >= n)
+        return;
+    scratch.reserve(n);
+    scratch.resize(n);
+}
+
 } // namespace
 
 FileText::Bytes::Bytes(qsizetype capacity, const ByteMap &map)
@@ -87,9 +97,7 @@ QStringView FileText::view(qsizetype pos, qsizetype n, QString &scratch) const
 {
     if (!m_bytes)
         return QStringView(m_string).sliced(pos, n);
-    // Scratch used again for pieces of all lengths only grows.
-    if (scratch.size() < n)
-        scratch.resize(n);
+    growScratch(scratch, n);
     copy(pos, n, reinterpret_cast<char16_t *>(scratch.data()));
     return QStringView(scratch).first(n);
 }
@@ -107,8 +115,7 @@ QStringView FileText::structureRange(qsizetype first, qsizetype last, QString &s
     const auto [pos, n] = cutRange(first, last, size());
     if (n <= 0)
         return {};
-    if (scratch.size() < n)
-        scratch.resize(n);
+    growScratch(scratch, n);
     decodeBytes(m_bytes->data() + pos, n, reinterpret_cast<char16_t *>(scratch.data()), nullptr);
     return QStringView(scratch).first(n);
 }
