@@ -4,22 +4,30 @@
 // and where the gauge stands: the longest stretch without it is the longest the window went
 // without repainting. Prints one JSON line per file with the best and the median of the runs,
 // the longest stall of all runs and when it ended (ms after the click), the gauge positions
-// seen in the last run and the session's stage times of the last run.
+// seen in the last run and the session's stage times of the last run. rssAfterMb is the
+// process's resident memory after the last run of a file: opening a small file after a big one
+// shows what the big one left behind.
 //
-//   corvella-bench-window [--runs N] [--data DIR] FILE...
+// With --text-tab the tab "Текст файла" is shown after each open and its line index completed:
+// the line also gives the lines, the index's bytes and the time it took.
+//
+//   corvella-bench-window [--runs N] [--data DIR] [--text-tab] FILE...
 #include "app/session/session.h"
 #include "app/window/application.h"
 #include "app/window/directorylistbox.h"
 #include "app/window/filelistbox.h"
+#include "app/window/filetextview.h"
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -32,6 +40,16 @@
 using namespace Corvella;
 
 namespace {
+
+// The resident memory of this process now, in MiB.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toDouble() * 4096 / (1 << 20) : -1;
+}
 
 double median(std::vector<double> values)
 {
@@ -49,12 +67,15 @@ int main(int argc, char *argv[])
     InitApplication();
 
     int runs = 3;
+    bool textTab = false;
     QString dataDir;
     QStringList files;
     const QStringList args = QCoreApplication::arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--runs" && i + 1 < args.size())
             runs = std::max(1, args[++i].toInt());
+        else if (args[i] == u"--text-tab")
+            textTab = true;
         else if (args[i] == u"--data" && i + 1 < args.size())
             dataDir = args[++i];
         else
@@ -83,7 +104,9 @@ int main(int argc, char *argv[])
     auto *grid = window.findChild<QTableView *>(QStringLiteral("SG_BR"));
     auto *counter = window.findChild<QLabel *>(QStringLiteral("Label_TreeCount"));
     auto *gauge = window.findChild<QProgressBar *>(QStringLiteral("Gauge1"));
-    if (!folders || !list || !grid || !counter || !gauge)
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("PageControl2"));
+    auto *fileText = window.findChild<FileTextView *>(QStringLiteral("Memo_Files"));
+    if (!folders || !list || !grid || !counter || !gauge || !pages || !fileText)
         return 1;
 
     for (const QString &path : std::as_const(files)) {
@@ -99,6 +122,9 @@ int main(int argc, char *argv[])
         double longestStallMs = 0;
         double stallEndMs = 0;
         std::set<int> gaugeSeen;
+        double textTabMs = 0;
+        qint64 textLines = 0;
+        qint64 textIndexBytes = 0;
         for (int run = 0; run < runs; ++run) {
             list->scrollToItem(found.first());
             list->doItemsLayout();
@@ -132,6 +158,19 @@ int main(int argc, char *argv[])
             shown.push_back(shownNs / 1e6);
             painted.push_back(paintedNs / 1e6);
             QCoreApplication::processEvents();
+            if (textTab) {
+                QElapsedTimer indexClock;
+                indexClock.start();
+                pages->setCurrentWidget(fileText->parentWidget());
+                QCoreApplication::processEvents();
+                fileText->completeIndex();
+                fileText->viewport()->repaint();
+                textTabMs = indexClock.nsecsElapsed() / 1e6;
+                textLines = fileText->lineCount();
+                textIndexBytes = qint64(fileText->lineIndexBytes());
+                pages->setCurrentIndex(0);
+                QCoreApplication::processEvents();
+            }
         }
         const OpenTimings &t = window.session().timings();
         const QAbstractItemModel *model = grid->model();
@@ -141,12 +180,14 @@ int main(int argc, char *argv[])
         const QString gaugeText = gaugeValues.join(u',');
         std::printf("{\"file\":\"%s\",\"bytes\":%lld,\"runs\":%d,\"clickToShownMsBest\":%.1f,\"clickToShownMsMedian\":%.1f,"
                     "\"clickToPaintedMsMedian\":%.1f,\"longestStallMs\":%.1f,\"stallEndMs\":%.1f,\"gaugeSeen\":[%s],\"loadMs\":%lld,\"splitMs\":%lld,"
-                    "\"catalogueMs\":%lld,\"treeMs\":%lld,\"firstShowMs\":%lld,\"counter\":\"%s\",\"gridRows\":%d,\"pumpRuns\":%lld}\n",
+                    "\"catalogueMs\":%lld,\"treeMs\":%lld,\"firstShowMs\":%lld,\"counter\":\"%s\",\"gridRows\":%d,\"pumpRuns\":%lld,"
+                    "\"rssAfterMb\":%.1f,\"textTabMs\":%.1f,\"textLines\":%lld,\"textIndexBytes\":%lld}\n",
                     qPrintable(info.fileName()), qlonglong(info.size()), runs,
                     *std::min_element(shown.begin(), shown.end()), median(shown), median(painted), longestStallMs, stallEndMs,
                     qPrintable(gaugeText), qlonglong(t.load), qlonglong(t.split), qlonglong(t.catalogue), qlonglong(t.tree),
                     qlonglong(t.firstShow), counter->text().toUtf8().constData(), model ? model->rowCount() : 0,
-                    qlonglong(static_cast<WindowEventPump &>(window.eventPump()).runCount()));
+                    qlonglong(static_cast<WindowEventPump &>(window.eventPump()).runCount()), residentMb(), textTabMs,
+                    qlonglong(textLines), qlonglong(textIndexBytes));
         std::fflush(stdout);
     }
     return 0;

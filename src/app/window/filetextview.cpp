@@ -41,9 +41,7 @@ constexpr char16_t SubfieldDelimiter = 0x1F;
 void FileTextView::Layout::reset(const FileText &text)
 {
     m_text = text;
-    // Swapped with empty ones, so that their memory goes back.
-    std::deque<quint16>().swap(m_steps);
-    std::deque<qint32>().swap(m_wideStarts);
+    // Swapped with an empty one, so that its memory goes back.
     std::deque<Group>().swap(m_groups);
     m_lineCount = 0;
     m_lastRowsBefore = 0;
@@ -55,15 +53,9 @@ void FileTextView::Layout::appendLine(qsizetype start)
 {
     if (m_lineCount > 0)
         m_lastRowsBefore += lineRows(m_lastStart, start);
-    if ((m_lineCount & (GroupSize - 1)) == 0) {
-        m_groups.push_back({qint32(start), qint32(m_wideStarts.size()), m_lastRowsBefore});
-        m_steps.push_back(0);
-    } else if (start - m_lastStart <= 0xFFFF) {
-        m_steps.push_back(quint16(start - m_lastStart));
-    } else {
-        m_steps.push_back(0);
-        m_wideStarts.push_back(qint32(start));
-    }
+    if (m_groups.empty() || m_lineCount - m_groups.back().firstLine >= GroupSize ||
+        start - m_groups.back().start > GroupSpan)
+        m_groups.push_back({m_lastRowsBefore, qint32(start), qint32(m_lineCount)});
     m_lastStart = start;
     ++m_lineCount;
 }
@@ -89,25 +81,13 @@ void FileTextView::Layout::setColumns(int columns)
 {
     m_columns = qMax(columns, 1);
     qint64 rows = 0;
-    qsizetype start = 0;
-    size_t wide = 0;
-    for (qsizetype line = 0; line < m_lineCount; ++line) {
-        qsizetype next;
-        if (((line + 1) & (GroupSize - 1)) == 0 && line + 1 < m_lineCount) {
-            next = m_groups[size_t((line + 1) >> GroupShift)].start;
-        } else if (line + 1 < m_lineCount) {
-            const quint16 step = m_steps[size_t(line + 1)];
-            next = step != 0 ? start + step : m_wideStarts[wide++];
-        } else {
-            next = -1;
-        }
-        if ((line & (GroupSize - 1)) == 0)
-            m_groups[size_t(line >> GroupShift)].rowsBefore = rows;
-        if (next < 0)
-            m_lastRowsBefore = rows;
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        m_groups[g].rowsBefore = rows;
+        const Line last = walkGroup(qsizetype(g), [](const Line &) { return true; });
+        if (g + 1 < m_groups.size())
+            rows = last.rowsBefore + lineRows(last.start, last.next);
         else
-            rows += lineRows(start, next);
-        start = next;
+            m_lastRowsBefore = last.rowsBefore;
     }
 }
 
@@ -132,20 +112,18 @@ template<typename Visit>
 FileTextView::Layout::Line FileTextView::Layout::walkGroup(qsizetype g, Visit visit) const
 {
     const Group &group = m_groups[size_t(g)];
-    const qsizetype first = g << GroupShift;
-    const qsizetype end = qMin(m_lineCount, first + GroupSize);
-    size_t wide = size_t(group.wideBefore);
-    Line line{first, group.start, group.rowsBefore, -1};
+    const bool lastGroup = size_t(g) + 1 == m_groups.size();
+    const qsizetype end = lastGroup ? m_lineCount : m_groups[size_t(g) + 1].firstLine;
+    Line line{group.firstLine, group.start, group.rowsBefore, -1};
     for (;;) {
-        // The next line's start: its step, or the next group's start for the group's last.
-        if (line.line + 1 >= m_lineCount) {
+        // The next line's start: after the next line feed, or the next group's start for the
+        // group's last line.
+        if (line.line + 1 >= m_lineCount)
             line.next = -1;
-        } else if (line.line + 1 == end) {
+        else if (line.line + 1 == end)
             line.next = m_groups[size_t(g) + 1].start;
-        } else {
-            const quint16 step = m_steps[size_t(line.line + 1)];
-            line.next = step != 0 ? line.start + step : m_wideStarts[wide++];
-        }
+        else
+            line.next = m_text.indexOf(u'\n', line.start, m_text.size()) + 1;
         if (!visit(line) || line.line + 1 >= end)
             return line;
         line.rowsBefore += lineRows(line.start, line.next);
@@ -156,7 +134,9 @@ FileTextView::Layout::Line FileTextView::Layout::walkGroup(qsizetype g, Visit vi
 
 qsizetype FileTextView::Layout::lineStart(qsizetype line) const
 {
-    return walkGroup(line >> GroupShift, [&](const Line &l) { return l.line < line; }).start;
+    const auto nextGroup = std::upper_bound(m_groups.begin(), m_groups.end(), line,
+                                            [](qsizetype l, const Group &g) { return l < g.firstLine; });
+    return walkGroup(qsizetype(nextGroup - m_groups.begin()) - 1, [&](const Line &l) { return l.line < line; }).start;
 }
 
 qint64 FileTextView::Layout::rowCount() const
@@ -192,7 +172,7 @@ FileTextView::Layout::Span FileTextView::Layout::rowSpan(qint64 row) const
 
 std::size_t FileTextView::Layout::indexBytes() const
 {
-    return m_steps.size() * sizeof(quint16) + m_wideStarts.size() * sizeof(qint32) + m_groups.size() * sizeof(Group);
+    return m_groups.size() * sizeof(Group);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -69,18 +69,19 @@ public:
         std::size_t indexBytes() const;
 
     private:
-        // Lines in groups of GroupSize: each group keeps its first line's start and the rows
-        // before it; every other line keeps its start as the step from the line before, in 16
-        // bits (0: the start is the next entry of m_wideStarts). A text of nothing but line
-        // breaks has a line every two characters: its index takes about 2.3 bytes a line,
-        // where a start and a row count of 64 bits each took 16.
-        static constexpr int GroupShift = 6;
-        static constexpr qsizetype GroupSize = qsizetype(1) << GroupShift;
+        // Lines in groups: each group keeps its first line's number, start and the rows before
+        // it; the other lines of the group are found again by a search for their line feeds.
+        // A group takes at most GroupSize lines, and no line starting more than GroupSpan
+        // characters after its first, so a search covers at most GroupSpan characters. A text
+        // of nothing but line breaks, a line every two characters, takes a quarter of a byte
+        // a line, where a start and a row count of 64 bits each took 16.
+        static constexpr qsizetype GroupSize = 64;
+        static constexpr qsizetype GroupSpan = 4096;
         struct Group
         {
-            qint32 start = 0;
-            qint32 wideBefore = 0; // entries of m_wideStarts used by earlier groups
             qint64 rowsBefore = 0;
+            qint32 start = 0;
+            qint32 firstLine = 0;
         };
         // One line of a group as a walk over it finds it.
         struct Line
@@ -101,10 +102,8 @@ public:
         void appendLine(qsizetype start);
 
         FileText m_text;
-        // Deques: a vector grown to millions of lines would copy itself into fresh memory
-        // at once, stalling one event-loop turn; these grow block by block.
-        std::deque<quint16> m_steps;
-        std::deque<qint32> m_wideStarts;
+        // A deque: a vector grown to millions of groups would copy itself into fresh memory
+        // at once, stalling one event-loop turn; this grows block by block.
         std::deque<Group> m_groups;
         qsizetype m_lineCount = 0;
         qsizetype m_lastStart = 0;

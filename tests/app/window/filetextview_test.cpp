@@ -248,12 +248,12 @@ FileText bytesText(const QString &text)
 
 TEST(FileTextLayout, CompactIndexGivesThePlainLinesAndRows)
 {
-    // Lines are kept in groups of 64, each line as a 16-bit step from the one before: the
-    // cases cross groups, and steps of 65535 and more (a line of 65534 characters and CR LF
-    // ends at the edge).
-    std::vector<int> aroundStepLimit;
-    for (int i = 0; i < 70; ++i)
-        aroundStepLimit.push_back(i % 7 == 3 ? 65531 + i % 6 : i % 5);
+    // Lines are kept in groups of at most 64 lines, none starting more than 4096 characters
+    // after the group's first; the other lines are found again by a search. The cases cross
+    // groups of both kinds, and lines whose start falls right at the 4096th character.
+    std::vector<int> aroundSpanLimit;
+    for (int i = 0; i < 140; ++i)
+        aroundSpanLimit.push_back(i % 7 == 3 ? 4090 + i % 9 : (i % 11 == 5 ? 70000 : i % 5));
     std::vector<int> mixed;
     for (int i = 0; i < 300; ++i)
         mixed.push_back((i * 37) % 53 == 0 ? 0 : (i * 37) % 53);
@@ -265,7 +265,7 @@ TEST(FileTextLayout, CompactIndexGivesThePlainLinesAndRows)
         {"line feeds", QString(1000, QChar(u'\n'))},
         {"CR LF pairs", QStringLiteral("\r\n").repeated(500)},
         {"lines of all lengths, the last without a break", linesText(mixed)},
-        {"lines at the 16-bit step", linesText(aroundStepLimit)},
+        {"lines around the group's span", linesText(aroundSpanLimit)},
         {"a break at the end", linesText(mixed) + QStringLiteral("\r\n")},
         {"lone LFs and CRs", QStringLiteral("a\nb\rc\r\r\n\n\nd").repeated(40)},
     };
