@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Memory and time of an open over crafted shapes of input, against the memory goals: the peak
-# of an open at most 3 times the file plus 100 MB, the text tab's line index at most 4 bytes a
+# of an open at most 3 times the file plus 100 MiB, the text tab's line index at most 4 bytes a
 # line, and the memory of a file given back when another one is opened.
 #
 #   bench/shapes_bench.sh [--build-dir DIR] [--scale 1|small] [--pause SECONDS]
@@ -78,8 +78,10 @@ for shape in terminators linefeeds tiny huge; do
     lines=$(field "$shape.iso" textLines)
     bytes=$(field "$shape.iso" textIndexBytes)
     perLine=$(awk -v b="$bytes" -v l="$lines" 'BEGIN { printf "%.2f", (l > 0) ? b / l : 0 }')
-    printf '%-16s %9s %11s %9s %9s %8s  %s; index %s bytes/line over %s lines: %s\n' "" "" "" "text tab" "$wall" "$peak" \
-        "$(verdict "$peak" "$goal")" "$perLine" "$lines" "$(verdict "$perLine" 4)"
+    # The index of any text holds one group of lines (16 bytes): at most 4 bytes a line beyond it.
+    indexGoal=$(awk -v l="$lines" 'BEGIN { print 4 * l + 16 }')
+    printf '%-16s %9s %11s %9s %9s %8s  %s; line index %s bytes for %s lines (%s a line): %s\n' "" "" "" "text tab" "$wall" "$peak" \
+        "$(verdict "$peak" "$goal")" "$bytes" "$lines" "$perLine" "$(verdict "$bytes" "$indexGoal")"
 done
 
 # --- colliding identifiers ----------------------------------------------------------------------
