@@ -742,3 +742,27 @@ TEST(TextDecoding, EveryDecodingStaysInItsBufferWhenTheBytesChangeBetweenChunks)
         EXPECT_TRUE(fileText.toString() == NormaliseText(fileText.toString()));
     }
 }
+
+TEST(TextDecoding, WideningTheLineBreaksOfBytesStaysInItsRoomWhenTheFileChangedSinceTheCount)
+{
+    // A text held as bytes whose lone line feeds become CR LF is read twice: once to count the
+    // breaks, once to widen them. Between the two, another program turns the front of every
+    // chunk into line feeds; the second read then finds more breaks than there is room for, and
+    // must not write past the room (which the sanitizer build reports).
+    constexpr qsizetype Chunk = qsizetype(4) << 20;
+    QByteArray bytes;
+    while (bytes.size() < 2 * Chunk + Chunk / 2)
+        bytes += "abc\xC0\xC1\n";
+    char *data = bytes.data();
+    RewritingProbe probe(bytes, [&](qsizetype offset, qsizetype) {
+        std::fill(data + offset, data + offset + 4096, '\n');
+    });
+    FileText text;
+    ASSERT_TRUE(TextDecoding::forCodePage(1251).decodeInto(bytes, text));
+    ASSERT_TRUE(text.heldAsBytes());
+    const QString decoded = text.toString();
+    EXPECT_GT(decoded.size(), 0);
+    EXPECT_LE(decoded.size(), bytes.size() / 6 * 7); // the room the first read counted
+    EXPECT_FALSE(decoded.contains(QChar(0)));
+    EXPECT_TRUE(decoded == NormaliseText(decoded));
+}
