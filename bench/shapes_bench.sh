@@ -13,7 +13,9 @@
 #             left after it is what the shape's open kept)
 #   text tab  corvella-bench-window --text-tab FILE: the open, then the tab "Текст файла"
 #             shown and its line index completed
-# and prints wall time and peak RSS (/usr/bin/time) with "met" or "NOT met" per goal.
+# and prints wall time and peak RSS (/usr/bin/time) with "met" or "NOT met" per goal. Last,
+# corvella-bench-keys builds a million records whose identifiers are aimed at the identifier
+# index's seed against as many ordinary ones, with its own verdict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +27,7 @@ while (($#)); do
     --build-dir) build="$2"; shift 2 ;;
     --scale) scale="$2"; shift 2 ;;
     --pause) pause="$2"; shift 2 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "shapes_bench.sh: unknown option $1" >&2; exit 2 ;;
     esac
 done
@@ -85,5 +87,16 @@ for shape in terminators linefeeds tiny huge; do
 done
 
 # --- colliding identifiers ----------------------------------------------------------------------
-# Place for the shape of colliding record identifiers (corvella-bench-keys, added separately):
-# run it here with measure and print its line like the shapes above.
+# Record identifiers aimed at the identifier index's seed against ordinary ones, a million each
+# (a hundred thousand with --scale small), each built in a child process of its own.
+keys="$build/bin/corvella-bench-keys"
+if [ -x "$keys" ]; then
+    records=1000000
+    [ "$scale" = small ] && records=100000
+    echo
+    echo "colliding identifiers:"
+    sleep "$pause"
+    "$keys" --records "$records"
+else
+    echo "shapes_bench.sh: $keys is missing; colliding identifiers left out (cmake --build $build --target corvella-bench-keys)" >&2
+fi
