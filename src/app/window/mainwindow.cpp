@@ -57,13 +57,12 @@ namespace Corvella {
 
 namespace {
 
-// The stage label's account of a text cut at the file's first NUL. The stage texts are the
-// program's own, never from the translation file.
+// The stage label's account of a text cut at the file's first NUL: short, since it shares its
+// row with the tree's tools; the dump's problem line gives the text position too. The stage
+// texts are the program's own, never from the translation file.
 QString TextCutStageText(const TextCutAtNul &cut)
 {
-    return QStringLiteral("Текст файла обрезан на нулевом байте: позиция в тексте %1, смещение байта в файле %2, "
-                          "не показано байт: %3")
-        .arg(cut.textPosition)
+    return QStringLiteral("Текст обрезан на нулевом байте %1: не показано %2 байт")
         .arg(cut.byteOffset)
         .arg(cut.bytesNotShown);
 }
@@ -514,9 +513,13 @@ QWidget *MainWindow::createTreeGroup()
     m_treeCollapse = toolButton(tools, "SpeedButton_TreeCollapse", QStringLiteral("Закрыть \"дерево\" ..."), ToolIconKind::TreeCollapse);
     for (QToolButton *button : {m_treeFontSelect, m_treeRefresh, m_treeExpand, m_treeCollapse})
         toolRow->addWidget(button);
-    toolRow->addStretch(1);
+    // The stage label takes the room left of the gauge and no more: a long account of the open
+    // (where its text was cut) is clipped, and told whole in its tip, rather than widening the
+    // window past the screen.
     m_progressWhat = label(tools, "Label_ProgressWhat", QString());
-    toolRow->addWidget(m_progressWhat);
+    m_progressWhat->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_progressWhat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    toolRow->addWidget(m_progressWhat, 1);
     m_gauge = named(new QProgressBar(tools), "Gauge1");
     m_gauge->setRange(0, 100);
     m_gauge->setValue(0);

@@ -6,8 +6,10 @@ namespace Corvella {
 
 void WindowProgressSink::setStage(const QString &label)
 {
-    if (m_stageLabel)
+    if (m_stageLabel) {
         m_stageLabel->setText(label);
+        m_stageLabel->setToolTip(label);
+    }
 }
 
 void WindowProgressSink::setGauge(int value)

@@ -429,13 +429,17 @@ TEST_F(WindowOpenTest, TextCutAtANulIsToldInTheStageLabel)
     bytes[nul] = '\0';
     writeFile(QStringLiteral("cut.iso"), bytes);
     showFolder();
+    const int toolsWidth = find<QWidget>("Panel6")->minimumSizeHint().width();
 
     clickFile(QStringLiteral("cut.iso"));
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 5"));
+    // The long account is clipped in the label, never widening the window, and told whole in
+    // its tip.
+    EXPECT_EQ(find<QWidget>("Panel6")->minimumSizeHint().width(), toolsWidth);
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->toolTip(), find<QLabel>("Label_ProgressWhat")->text());
     EXPECT_EQ(window.session().textBuffer().text().size(), nul);
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(),
-              QStringLiteral("Текст файла обрезан на нулевом байте: позиция в тексте %1, смещение байта в файле %1, "
-                             "не показано байт: %2")
+              QStringLiteral("Текст обрезан на нулевом байте %1: не показано %2 байт")
                   .arg(nul)
                   .arg(bytes.size() - nul));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
