@@ -2,6 +2,7 @@
 
 #include "loadingtestdata.h"
 
+#include "../withoutwaiting.h"
 #include "core/error.h"
 #include "core/spans.h"
 
@@ -425,25 +426,6 @@ TEST_F(FileTextLoaderTest, UnreadablePathThrowsErrorNamingItAndEndsTheBusyState)
         }
     }
 }
-
-namespace {
-
-// Runs load on another thread and waits a generous while. An open that waits on a FIFO for a
-// writer is let go by opening the FIFO for writing, and the test fails.
-void withoutWaitingOn(const QString &fifo, const std::function<void()> &load)
-{
-    auto done = std::async(std::launch::async, load);
-    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
-        ADD_FAILURE() << "the open waited for a writer of " << fifo.toStdString();
-        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        done.wait();
-        if (writer >= 0)
-            ::close(writer);
-    }
-    done.get();
-}
-
-} // namespace
 
 TEST_F(FileTextLoaderTest, FifosDevicesAndLinksToThemAreRefusedWithoutWaitingOrReading)
 {

@@ -2,6 +2,7 @@
 #include "reference/textlines.h"
 #include "reference/translation.h"
 
+#include "../withoutwaiting.h"
 #include "core/error.h"
 #include "core/record.h"
 #include "core/text.h"
@@ -200,25 +201,6 @@ TEST(ReferenceLists, UnreadableGroupFileRaisesAnError)
     ReferenceLists lists(dir.path());
     EXPECT_THROW(lists.LoadReferenceLists(), Error);
 }
-
-namespace {
-
-// Runs read on another thread and waits a generous while. A read that waits on the FIFO for a
-// writer is let go by opening the FIFO for writing, and the test fails.
-void withoutWaitingOn(const QString &fifo, const std::function<void()> &read)
-{
-    auto done = std::async(std::launch::async, read);
-    if (done.wait_for(std::chrono::seconds(60)) == std::future_status::timeout) {
-        ADD_FAILURE() << "the read waited for a writer of " << fifo.toStdString();
-        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-        done.wait();
-        if (writer >= 0)
-            ::close(writer);
-    }
-    done.get();
-}
-
-} // namespace
 
 TEST(ReferenceLists, FifosAndDevicesCountAsMissingListFilesAndAreNeverRead)
 {
