@@ -333,22 +333,25 @@ void expectSameCatalogues(const BuildSession &a, const BuildSession &b)
         EXPECT_EQ(a.directory.line(i), b.directory.line(i));
 }
 
+// The catalogue pass over the record spans of fileText, in s.
+qsizetype runPass(BuildSession &s, const FileText &fileText, CatalogueThreads threads)
+{
+    s.text = fileText;
+    SplitRecords(s.text, s.spanList);
+    const SpanList copy = s.spanList;
+    s.catalogue.reset();
+    SubfieldList work;
+    return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work, threads);
+}
+
 } // namespace
 
 TEST(CataloguePass, TwoThreadsAndTextsHeldAsBytesGiveWhatOneThreadGives)
 {
     qsizetype afterBreaks = 0;
     const QString text = manyRecords(&afterBreaks);
-    const auto pass = [&](BuildSession &s, const FileText &fileText, CatalogueThreads threads) {
-        s.text = fileText;
-        SplitRecords(s.text, s.spanList);
-        const SpanList copy = s.spanList;
-        s.catalogue.reset();
-        SubfieldList work;
-        return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work, threads);
-    };
     BuildSession one;
-    const qsizetype madeByOne = pass(one, text, CatalogueThreads::One);
+    const qsizetype madeByOne = runPass(one, text, CatalogueThreads::One);
     ASSERT_GT(madeByOne, 2000);
     EXPECT_EQ(one.log.messages.size(), afterBreaks);
     EXPECT_GT(afterBreaks, 200);
@@ -359,7 +362,7 @@ TEST(CataloguePass, TwoThreadsAndTextsHeldAsBytesGiveWhatOneThreadGives)
           std::tuple{"bytes, two threads", bytes, CatalogueThreads::Two}}) {
         SCOPED_TRACE(name);
         BuildSession other;
-        EXPECT_EQ(pass(other, fileText, threads), madeByOne);
+        EXPECT_EQ(runPass(other, fileText, threads), madeByOne);
         expectSameCatalogues(one, other);
     }
 }
@@ -374,18 +377,10 @@ TEST(CataloguePass, RunsOfEmptyRecordsOverWholeBlocksGiveWhatOneThreadGives)
         if (i % 97 == 0)
             text += QString(600 + i % 7, QChar(0x1D));
     }
-    const auto pass = [&](BuildSession &s, CatalogueThreads threads) {
-        s.text = text;
-        SplitRecords(s.text, s.spanList);
-        const SpanList copy = s.spanList;
-        s.catalogue.reset();
-        SubfieldList work;
-        return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work, threads);
-    };
     BuildSession one;
     BuildSession two;
-    ASSERT_EQ(pass(one, CatalogueThreads::One), 1500);
-    ASSERT_EQ(pass(two, CatalogueThreads::Two), 1500);
+    ASSERT_EQ(runPass(one, text, CatalogueThreads::One), 1500);
+    ASSERT_EQ(runPass(two, text, CatalogueThreads::Two), 1500);
     expectSameCatalogues(one, two);
     EXPECT_EQ(one.log.gauges, two.log.gauges);
 }
