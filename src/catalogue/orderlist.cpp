@@ -1,5 +1,6 @@
 #include "orderlist.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Corvella {
@@ -29,6 +30,27 @@ void OrderList::release()
     ReleaseVector(m_prev);
     ReleaseVector(m_next);
     m_first = m_last = -1;
+}
+
+void OrderList::assign(const BigVector<qint32> &order)
+{
+    const size_t n = order.size();
+    const quint64 gap = std::min<quint64>(AppendGap, LabelLimit / (quint64(n) + 1));
+    m_label.assign(n, 0);
+    m_prev.assign(n, -1);
+    m_next.assign(n, -1);
+    qint32 before = -1;
+    quint64 label = 0;
+    for (const qint32 item : order) {
+        label += gap;
+        m_label[size_t(item)] = label;
+        m_prev[size_t(item)] = before;
+        if (before >= 0)
+            m_next[size_t(before)] = item;
+        before = item;
+    }
+    m_first = n ? order.front() : -1;
+    m_last = before;
 }
 
 qint32 OrderList::append()

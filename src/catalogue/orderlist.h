@@ -18,6 +18,9 @@ public:
     void reserve(qsizetype items);
     // Empties the list and releases its memory.
     void release();
+    // Makes the list hold items 0 to order.size() - 1 in the order given (each once), as if
+    // they had been added to stand so; later items are numbered from order.size() on.
+    void assign(const BigVector<qint32> &order);
 
     qsizetype count() const { return qsizetype(m_label.size()); }
     // Adds an item at the end of the list; returns its number.

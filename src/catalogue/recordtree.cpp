@@ -19,6 +19,7 @@ void RecordTree::clear()
         m_observer->treeAboutToChange();
     m_text = QString();
     ReleaseVector(m_nodes);
+    m_otherKeys = {};
     m_order.release();
     m_keyIndex.release();
     m_keyIndexCapacity = 0;
@@ -27,7 +28,6 @@ void RecordTree::clear()
     m_hasLayout = false;
     ReleaseVector(m_position);
     ReleaseVector(m_nodeAt);
-    ReleaseVector(m_insertionPosition);
     ReleaseVector(m_childStart);
     ReleaseVector(m_children);
     ReleaseVector(m_rowInParent);
@@ -37,8 +37,8 @@ void RecordTree::clear()
 
 std::size_t RecordTree::capacityBytes() const
 {
-    return m_nodes.capacity() * sizeof(Node) + m_order.capacityBytes() + m_keyIndex.capacityBytes() +
-           (m_position.capacity() + m_nodeAt.capacity() + m_insertionPosition.capacity() + m_childStart.capacity() +
+    return m_nodes.capacity() * sizeof(Node) + size_t(m_otherKeys.capacity()) * (sizeof(qint32) + sizeof(TextRef)) + m_order.capacityBytes() + m_keyIndex.capacityBytes() +
+           (m_position.capacity() + m_nodeAt.capacity() + m_childStart.capacity() +
             m_children.capacity() + m_rowInParent.capacity()) *
                sizeof(qint32);
 }
@@ -77,6 +77,8 @@ qint32 RecordTree::addChild(qint32 parent, TextRef id, TextRef title, qint32 row
 
 qint32 RecordTree::addNode(qint32 parent, TextRef id, TextRef title, qint32 row)
 {
+    if (m_order.count() < 2 * count())
+        restoreOrder();
     dropLayout();
     const qint32 node = qint32(m_nodes.size());
     Node n;
@@ -84,17 +86,17 @@ qint32 RecordTree::addNode(qint32 parent, TextRef id, TextRef title, qint32 row)
     n.title = title;
     n.parent = parent;
     n.row = row;
-    n.depth = parent < 0 ? 0 : m_nodes[size_t(parent)].depth + 1;
-    m_maxDepth = std::max(m_maxDepth, n.depth);
+    const qint32 depth = parent < 0 ? 0 : qint32(m_nodes[size_t(parent)].depth) + 1;
+    n.depth = quint32(depth);
+    m_maxDepth = std::max(m_maxDepth, depth);
 
     // The key is taken from the caption as it would be written, then mapped back into the
     // identifier or the title: "=" separates tokens, so no token spans both. An identifier
     // without "=" and without blanks at its ends is the caption's first token as it stands.
     const QStringView idText = view(id);
-    if (!idText.isEmpty() && idText.front().unicode() > 32 && idText.back().unicode() > 32 && !idText.contains(u'=')) {
-        n.key = id;
-    } else {
-        setKeyFromCaption(n, idText, view(title));
+    if (idText.isEmpty() || idText.front().unicode() <= 32 || idText.back().unicode() <= 32 || idText.contains(u'=')) {
+        n.ownKey = 1;
+        m_otherKeys.insert(node, keyFromCaption(id, title));
     }
     m_nodes.push_back(n);
 
@@ -109,21 +111,22 @@ qint32 RecordTree::addNode(qint32 parent, TextRef id, TextRef title, qint32 row)
     return node;
 }
 
-void RecordTree::setKeyFromCaption(Node &n, QStringView idText, QStringView titleText)
+RecordTree::TextRef RecordTree::keyFromCaption(TextRef id, TextRef title)
 {
+    const QStringView idText = view(id);
+    const QStringView titleText = view(title);
     m_captionBuffer.clear();
     m_captionBuffer.append(idText.utf16(), size_t(idText.size()));
     m_captionBuffer.push_back(u'=');
     m_captionBuffer.append(titleText.utf16(), size_t(titleText.size()));
     const QStringView caption(m_captionBuffer);
     const QStringView key = Trim(NthToken(Trim(caption), 1, u"=", true));
-    if (!key.isEmpty()) {
-        const qsizetype at = key.utf16() - caption.utf16();
-        if (at < idText.size())
-            n.key = {qint32(n.id.offset + at), qint32(key.size())};
-        else
-            n.key = {qint32(n.title.offset + (at - idText.size() - 1)), qint32(key.size())};
-    }
+    if (key.isEmpty())
+        return {};
+    const qsizetype at = key.utf16() - caption.utf16();
+    if (at < idText.size())
+        return {qint32(id.offset + at), qint32(key.size())};
+    return {qint32(title.offset + (at - idText.size() - 1)), qint32(key.size())};
 }
 
 void RecordTree::indexKey(qint32 node)
@@ -171,6 +174,29 @@ void RecordTree::dropLayout()
         m_observer->treeChanged();
 }
 
+void RecordTree::restoreOrder()
+{
+    // The layout still holds the tree as it stood when the order list was released: walk it in
+    // tree order, closing the nodes that the next one does not descend from.
+    BigVector<qint32> items;
+    items.reserve(2 * size_t(count()));
+    std::vector<qint32> open;
+    for (const qint32 node : m_nodeAt) {
+        const qint32 parent = m_nodes[size_t(node)].parent;
+        while (!open.empty() && open.back() != parent) {
+            items.push_back(2 * open.back() + 1);
+            open.pop_back();
+        }
+        items.push_back(2 * node);
+        open.push_back(node);
+    }
+    while (!open.empty()) {
+        items.push_back(2 * open.back() + 1);
+        open.pop_back();
+    }
+    m_order.assign(items);
+}
+
 void RecordTree::finishLayout()
 {
     if (m_hasLayout)
@@ -189,20 +215,7 @@ void RecordTree::finishLayout()
         }
     }
 
-    // A node's position when it was added counts the nodes added before it that stand before
-    // it now: their order among themselves never changed. A Fenwick tree over the final
-    // positions, filled in the order of addition, counts them.
-    BigVector<qint32> fenwick(size_t(n) + 1, 0);
-    m_insertionPosition.assign(size_t(n), 0);
-    for (qint32 node = 0; node < n; ++node) {
-        const qint32 p = m_position[size_t(node)];
-        qint32 before = 0;
-        for (qint32 i = p; i > 0; i -= i & -i)
-            before += fenwick[size_t(i)];
-        m_insertionPosition[size_t(node)] = before;
-        for (qint32 i = p + 1; i <= n; i += i & -i)
-            ++fenwick[size_t(i)];
-    }
+    m_order.release();
 
     // Children lists in one array, grouped by parent (top-level nodes first); children were
     // always added last, so the order of addition is the order among siblings.
@@ -253,11 +266,26 @@ qint32 RecordTree::nodeAt(qint32 position) const
     return m_nodeAt[size_t(position)];
 }
 
-qint32 RecordTree::insertionPosition(qint32 node) const
+BigVector<qint32> RecordTree::insertionPositions() const
 {
-    if (!m_hasLayout || node < 0 || node >= count())
-        return -1;
-    return m_insertionPosition[size_t(node)];
+    if (!m_hasLayout)
+        return {};
+    // A node's position when it was added counts the nodes added before it that stand before
+    // it now: their order among themselves never changed. A Fenwick tree over the final
+    // positions, filled in the order of addition, counts them.
+    const qint32 n = qint32(m_nodes.size());
+    BigVector<qint32> fenwick(size_t(n) + 1, 0);
+    BigVector<qint32> positions(size_t(n), 0);
+    for (qint32 node = 0; node < n; ++node) {
+        const qint32 p = m_position[size_t(node)];
+        qint32 before = 0;
+        for (qint32 i = p; i > 0; i -= i & -i)
+            before += fenwick[size_t(i)];
+        positions[size_t(node)] = before;
+        for (qint32 i = p + 1; i <= n; i += i & -i)
+            ++fenwick[size_t(i)];
+    }
+    return positions;
 }
 
 } // namespace Corvella

@@ -4,6 +4,7 @@
 #include "catalogue/keyindex.h"
 #include "catalogue/orderlist.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -57,12 +58,16 @@ public:
     QString caption(qint32 node) const;
     // The caption trimmed, its text before the first "=", trimmed: for the passes' captions the
     // identifier unless that holds "=".
-    QStringView recordKey(qint32 node) const { return view(m_nodes[size_t(node)].key); }
+    QStringView recordKey(qint32 node) const
+    {
+        const Node &n = m_nodes[size_t(node)];
+        return view(n.ownKey ? m_otherKeys.value(node) : n.id);
+    }
     QStringView identifier(qint32 node) const { return view(m_nodes[size_t(node)].id); }
     QStringView title(qint32 node) const { return view(m_nodes[size_t(node)].title); }
     qint32 parent(qint32 node) const { return m_nodes[size_t(node)].parent; }
     // 0 for a top-level node.
-    qint32 depth(qint32 node) const { return m_nodes[size_t(node)].depth; }
+    qint32 depth(qint32 node) const { return qint32(m_nodes[size_t(node)].depth); }
     // The greatest depth of a node; -1 without nodes.
     qint32 maxDepth() const { return m_maxDepth; }
     // The catalogue row the node was made from.
@@ -85,8 +90,8 @@ public:
     qint32 position(qint32 node) const;
     // The node at a position in tree order, or -1.
     qint32 nodeAt(qint32 position) const;
-    // The node's position at the moment it was added.
-    qint32 insertionPosition(qint32 node) const;
+    // Each node's position at the moment it was added, by node; empty without a layout.
+    BigVector<qint32> insertionPositions() const;
 
     // The selected node, or -1.
     qint32 selectedNode() const { return m_selected; }
@@ -99,25 +104,33 @@ private:
     {
         TextRef id;
         TextRef title;
-        TextRef key;
         qint32 parent = -1;
         qint32 row = 0;
-        qint32 depth = 0;
+        quint32 depth : 31 = 0;
+        // The record key is not the identifier as it stands but m_otherKeys holds it.
+        quint32 ownKey : 1 = 0;
     };
 
     QStringView view(TextRef ref) const;
     qint32 addNode(qint32 parent, TextRef id, TextRef title, qint32 row);
     // The key of a node whose identifier is not its own first token: from the caption as written.
-    void setKeyFromCaption(Node &n, QStringView idText, QStringView titleText);
+    TextRef keyFromCaption(TextRef id, TextRef title);
     void indexKey(qint32 node);
     void placeKey(qint32 node);
     void rebuildKeyIndex(qsizetype capacity);
     void dropLayout();
+    // Gives the order list back its items from the layout, which it was released for.
+    void restoreOrder();
 
     QString m_text;
     BigVector<Node> m_nodes;
+    // The record keys of the nodes whose key is not their identifier as it stands (blanks at
+    // its ends, "=" within, or none): few in real files, so a node spends no room on its key.
+    QHash<qint32, TextRef> m_otherKeys;
     // Two items per node, the node's start (2 n) and its end (2 n + 1); its descendants lie
-    // between them, so a new last child goes right before its parent's end.
+    // between them, so a new last child goes right before its parent's end. Only additions
+    // need it: a layout releases it (16 bytes a node, held while a tree view lays out a
+    // million rows) and an addition after a layout restores it from the layout.
     OrderList m_order;
     // Record key -> the first node in tree order with that key. Tree order among existing
     // nodes never changes when nodes are added, so the first one only changes when a new node
@@ -131,7 +144,6 @@ private:
     bool m_hasLayout = false;
     BigVector<qint32> m_position;
     BigVector<qint32> m_nodeAt;
-    BigVector<qint32> m_insertionPosition;
     // Children of node n are m_children[m_childStart[n + 1] .. m_childStart[n + 2]); the
     // top-level nodes come first (n = -1).
     BigVector<qint32> m_childStart;

@@ -91,8 +91,9 @@ void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progr
 void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree)
 {
     tree.finishLayout();
-    for (qint32 node = 0; node < qint32(tree.count()); ++node)
-        catalogue.setTreeIndex(tree.catalogueRow(node), tree.insertionPosition(node));
+    const BigVector<qint32> positions = tree.insertionPositions();
+    for (qint32 node = 0; node < qint32(positions.size()); ++node)
+        catalogue.setTreeIndex(tree.catalogueRow(node), positions[size_t(node)]);
 }
 
 qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue)
@@ -153,6 +154,9 @@ void RecordTreeBuilder::BuildRecordTree(const FileText &text, const SpanList *sp
         m_host.cataloguePassDone();
         RootPass(m_catalogue, m_tree, m_progress, m_events);
         ChildPass(m_catalogue, m_tree, m_progress, m_events);
+        // The tables are complete and the build's own (the order list, the decoding blocks)
+        // released: their memory serves the tree view's items instead of staying beside them.
+        GiveFreedMemoryBack();
         if (m_tree.count() > 0) {
             m_tree.setSelectedNode(m_tree.nodeAt(0));
             m_host.selectFirstNodeAtTop();

@@ -10,6 +10,9 @@
 #if defined(Q_OS_LINUX)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace Corvella {
 
@@ -84,6 +87,17 @@ template <typename Vector>
 void ReleaseVector(Vector &v)
 {
     Vector().swap(v);
+}
+
+// Gives the memory of tables just released back to the system. The allocator keeps freed
+// blocks below its mapping threshold (which grows to 32 MiB as big blocks are freed) in its
+// heaps for later, resident, and the tables of a file of a million records leave hundreds of
+// megabytes there.
+inline void GiveFreedMemoryBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace Corvella

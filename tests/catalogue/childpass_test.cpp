@@ -207,3 +207,53 @@ TEST(OrderList, KeepsTheOrderOfAListUnderRandomInsertions)
         }
     }
 }
+
+TEST(RecordTree, AdditionsAfterALayoutContinueTheTreeAsIfNoneCameBetween)
+{
+    // A layout releases the order list; the next addition restores it from the layout. Both
+    // trees take the same additions, one laid out at random moments between them; parents are
+    // found by key in each, so a wrong restored order would part them.
+    const QStringList pieces{"k1", "k2", "k3", " k1", "k2 ", "a=b", "a", "", "=k3", "T"};
+    QString text;
+    std::vector<RecordTree::TextRef> refs;
+    for (const QString &p : pieces) {
+        refs.push_back({qint32(text.size()), qint32(p.size())});
+        text += p;
+    }
+    std::mt19937 random(31);
+    for (int round = 0; round < 200; ++round) {
+        RecordTree plain;
+        RecordTree laidOut;
+        plain.setText(text);
+        laidOut.setText(text);
+        const int additions = 1 + int(random() % 60);
+        for (int i = 0; i < additions; ++i) {
+            const auto id = refs[random() % refs.size()];
+            const auto title = refs[random() % refs.size()];
+            const QStringView link = QStringView(pieces[int(random() % pieces.size())]);
+            const qint32 found = plain.firstNodeWithKey(link);
+            ASSERT_EQ(laidOut.firstNodeWithKey(link), found) << round << ' ' << i;
+            const qint32 parent = random() % 3 == 0 ? -1 : found;
+            if (parent < 0) {
+                plain.addTopLevel(id, title, i);
+                laidOut.addTopLevel(id, title, i);
+            } else {
+                plain.addChild(parent, id, title, i);
+                laidOut.addChild(parent, id, title, i);
+            }
+            if (random() % 4 == 0)
+                laidOut.finishLayout();
+        }
+        plain.finishLayout();
+        laidOut.finishLayout();
+        for (qint32 p = 0; p < qint32(plain.count()); ++p)
+            ASSERT_EQ(laidOut.nodeAt(p), plain.nodeAt(p)) << round << ' ' << p;
+        ASSERT_EQ(laidOut.insertionPositions(), plain.insertionPositions()) << round;
+        for (qint32 n = 0; n < qint32(plain.count()); ++n) {
+            ASSERT_EQ(laidOut.rowInParent(n), plain.rowInParent(n));
+            ASSERT_EQ(laidOut.recordKey(n), plain.recordKey(n));
+        }
+        for (const QString &p : pieces)
+            ASSERT_EQ(laidOut.firstNodeWithKey(p), plain.firstNodeWithKey(p)) << round;
+    }
+}

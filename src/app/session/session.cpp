@@ -1,10 +1,7 @@
 #include "session.h"
 
+#include "core/bigvector.h"
 #include "core/regularfile.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace Corvella {
 
@@ -38,17 +35,6 @@ public:
 private:
     Step m_step;
 };
-
-// Gives the memory of the tables just released back to the system. The allocator keeps freed
-// blocks below its mapping threshold (which grows to 32 MiB as big blocks are freed) in its
-// heaps for later, and the tables of a file of a million records leave hundreds of megabytes
-// there that a smaller file never uses again.
-void giveFreedMemoryBack()
-{
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 } // namespace
 
@@ -91,7 +77,7 @@ void Session::FileListBox1Click(const QString &selectedPath, bool autoView, bool
     resetTables();
     m_catalogue.reset();
     m_view.ResetRecordGrid();
-    giveFreedMemoryBack();
+    GiveFreedMemoryBack();
     if (selectedPath.isEmpty())
         return;
     if (!autoView) {
