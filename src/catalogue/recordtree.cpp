@@ -30,7 +30,6 @@ void RecordTree::clear()
     ReleaseVector(m_nodeAt);
     ReleaseVector(m_childStart);
     ReleaseVector(m_children);
-    ReleaseVector(m_rowInParent);
     if (m_observer)
         m_observer->treeChanged();
 }
@@ -39,7 +38,7 @@ std::size_t RecordTree::capacityBytes() const
 {
     return m_nodes.capacity() * sizeof(Node) + size_t(m_otherKeys.capacity()) * (sizeof(qint32) + sizeof(TextRef)) + m_order.capacityBytes() + m_keyIndex.capacityBytes() +
            (m_position.capacity() + m_nodeAt.capacity() + m_childStart.capacity() +
-            m_children.capacity() + m_rowInParent.capacity()) *
+            m_children.capacity()) *
                sizeof(qint32);
 }
 
@@ -225,11 +224,9 @@ void RecordTree::finishLayout()
     for (size_t k = 1; k < m_childStart.size(); ++k)
         m_childStart[k] += m_childStart[k - 1];
     m_children.assign(size_t(n), -1);
-    m_rowInParent.assign(size_t(n), 0);
     std::vector<qint32> fill(m_childStart.begin(), m_childStart.end() - 1);
     for (qint32 node = 0; node < n; ++node) {
         const size_t group = size_t(m_nodes[size_t(node)].parent + 1);
-        m_rowInParent[size_t(node)] = fill[group] - m_childStart[group];
         m_children[size_t(fill[group]++)] = node;
     }
 
@@ -250,6 +247,17 @@ qint32 RecordTree::child(qint32 node, qint32 i) const
     if (i < 0 || i >= childCount(node))
         return -1;
     return m_children[size_t(m_childStart[size_t(node + 1)] + i)];
+}
+
+qint32 RecordTree::rowInParent(qint32 node) const
+{
+    if (!m_hasLayout || node < 0 || node >= count())
+        return -1;
+    // A search among the siblings instead of a table of 4 bytes a node.
+    const size_t group = size_t(m_nodes[size_t(node)].parent + 1);
+    const auto first = m_children.begin() + m_childStart[group];
+    const auto last = m_children.begin() + m_childStart[group + 1];
+    return qint32(std::lower_bound(first, last, node) - first);
 }
 
 qint32 RecordTree::position(qint32 node) const

@@ -84,8 +84,9 @@ public:
     // Children of node, or the top-level nodes for node -1.
     qint32 childCount(qint32 node) const;
     qint32 child(qint32 node, qint32 i) const;
-    // The node's index among its parent's children (or among the top-level nodes).
-    qint32 rowInParent(qint32 node) const { return m_rowInParent[size_t(node)]; }
+    // The node's index among its parent's children (or among the top-level nodes); -1 without
+    // a layout.
+    qint32 rowInParent(qint32 node) const;
     // The 0-based index of node in tree order over all nodes; -1 without a layout.
     qint32 position(qint32 node) const;
     // The node at a position in tree order, or -1.
@@ -147,8 +148,8 @@ private:
     // Children of node n are m_children[m_childStart[n + 1] .. m_childStart[n + 2]); the
     // top-level nodes come first (n = -1).
     BigVector<qint32> m_childStart;
+    // Siblings stand in the order they were added, so each group is sorted by node number.
     BigVector<qint32> m_children;
-    BigVector<qint32> m_rowInParent;
 
     RecordTreeObserver *m_observer = nullptr;
 };
