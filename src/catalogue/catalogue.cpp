@@ -20,20 +20,43 @@ QStringView RecordCatalogue::view(TextRef ref) const
     return QStringView(m_text).sliced(ref.offset, ref.length);
 }
 
+RecordCatalogue::TextRef RecordCatalogue::cellRef(qsizetype index, int cell) const
+{
+    const StoredRow &r = m_rows[size_t(index)];
+    const quint16 length = r.length[cell];
+    if (length == LongCell)
+        return {r.offset[cell], m_longCells.value(qint64(index) * CellCount + cell)};
+    return {r.offset[cell], length};
+}
+
+RecordCatalogue::Row RecordCatalogue::row(qsizetype row) const
+{
+    const qsizetype index = row - 1;
+    const StoredRow &r = m_rows[size_t(index)];
+    Row out;
+    out.p = r.p;
+    out.q = r.q;
+    out.f001 = cellRef(index, CellF001);
+    out.f005 = cellRef(index, CellF005);
+    out.f461 = cellRef(index, CellF461);
+    out.f200 = cellRef(index, CellF200);
+    out.treeIndex = r.treeIndex;
+    return out;
+}
+
 QStringView RecordCatalogue::textCell(int column, qsizetype row) const
 {
     if (row < 1 || row > recordCount())
         return {};
-    const Row &r = m_rows[size_t(row - 1)];
     switch (column) {
     case F001:
-        return view(r.f001);
+        return view(cellRef(row - 1, CellF001));
     case F005:
-        return view(r.f005);
+        return view(cellRef(row - 1, CellF005));
     case F461:
-        return view(r.f461);
+        return view(cellRef(row - 1, CellF461));
     case F200:
-        return view(r.f200);
+        return view(cellRef(row - 1, CellF200));
     default:
         return {};
     }
@@ -43,7 +66,7 @@ QString RecordCatalogue::recordText(qsizetype row) const
 {
     if (row < 1 || row > recordCount())
         return {};
-    const Row &r = m_rows[size_t(row - 1)];
+    const StoredRow &r = m_rows[size_t(row - 1)];
     QString scratch;
     return m_fileText.range(qsizetype(r.p) + 1, qsizetype(r.q) + 1, scratch).toString();
 }
@@ -54,7 +77,7 @@ QString RecordCatalogue::cell(int column, qsizetype row) const
         return title(column);
     if (row < 1 || row > recordCount())
         return {};
-    const Row &r = m_rows[size_t(row - 1)];
+    const StoredRow &r = m_rows[size_t(row - 1)];
     switch (column) {
     case N1:
         return QString::number(r.p);
@@ -74,6 +97,7 @@ QString RecordCatalogue::cell(int column, qsizetype row) const
 void RecordCatalogue::reset()
 {
     ReleaseVector(m_rows);
+    m_longCells = {};
     m_fileText = FileText();
     m_text = QString();
     m_currentRow = 1;
@@ -130,7 +154,23 @@ void RecordCatalogue::appendRecord(Row row)
             at += ref->length;
         }
     }
-    m_rows.push_back(row);
+    const qsizetype index = recordCount();
+    StoredRow stored;
+    stored.p = row.p;
+    stored.q = row.q;
+    stored.treeIndex = row.treeIndex;
+    const TextRef refs[CellCount] = {row.f001, row.f005, row.f461, row.f200};
+    for (int cell = 0; cell < CellCount; ++cell) {
+        const qint32 length = std::max(refs[cell].length, 0);
+        stored.offset[cell] = refs[cell].offset;
+        if (length >= LongCell) {
+            stored.length[cell] = LongCell;
+            m_longCells.insert(qint64(index) * CellCount + cell, length);
+        } else {
+            stored.length[cell] = quint16(length);
+        }
+    }
+    m_rows.push_back(stored);
     m_currentRow = rowCount() - 1;
     if (m_idIndexValid && recordCount() <= m_idIndexRoom)
         indexRow(recordCount());

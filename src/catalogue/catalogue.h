@@ -4,6 +4,7 @@
 #include "core/bigvector.h"
 #include "core/filetext.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -59,8 +60,9 @@ public:
     qsizetype rowCount() const { return qsizetype(m_rows.size()) + 2; }
     // Record rows (rowCount() - 2).
     qsizetype recordCount() const { return qsizetype(m_rows.size()); }
-    // Record row 1 to recordCount(); the caller keeps within them.
-    const Row &row(qsizetype row) const { return m_rows[size_t(row - 1)]; }
+    // Record row 1 to recordCount(); the caller keeps within them. An empty cell reads with
+    // length 0.
+    Row row(qsizetype row) const;
 
     // The text of a cell exactly as the table holds it; empty outside the table.
     QString cell(int column, qsizetype row) const;
@@ -83,7 +85,8 @@ public:
     // The memory the rows, their index and the cells' own text hold, in bytes.
     std::size_t capacityBytes() const
     {
-        return m_rows.capacity() * sizeof(Row) + m_idIndex.capacityBytes() + size_t(m_text.capacity()) * sizeof(char16_t);
+        return m_rows.capacity() * sizeof(StoredRow) + size_t(m_longCells.capacity()) * (sizeof(qint64) + sizeof(qint32)) +
+               m_idIndex.capacityBytes() + size_t(m_text.capacity()) * sizeof(char16_t);
     }
 
     // Room for this many record rows (no reallocation while filling); the rows appended within
@@ -105,6 +108,21 @@ public:
     qsizetype firstRowWithId(QStringView key) const;
 
 private:
+    // A row as the table holds it: the four field cells' offsets, then their lengths in 16 bits,
+    // 36 bytes instead of 44 (a file of a million tiny records has a million rows). A cell of
+    // LongCell units or more keeps LongCell here and its length in m_longCells.
+    enum Cell { CellF001, CellF005, CellF461, CellF200, CellCount };
+    static constexpr quint16 LongCell = 0xFFFF;
+    struct StoredRow
+    {
+        qint32 p = 0;
+        qint32 q = 0;
+        qint32 offset[CellCount] = {};
+        quint16 length[CellCount] = {};
+        qint32 treeIndex = -1;
+    };
+
+    TextRef cellRef(qsizetype index, int cell) const;
     QStringView view(TextRef ref) const;
     QStringView trimmedId(qint32 row) const;
     void indexRow(qsizetype row) const;
@@ -112,7 +130,9 @@ private:
     FileText m_fileText;
     QString m_text;
     QString m_sharedRecord;
-    BigVector<Row> m_rows;
+    BigVector<StoredRow> m_rows;
+    // The lengths of the cells of LongCell units or more, by row index * CellCount + cell.
+    QHash<qint64, qint32> m_longCells;
     qsizetype m_currentRow = 1;
     mutable KeyIndex m_idIndex;
     // The index holds every record row; it takes new rows while they fit its room.

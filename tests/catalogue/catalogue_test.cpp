@@ -423,3 +423,47 @@ TEST(BuildRecordTree, TextHeldAsBytesBuildsTheSameTree)
     EXPECT_GE(fromBytes.tree.firstNodeWithKey(key), 0);
 }
 
+
+TEST(RecordCatalogue, CellsOfAnyLengthReadBackAsAppended)
+{
+    // The table holds cell lengths in 16 bits and longer ones beside the row: lengths around
+    // that bound, empty cells and a long identifier all read back as appended.
+    QString text;
+    for (int i = 0; i < 0x10000 + 200; ++i)
+        text += QChar(u'a' + i % 26);
+    const qint32 lengths[] = {0, 1, 0xFFFE, 0xFFFF, 0x10000, 0x10001};
+    RecordCatalogue catalogue;
+    catalogue.setText(text);
+    std::vector<RecordCatalogue::Row> rows;
+    for (int k = 0; k < 24; ++k) {
+        RecordCatalogue::Row row;
+        row.p = k;
+        row.q = k + 10;
+        RecordCatalogue::TextRef *const cells[] = {&row.f001, &row.f005, &row.f461, &row.f200};
+        for (int c = 0; c < 4; ++c)
+            *cells[c] = {qint32((k * 7 + c * 13) % 150), lengths[(k + c * 5) % 6]};
+        row.treeIndex = k % 3 == 0 ? -1 : k;
+        catalogue.appendRecord(row);
+        rows.push_back(row);
+    }
+    ASSERT_EQ(catalogue.recordCount(), 24);
+    const int columns[] = {RecordCatalogue::F001, RecordCatalogue::F005, RecordCatalogue::F461, RecordCatalogue::F200};
+    for (int k = 0; k < 24; ++k) {
+        const RecordCatalogue::Row expected = rows[size_t(k)];
+        const RecordCatalogue::Row got = catalogue.row(k + 1);
+        EXPECT_EQ(got.p, expected.p);
+        EXPECT_EQ(got.q, expected.q);
+        EXPECT_EQ(got.treeIndex, expected.treeIndex);
+        const RecordCatalogue::TextRef want[] = {expected.f001, expected.f005, expected.f461, expected.f200};
+        const RecordCatalogue::TextRef have[] = {got.f001, got.f005, got.f461, got.f200};
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(have[c].offset, want[c].offset) << k << ' ' << c;
+            EXPECT_EQ(have[c].length, want[c].length) << k << ' ' << c;
+            EXPECT_EQ(catalogue.textCell(columns[c], k + 1), QStringView(text).sliced(want[c].offset, want[c].length)) << k << ' ' << c;
+        }
+    }
+    // Row 6's identifier is 0x10001 units long; the index finds the first row with it.
+    const qsizetype longRow = 6;
+    ASSERT_EQ(catalogue.row(longRow).f001.length, 0x10001);
+    EXPECT_EQ(catalogue.firstRowWithId(catalogue.textCell(RecordCatalogue::F001, longRow)), longRow);
+}
