@@ -6,6 +6,7 @@
 #include "catalogue/recordtreemodel.h"
 #include "core/error.h"
 #include "view/recordgridmodel.h"
+#include "view/textmeasure.h"
 #include "directorylistbox.h"
 #include "drivecombobox.h"
 #include "errorreport.h"
@@ -241,6 +242,24 @@ public:
         painter->setPen(cell.palette.color(cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
         painter->drawText(cell.rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         painter->restore();
+    }
+};
+
+// Nodes of the record tree, shown in one line and elided at the view's edge. The style lays a
+// caption out whole for its size and again to elide it: a caption longer than any view shows is
+// handed over cut, so a record titled with millions of characters paints at once.
+class TreeNodeDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QStringView shown = ShownLinePart(option->text);
+        if (shown.size() < option->text.size())
+            option->text = shown.toString();
     }
 };
 
@@ -537,6 +556,7 @@ QWidget *MainWindow::createTreeGroup()
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setIndentation(20);
     m_tree->setUniformRowHeights(true);
+    m_tree->setItemDelegate(new TreeNodeDelegate(m_tree));
     m_tree->setFont(WindowFont(RecordFontFamily, 10));
     SetBoxColour(m_tree, White);
     treeLayout->addWidget(m_tree, 1);
