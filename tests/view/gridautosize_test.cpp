@@ -1,5 +1,6 @@
 #include "view/gridautosize.h"
 #include "view/recordgrid.h"
+#include "view/textmeasure.h"
 
 #include "viewtestsupport.h"
 
@@ -158,4 +159,26 @@ TEST(AutoSizeGridColumns, StopsWhenAPendingEventEmptiesTheGrid)
     AutoSizeGridColumns(grid, measure, events);
     EXPECT_EQ(measure.measuredWidths.size(), 1);
     EXPECT_EQ(grid.defaultRowHeight(), 20);
+}
+
+TEST(ShownLinePart, KeepsTextsUpToTheBoundAndCutsLongerOnesOutsideASurrogatePair)
+{
+    const QString bound(LongestShownLine, u'x');
+    const QString pair = QStringLiteral("\U0001F600");
+    struct Case
+    {
+        const char *what;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"empty", QString(), QString()},
+        {"exactly the bound", bound, bound},
+        {"one more", bound + u'y', bound},
+        {"ten million", QString(10'000'000, u'z'), QString(LongestShownLine, u'z')},
+        {"a pair across the cut", bound.left(LongestShownLine - 1) + pair, bound.left(LongestShownLine - 1)},
+        {"a pair before the cut", bound.left(LongestShownLine - 2) + pair + u'y', bound.left(LongestShownLine - 2) + pair},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ShownLinePart(c.text).toString(), c.shown) << c.what;
 }

@@ -9,6 +9,7 @@
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
 #include "app/window/windowstyle.h"
+#include "view/textmeasure.h"
 #include "programfolder.h"
 #include "windowtestsupport.h"
 
@@ -25,6 +26,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
+#include <QStyleOptionViewItem>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -850,4 +853,69 @@ TEST_F(WindowOpenTest, ChainOfFortyThousandLevelsExpandsAndNavigates)
     treeView->scrollTo(again);
     clickNode(again);
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-40000"));
+}
+
+namespace {
+
+// Notes the longest text that the tree hands its style to measure or draw as an item.
+class LongestItemTextStyle final : public QProxyStyle
+{
+public:
+    qsizetype longest = 0;
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const override
+    {
+        note(type == CT_ItemViewItem, option);
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
+    {
+        note(element == CE_ItemViewItem, option);
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+private:
+    void note(bool isItem, const QStyleOption *option) const
+    {
+        if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option); isItem && item)
+            const_cast<LongestItemTextStyle *>(this)->longest = std::max(longest, item->text.size());
+    }
+};
+
+// A record whose 200 field holds one title of length characters; the directory cannot count
+// such a field, and readers go by the field terminators.
+QByteArray recordWithLongTitle(qsizetype length)
+{
+    const QByteArray f001 = "long\x1E";
+    const QByteArray f200 = "\x1F" "a" + QByteArray("lorem ipsum dolor sit amet ").repeated(length / 27 + 1).left(length) + '\x1E';
+    const QByteArray directory = "001" + QByteArray::number(f001.size()).rightJustified(4, '0') + "00000" + "2009999"
+                                 + QByteArray::number(f001.size()).rightJustified(5, '0');
+    const QByteArray base = QByteArray::number(24 + directory.size() + 1).rightJustified(5, '0');
+    return "99999nam  22" + base + "   450 " + directory + '\x1E' + f001 + f200 + '\x1D';
+}
+
+} // namespace
+
+TEST_F(WindowOpenTest, TreeLaysOutABoundedPartOfAVeryLongCaption)
+{
+    // Laying out a caption of 40 million characters took the tree a minute and a gigabyte.
+    constexpr qsizetype TitleLength = 2'000'000;
+    writeFile(QStringLiteral("long-title.iso"), recordWithLongTitle(TitleLength));
+    showFolder();
+    auto *treeView = find<QTreeView>("Tree_BR");
+    LongestItemTextStyle style;
+    treeView->setStyle(&style);
+
+    clickFile(QStringLiteral("long-title.iso"));
+    ASSERT_EQ(treeView->model()->rowCount(), 1);
+    const QModelIndex title = treeView->model()->index(0, 0);
+    EXPECT_GT(title.data().toString().size(), TitleLength) << "the caption itself is whole";
+    EXPECT_EQ(gridValue(QStringLiteral("200")).size(), TitleLength + 2) << "and so is the grid's value";
+    treeView->grab();
+    treeView->sizeHintForRow(0);
+
+    EXPECT_GT(style.longest, 1000) << "the tree was measured and drawn";
+    EXPECT_LE(style.longest, LongestShownLine);
+    treeView->setStyle(nullptr);
 }
