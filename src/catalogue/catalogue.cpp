@@ -67,8 +67,13 @@ QString RecordCatalogue::recordText(qsizetype row) const
     if (row < 1 || row > recordCount())
         return {};
     const StoredRow &r = m_rows[size_t(row - 1)];
-    QString scratch;
-    return m_fileText.range(qsizetype(r.p) + 1, qsizetype(r.q) + 1, scratch).toString();
+    QString text;
+    const QStringView record = m_fileText.range(qsizetype(r.p) + 1, qsizetype(r.q) + 1, text);
+    // A text held as bytes decodes the record into text, which is then the result: a record of
+    // 40 MiB is not held twice.
+    if (record.data() == text.constData() && record.size() == text.size())
+        return text;
+    return record.toString();
 }
 
 QString RecordCatalogue::cell(int column, qsizetype row) const

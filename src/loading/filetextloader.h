@@ -62,6 +62,10 @@ public:
     // found about the stored text.
     LoadFindings LoadFileText(const QString &path);
 
+    // Lets the first record of the last detection go, once the field table no longer points
+    // into it: a file of one record of 40 MiB is not kept twice.
+    void releaseFirstRecord() { m_firstRecord = QString(); }
+
 private:
     void detectCharSet(QByteArrayView bytes);
     // The list entry the detection over these bytes will leave chosen, found without its

@@ -138,8 +138,7 @@ public:
 
     void write(const JsonLine &line)
     {
-        const QByteArray bytes = line.finish();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+        line.writeTo(m_out);
     }
 
     void showMessage(const QString &text) override { write(JsonLine("message").add("text", text)); }

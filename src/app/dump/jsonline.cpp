@@ -1,5 +1,7 @@
 #include "jsonline.h"
 
+#include <algorithm>
+
 namespace Corvella {
 
 namespace {
@@ -36,7 +38,17 @@ void appendUtf8(QByteArray &out, char32_t c)
 QByteArray JsonString(QStringView text)
 {
     QByteArray out;
-    out.reserve(text.size() + 2);
+    AppendJsonString(out, text);
+    return out;
+}
+
+void AppendJsonString(QByteArray &out, QStringView text)
+{
+    // Room for a text of one byte a character at once, growing by half at least, so that many
+    // short texts appended one by one still cost linear time.
+    const qsizetype needed = out.size() + text.size() + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
     out += '"';
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -57,13 +69,12 @@ QByteArray JsonString(QStringView text)
         }
     }
     out += '"';
-    return out;
 }
 
 JsonLine::JsonLine(const char *type)
 {
     m_text = "{\"type\":";
-    m_text += JsonString(QString::fromLatin1(type));
+    AppendJsonString(m_text, QString::fromLatin1(type));
 }
 
 void JsonLine::key(const char *name)
@@ -76,7 +87,7 @@ void JsonLine::key(const char *name)
 JsonLine &JsonLine::add(const char *name, QStringView value)
 {
     key(name);
-    m_text += JsonString(value);
+    AppendJsonString(m_text, value);
     return *this;
 }
 
@@ -101,7 +112,7 @@ JsonLine &JsonLine::add(const char *name, const QStringList &values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i)
             m_text += ',';
-        m_text += JsonString(values[i]);
+        AppendJsonString(m_text, values[i]);
     }
     m_text += ']';
     return *this;
@@ -118,7 +129,7 @@ JsonLine &JsonLine::add(const char *name, const QList<QStringList> &rows)
         for (qsizetype i = 0; i < rows[r].size(); ++i) {
             if (i)
                 m_text += ',';
-            m_text += JsonString(rows[r][i]);
+            AppendJsonString(m_text, rows[r][i]);
         }
         m_text += ']';
     }
@@ -129,6 +140,12 @@ JsonLine &JsonLine::add(const char *name, const QList<QStringList> &rows)
 QByteArray JsonLine::finish() const
 {
     return m_text + "}\n";
+}
+
+void JsonLine::writeTo(std::FILE *out) const
+{
+    std::fwrite(m_text.constData(), 1, size_t(m_text.size()), out);
+    std::fputs("}\n", out);
 }
 
 } // namespace Corvella

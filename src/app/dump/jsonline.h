@@ -5,11 +5,17 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdio>
+
 namespace Corvella {
 
 // A JSON string holding exactly the 16-bit units of text: UTF-8 for valid characters, control
 // characters as \u00XX, unpaired surrogates as \udXXX.
 QByteArray JsonString(QStringView text);
+
+// Appends JsonString(text) to out, with no copy of its own: a record's field of 40 million
+// characters is written once.
+void AppendJsonString(QByteArray &out, QStringView text);
 
 // One JSON object on one line, its fields in the order they are added.
 class JsonLine
@@ -26,6 +32,8 @@ public:
 
     // The object followed by a line feed.
     QByteArray finish() const;
+    // Writes finish() to out without making it.
+    void writeTo(std::FILE *out) const;
 
 private:
     void key(const char *name);

@@ -169,10 +169,16 @@ void Session::ShowSelectedRecord()
 void Session::showRecordOfSelectedNode()
 {
     m_view.ResetRecordGrid();
+    // With the field table empty, the records that the detection and the catalogue pass decoded
+    // last (in a file of one record: all of it, twice) need not stay.
+    m_loader.releaseFirstRecord();
+    m_catalogue.sharedRecordScratch() = QString();
     if (SyncSelectedRecord(m_tree, m_catalogue) >= 0) {
-        // The view's field table points into the record's text until the next show.
-        m_shownRecord = m_catalogue.recordText(m_catalogue.currentRow());
-        m_view.ShowRecord(m_shownRecord);
+        // The grid keeps copies of what it shows; the field table, which points into the record,
+        // is emptied before the record goes, so a record of 40 MiB is not held twice.
+        const QString record = m_catalogue.recordText(m_catalogue.currentRow());
+        m_view.ShowRecord(record);
+        m_fieldTable.clear();
     }
     m_host.recordShown();
 }

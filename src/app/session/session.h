@@ -143,7 +143,6 @@ private:
     FieldTable m_fieldTable;
     RecordDecoder m_decoder;
     TextBuffer m_buffer;
-    QString m_shownRecord;
     CharsetOptions m_charset;
     FileTextLoader m_loader;
     RecordCatalogue m_catalogue;
