@@ -912,6 +912,10 @@ TEST_F(WindowOpenTest, TreeLaysOutABoundedPartOfAVeryLongCaption)
     const QModelIndex title = treeView->model()->index(0, 0);
     EXPECT_GT(title.data().toString().size(), TitleLength) << "the caption itself is whole";
     EXPECT_EQ(gridValue(QStringLiteral("200")).size(), TitleLength + 2) << "and so is the grid's value";
+    // Besides the file's text, the grid's value and the catalogue's title, no copy of the record
+    // stays: the catalogue pass's last decoded record went at the show.
+    EXPECT_EQ(window.session().catalogue().sharedRecordScratch().capacity(), 0);
+    EXPECT_EQ(window.session().decoder().fieldTable().fieldCount(), 0);
     treeView->grab();
     treeView->sizeHintForRow(0);
 
