@@ -129,9 +129,10 @@ struct HostileCase
 // 35 KB like an executable: text-looking parts, line breaks and NUL bytes.
 QByteArray binaryBytes()
 {
+    static constexpr char Piece[] = "\0\0[S]\nk=1\n\xCF\x00\x10=";
     QByteArray bytes("\x7F" "ELF\x02\x01\x01", 7);
     while (bytes.size() < 35664)
-        bytes.append(QByteArray("\0\0[S]\nk=1\n\xCF\x00\x10=", 16));
+        bytes.append(Piece, sizeof Piece - 1);
     return bytes.left(35664);
 }
 
