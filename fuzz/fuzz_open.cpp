@@ -113,7 +113,8 @@ void exerciseRecords(const QString &text, uint8_t choice)
 
         SpanList fieldSpans;
         SplitFields(record, fieldSpans);
-        for (const Span &f : fieldSpans.spans()) {
+        for (qsizetype k = 0; k < fieldSpans.count(); ++k) {
+            const Span f = fieldSpans.span(k);
             if (f.p < 0 || f.p > f.q || f.q >= record.size() || record[f.q] != QChar(FieldTerminator))
                 Fail("field span outside the record");
         }
@@ -154,8 +155,12 @@ void exerciseRecords(const FileText &text, uint8_t choice)
     SpanList plain;
     SplitRecords(text, held);
     SplitRecords(string, plain);
-    if (held.spans() != plain.spans())
-        Fail("file text held as bytes splits otherwise than its string");
+    if (held.count() != plain.count())
+        Fail("file text held as bytes splits into another number of records than its string");
+    for (qsizetype i = 0; i < held.count(); ++i) {
+        if (held.span(i) != plain.span(i))
+            Fail("file text held as bytes splits otherwise than its string", held.line(i));
+    }
     exerciseRecords(string, choice);
 }
 
