@@ -127,6 +127,10 @@ QStringList ReadTextLines(const QString &path)
 
 std::optional<QStringList> ReadListFileLines(const QString &path)
 {
+    // A list whose path cannot be looked up at all (a name too long, made of a group code of
+    // the group list) is as missing as one that is not there.
+    if (PathError(path) != 0)
+        return std::nullopt;
     const RegularFileOpen opened = OpenRegularFile(path);
     if (opened.special || opened.isMissing())
         return std::nullopt;

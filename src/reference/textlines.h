@@ -28,8 +28,9 @@ QStringList SplitTextLines(QStringView text);
 QStringList ReadTextLines(const QString &path);
 
 // The lines of a list file read at start or at a click: as ReadTextLines, but nothing when no
-// file is at path or the path names a FIFO, a device or a socket (one would wait for a writer,
-// another never end): those count as missing. A folder or a file that cannot be read still
+// file is at path, the path cannot be looked up (a name too long, a folder that may not be
+// searched), or it names a FIFO, a device or a socket (one would wait for a writer, another
+// never end): those count as missing. A folder or a file that cannot be opened or read still
 // throws.
 std::optional<QStringList> ReadListFileLines(const QString &path);
 

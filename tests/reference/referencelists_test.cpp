@@ -111,7 +111,9 @@ TEST(ReferenceLists, GroupCodesNameTheFieldFiles)
     ASSERT_TRUE(dir.isValid());
     writeUtf8(dir, "rm_groups.txt",
               {u"5=Пятая"_qs, u" 05 =С пробелами"_qs, u"без равно"_qs, u"=начинается с равно"_qs,
-               u""_qs, u"07=Нет файла"_qs});
+               u""_qs, u"07=Нет файла"_qs,
+               // A code whose file name is too long for the system: no file, as for "07".
+               QString(300, u'9') + u"=Слишком длинный код"_qs});
     writeUtf8(dir, "rm_fields_5.txt", {u"500=Унифицированное заглавие"_qs});
     writeUtf8(dir, "rm_fields_05.txt", {u"510=Параллельное заглавие"_qs, u"517=Другие"_qs});
     // Files that a line without a code must not reach.
@@ -120,7 +122,7 @@ TEST(ReferenceLists, GroupCodesNameTheFieldFiles)
 
     ReferenceLists lists(dir.path());
     EXPECT_EQ(lists.LoadReferenceLists(), 3);
-    EXPECT_EQ(lists.groups().size(), 6);
+    EXPECT_EQ(lists.groups().size(), 7);
     EXPECT_EQ(lists.groups()[1], u" 05 =С пробелами"); // shown as read
     EXPECT_EQ(lists.dictionary(),
               (QStringList{u"500=Унифицированное заглавие"_qs, u"510=Параллельное заглавие"_qs,
@@ -132,7 +134,7 @@ TEST(ReferenceLists, GroupCodesNameTheFieldFiles)
     {
         int group;
         qsizetype fields;
-    } clicks[] = {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 0}, {5, 0}};
+    } clicks[] = {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
     for (const auto &click : clicks) {
         lists.setSelectedGroup(click.group);
         lists.RM_List_GClick();
