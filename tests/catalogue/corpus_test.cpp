@@ -1,4 +1,5 @@
 #include "buildsession.h"
+#include "../corpusfolder.h"
 #include "recordbuilder.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@ QString readCorpus(const char *name, const char *charset)
 // to 13 set records of the same file.
 TEST(BuildRecordTree, BuildsTheTreeOfARealFile)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     const QString text = readCorpus("rusmarc-cp1251-nlr-test1-81rec.iso", "windows-1251");
     ASSERT_EQ(text.size(), 78096);
     BuildSession s;

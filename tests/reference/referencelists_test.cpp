@@ -1,4 +1,5 @@
 #include "reference/referencelists.h"
+#include "../corpusfolder.h"
 #include "reference/textlines.h"
 #include "reference/translation.h"
 
@@ -321,6 +322,7 @@ TEST(ShippedReferenceFiles, AreMarkedUtf8AndLoad)
 
 TEST(ShippedReferenceFiles, NameEveryTagOfTheCorpusRusmarcRecords)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     ReferenceLists lists(shippedFolder());
     lists.LoadReferenceLists();
     QSet<QString> named;

@@ -1,4 +1,5 @@
 #include "view/recordview.h"
+#include "../corpusfolder.h"
 #include "view/gridautosize.h"
 #include "view/recordgrid.h"
 
@@ -472,6 +473,7 @@ TEST_F(RecordViewTest, TheAutoSizeOptionFitsAtOnceOnlyWhenOn)
 // windows-1251; read byte for byte, the structure and the tags are the same.
 TEST_F(RecordViewTest, ShowsARealRecordInTagOrder)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     QFile file(QStringLiteral(CORVELLA_CORPUS_DIR "/rusmarc-cp1251-tounb-1.iso"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromLatin1(file.readAll());

@@ -1,4 +1,5 @@
 #include "app/dump/dumpsession.h"
+#include "../../corpusfolder.h"
 #include "../../loading/loadingtestdata.h"
 
 #include <QJsonArray>
@@ -75,6 +76,7 @@ const QString DataDir = QStringLiteral(CORVELLA_DATA_DIR "/Setting");
 
 TEST(Dump, MultiVolumeSetInWindows1251)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     const DumpResult r = runDump({"--data", DataDir, corpus("rusmarc-cp1251-nlr-test1-81rec.iso")});
     ASSERT_EQ(r.status, 0) << r.errors.constData();
     EXPECT_TRUE(r.ofType("message").isEmpty());
@@ -119,6 +121,7 @@ TEST(Dump, MultiVolumeSetInWindows1251)
 
 TEST(Dump, OrderOfLinesFollowsTheOpen)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     const DumpResult r = runDump({"--progress", corpus("rusmarc-cp1251-nlr-test2.iso")});
     ASSERT_EQ(r.status, 0);
     QStringList kinds;
@@ -138,6 +141,7 @@ TEST(Dump, OrderOfLinesFollowsTheOpen)
 
 TEST(Dump, DetectsUtf8AndShowsChosenRecords)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     const DumpResult r = runDump({"--summary", "--unsorted", "--no-names", "--record", "RU/SPbGUKI/0314463",
                                   "--record", "no such id", corpus("rusmarc-utf8-marc4s-galsworthy-36rec.iso")});
     ASSERT_EQ(r.status, 0);
@@ -158,6 +162,7 @@ TEST(Dump, DetectsUtf8AndShowsChosenRecords)
 
 TEST(Dump, RecordsAfterLineBreaksAreReportedOnceEach)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     // Every record but the first begins with the line break after the previous one.
     const DumpResult r = runDump({"--summary", corpus("unimarc-utf8-bncf-5rec-lf-between.mrc")});
     ASSERT_EQ(r.status, 0);
@@ -170,6 +175,7 @@ TEST(Dump, RecordsAfterLineBreaksAreReportedOnceEach)
 
 TEST(Dump, ExplicitCharacterSetsAndCodePages)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     const QString file = corpus("rusmarc-cp866-viniti-zero-indlen.marc");
     const DumpResult dos = runDump({"--summary", "--charset", "2", file});
     ASSERT_EQ(dos.status, 0);
