@@ -33,23 +33,9 @@ void appendUtf8(QByteArray &out, char32_t c)
     }
 }
 
-} // namespace
-
-QByteArray JsonString(QStringView text)
+// The characters of a JSON string, without its quotes.
+void appendJsonCharacters(QByteArray &out, QStringView text)
 {
-    QByteArray out;
-    AppendJsonString(out, text);
-    return out;
-}
-
-void AppendJsonString(QByteArray &out, QStringView text)
-{
-    // Room for a text of one byte a character at once, growing by half at least, so that many
-    // short texts appended one by one still cost linear time.
-    const qsizetype needed = out.size() + text.size() + 2;
-    if (needed > out.capacity())
-        out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
-    out += '"';
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = text[i].unicode();
@@ -68,6 +54,26 @@ void AppendJsonString(QByteArray &out, QStringView text)
             appendUtf8(out, c);
         }
     }
+}
+
+} // namespace
+
+QByteArray JsonString(QStringView text)
+{
+    QByteArray out;
+    AppendJsonString(out, text);
+    return out;
+}
+
+void AppendJsonString(QByteArray &out, QStringView text)
+{
+    // Room for a text of one byte a character at once, growing by half at least, so that many
+    // short texts appended one by one still cost linear time.
+    const qsizetype needed = out.size() + text.size() + 2;
+    if (needed > out.capacity())
+        out.reserve(std::max(needed, out.capacity() + out.capacity() / 2));
+    out += '"';
+    appendJsonCharacters(out, text);
     out += '"';
 }
 
@@ -75,6 +81,40 @@ JsonLine::JsonLine(const char *type)
 {
     m_text = "{\"type\":";
     AppendJsonString(m_text, QString::fromLatin1(type));
+}
+
+JsonLine::JsonLine(const char *type, std::FILE *stream) : JsonLine(type)
+{
+    m_stream = stream;
+}
+
+void JsonLine::flushIfLong()
+{
+    constexpr qsizetype Chunk = 1 << 20;
+    if (m_stream && m_text.size() >= Chunk) {
+        std::fwrite(m_text.constData(), 1, size_t(m_text.size()), m_stream);
+        m_text.truncate(0);
+    }
+}
+
+void JsonLine::appendString(QStringView value)
+{
+    if (!m_stream) {
+        AppendJsonString(m_text, value);
+        return;
+    }
+    // In pieces that end outside a surrogate pair, each written out when the line is long.
+    constexpr qsizetype Piece = 1 << 18;
+    m_text += '"';
+    while (!value.isEmpty()) {
+        qsizetype length = std::min(value.size(), Piece);
+        if (length < value.size() && value[length - 1].isHighSurrogate() && value[length].isLowSurrogate())
+            --length;
+        appendJsonCharacters(m_text, value.first(length));
+        value = value.sliced(length);
+        flushIfLong();
+    }
+    m_text += '"';
 }
 
 void JsonLine::key(const char *name)
@@ -87,7 +127,7 @@ void JsonLine::key(const char *name)
 JsonLine &JsonLine::add(const char *name, QStringView value)
 {
     key(name);
-    AppendJsonString(m_text, value);
+    appendString(value);
     return *this;
 }
 
@@ -112,7 +152,7 @@ JsonLine &JsonLine::add(const char *name, const QStringList &values)
     for (qsizetype i = 0; i < values.size(); ++i) {
         if (i)
             m_text += ',';
-        AppendJsonString(m_text, values[i]);
+        appendString(values[i]);
     }
     m_text += ']';
     return *this;
@@ -129,7 +169,7 @@ JsonLine &JsonLine::add(const char *name, const QList<QStringList> &rows)
         for (qsizetype i = 0; i < rows[r].size(); ++i) {
             if (i)
                 m_text += ',';
-            AppendJsonString(m_text, rows[r][i]);
+            appendString(rows[r][i]);
         }
         m_text += ']';
     }

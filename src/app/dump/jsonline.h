@@ -22,6 +22,9 @@ class JsonLine
 {
 public:
     explicit JsonLine(const char *type);
+    // A line that writes what it has to stream whenever that passes a megabyte, so that a line
+    // of a record of 40 million characters is never held whole; writeTo(stream) writes the rest.
+    JsonLine(const char *type, std::FILE *stream);
 
     JsonLine &add(const char *name, QStringView value);
     JsonLine &add(const char *name, const QString &value) { return add(name, QStringView(value)); }
@@ -30,14 +33,17 @@ public:
     JsonLine &add(const char *name, const QStringList &values);
     JsonLine &add(const char *name, const QList<QStringList> &rows);
 
-    // The object followed by a line feed.
+    // The object followed by a line feed (of a line without a stream).
     QByteArray finish() const;
     // Writes finish() to out without making it.
     void writeTo(std::FILE *out) const;
 
 private:
     void key(const char *name);
+    void appendString(QStringView value);
+    void flushIfLong();
     QByteArray m_text;
+    std::FILE *m_stream = nullptr;
 };
 
 } // namespace Corvella

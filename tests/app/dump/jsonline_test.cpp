@@ -36,3 +36,38 @@ TEST(JsonLine, WritesFieldsInOrderOnOneLine)
     EXPECT_EQ(line, "{\"type\":\"grid\",\"key\":null,\"rows\":[[\"N\",\"Name\"],[\"0\",\"\"]],"
                     "\"counter\":\"c\",\"n\":-3,\"lines\":[\"_ ; 3\"]}\n");
 }
+
+TEST(JsonLine, AStreamedLineWritesTheSameBytesInPieces)
+{
+    // A line of a record of 40 million characters was held whole before it was written.
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const qsizetype piece = 1 << 18;
+    QString acrossPieces = QString(piece - 1, u'a') + pair + QString(piece, u'"');
+    acrossPieces += QString(3 * piece, QChar(0x1F)) + QChar(0xD800);
+    const struct
+    {
+        const char *what;
+        QList<QStringList> rows;
+    } cases[] = {
+        {"short", {{"N", "Name"}, {"0", ""}}},
+        {"pairs and escapes across pieces", {{"1", acrossPieces}, {"2", QString(piece * 2, u'x')}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray whole = JsonLine("grid").add("rows", c.rows).add("counter", QStringLiteral("c")).finish();
+        std::FILE *file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        JsonLine line("grid", file);
+        line.add("rows", c.rows).add("counter", QStringLiteral("c"));
+        const long beforeTheEnd = std::ftell(file);
+        line.writeTo(file);
+        const long size = std::ftell(file);
+        QByteArray written(size, '\0');
+        std::rewind(file);
+        ASSERT_EQ(std::fread(written.data(), 1, size_t(size), file), size_t(size));
+        std::fclose(file);
+        EXPECT_EQ(written, whole);
+        if (whole.size() > 4 << 20)
+            EXPECT_GT(beforeTheEnd, 0) << "a long line is written while it is made";
+    }
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Compares what two builds of corvella-dump print, byte for byte, over files and option sets:
+# the check to run before and after a change that must not change the dump's output.
+#
+#   bench/compare_dumps.sh OLD_DUMP NEW_DUMP [FILE|FOLDER]...
+#
+# Without files it takes the sample files and, when it is there, every file of ../shared/corpus.
+# Option sets: detection (default), --charset 0..6, --all-records --unsorted, --progress,
+# --text, --text --summary. Prints one line per difference and a count; exits 1 on any.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ $# -ge 2 ] || { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
+old="$1"
+new="$2"
+shift 2
+inputs=("$@")
+if [ ${#inputs[@]} -eq 0 ]; then
+    inputs=(data/samples)
+    [ -d ../shared/corpus ] && inputs+=(../shared/corpus)
+fi
+files=()
+for input in "${inputs[@]}"; do
+    if [ -d "$input" ]; then
+        while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$input" -type f ! -name '*.md' ! -name '*.txt' -print0 | sort -z)
+    else
+        files+=("$input")
+    fi
+done
+optionSets=("" "--charset 0" "--charset 1" "--charset 2" "--charset 3" "--charset 4" "--charset 5" "--charset 6"
+    "--all-records --unsorted" "--progress" "--text" "--text --summary")
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+differences=0
+runs=0
+for f in "${files[@]}"; do
+    for options in "${optionSets[@]}"; do
+        # shellcheck disable=SC2086
+        "$old" $options --data data/Setting "$f" >"$scratch/old" 2>&1 || echo "exit $?" >>"$scratch/old"
+        # shellcheck disable=SC2086
+        "$new" $options --data data/Setting "$f" >"$scratch/new" 2>&1 || echo "exit $?" >>"$scratch/new"
+        runs=$((runs + 1))
+        if ! cmp -s "$scratch/old" "$scratch/new"; then
+            echo "differs: $f ${options:-(detection)}"
+            differences=$((differences + 1))
+        fi
+    done
+done
+echo "compare_dumps: ${#files[@]} files, $runs runs, $differences differing"
+[ "$differences" -eq 0 ]
