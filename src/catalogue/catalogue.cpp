@@ -94,6 +94,10 @@ QString RecordCatalogue::cell(int column, qsizetype row) const
         return CopyCount(recordText(row), 1, 24).toString();
     case RecVal:
         return recordText(row);
+    case F200:
+        if (const auto whole = m_cutTitles.constFind(row - 1); whole != m_cutTitles.cend())
+            return m_fileText.mid(whole->offset, whole->length);
+        return textCell(column, row).toString();
     default:
         return textCell(column, row).toString();
     }
@@ -103,6 +107,7 @@ void RecordCatalogue::reset()
 {
     ReleaseVector(m_rows);
     m_longCells = {};
+    m_cutTitles = {};
     m_fileText = FileText();
     m_text = QString();
     m_currentRow = 1;
@@ -139,14 +144,25 @@ void RecordCatalogue::indexRow(qsizetype row) const
 
 void RecordCatalogue::appendRecord(Row row)
 {
+    const qsizetype index = recordCount();
     if (m_fileText.heldAsBytes()) {
+        if (row.f200.length > CopiedTitleLimit) {
+            // The part kept starts after the blanks that a trimmed title drops, so that it
+            // trims to the start of the whole title trimmed.
+            m_cutTitles.insert(index, row.f200);
+            qint32 blanks = 0;
+            while (blanks < row.f200.length && m_fileText.at(row.f200.offset + blanks) <= 32)
+                ++blanks;
+            row.f200.offset += blanks;
+            row.f200.length = std::min(row.f200.length - blanks, CopiedTitleLimit);
+        }
         TextRef *const refs[] = {&row.f001, &row.f005, &row.f461, &row.f200};
         qsizetype at = m_text.size();
         qsizetype added = 0;
         for (const TextRef *ref : refs)
             added += std::max(ref->length, 0);
         // Grown by half at a time, or exactly to a cell longer than that: a resize would round
-        // the title of a record of 40 MB up to a block of 64 MB.
+        // a cell of 40 MB up to a block of 64 MB.
         if (at + added > m_text.capacity())
             m_text.reserve(std::max(at + added, m_text.capacity() + m_text.capacity() / 2));
         m_text.resize(at + added);
@@ -159,7 +175,6 @@ void RecordCatalogue::appendRecord(Row row)
             at += ref->length;
         }
     }
-    const qsizetype index = recordCount();
     StoredRow stored;
     stored.p = row.p;
     stored.q = row.q;

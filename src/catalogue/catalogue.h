@@ -64,11 +64,19 @@ public:
     // length 0.
     Row row(qsizetype row) const;
 
-    // The text of a cell exactly as the table holds it; empty outside the table.
+    // Of a file text held as bytes, the text of cells holds no more than this many units of a
+    // title (F200): the rest stays in the file text, read when the whole cell is asked for. A
+    // record titled with 40 MiB does not keep 80 MiB more in the catalogue.
+    static constexpr qint32 CopiedTitleLimit = 1 << 16;
+
+    // The text of a cell exactly as the table holds it, whole; empty outside the table.
     QString cell(int column, qsizetype row) const;
     // A field cell (F001, F005, F461, F200) as a view into the text of cells; empty for the
-    // other columns, the empty row and outside the table.
+    // other columns, the empty row and outside the table. A cut title gives at most
+    // CopiedTitleLimit units from its first character above the blank.
     QStringView textCell(int column, qsizetype row) const;
+    // Whether the title of a record row is longer than its textCell (see CopiedTitleLimit).
+    bool isTitleCut(qsizetype row) const { return m_cutTitles.contains(row - 1); }
     // Column "RecVal" of a row: its record's text; empty outside the table.
     QString recordText(qsizetype row) const;
 
@@ -133,6 +141,8 @@ private:
     BigVector<StoredRow> m_rows;
     // The lengths of the cells of LongCell units or more, by row index * CellCount + cell.
     QHash<qint64, qint32> m_longCells;
+    // The whole titles of the rows whose title was cut, in the file text, by row index.
+    QHash<qsizetype, TextRef> m_cutTitles;
     qsizetype m_currentRow = 1;
     mutable KeyIndex m_idIndex;
     // The index holds every record row; it takes new rows while they fit its room.

@@ -63,6 +63,23 @@ QString RecordTree::caption(qint32 node) const
     return text;
 }
 
+QString RecordTree::shownCaption(qint32 node) const
+{
+    const Node &n = m_nodes[size_t(node)];
+    const QStringView id = view(n.id);
+    const QStringView title = view(n.title);
+    if (id.size() + 1 + title.size() <= LongestShownLine)
+        return caption(node);
+    // One unit more than shown, so that the cut can see a surrogate pair it would split.
+    QString text;
+    text.reserve(LongestShownLine + 1);
+    text.append(id.first(std::min(id.size(), LongestShownLine + 1)));
+    if (text.size() <= LongestShownLine)
+        text.append(u'=');
+    text.append(title.first(std::clamp<qsizetype>(LongestShownLine + 1 - text.size(), 0, title.size())));
+    return ShownLinePart(text).toString();
+}
+
 qint32 RecordTree::addTopLevel(TextRef id, TextRef title, qint32 row)
 {
     return addNode(-1, id, title, row);

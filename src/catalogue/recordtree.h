@@ -56,6 +56,9 @@ public:
     qsizetype count() const { return qsizetype(m_nodes.size()); }
     // "identifier=title".
     QString caption(qint32 node) const;
+    // The part of the caption a one-line view lays out (ShownLinePart): a title of millions of
+    // characters is not copied whole each time a view paints it.
+    QString shownCaption(qint32 node) const;
     // The caption trimmed, its text before the first "=", trimmed: for the passes' captions the
     // identifier unless that holds "=".
     QStringView recordKey(qint32 node) const

@@ -96,6 +96,20 @@ void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree)
         catalogue.setTreeIndex(tree.catalogueRow(node), positions[size_t(node)]);
 }
 
+QString WholeNodeCaption(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node)
+{
+    const qsizetype row = tree.catalogueRow(node);
+    if (!catalogue.isTitleCut(row))
+        return tree.caption(node);
+    const QString title = catalogue.cell(RecordCatalogue::F200, row);
+    const QStringView id = tree.identifier(node);
+    const QStringView trimmed = Trim(title);
+    QString caption;
+    caption.reserve(id.size() + 1 + trimmed.size());
+    caption.append(id).append(u'=').append(trimmed);
+    return caption;
+}
+
 qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue)
 {
     const qint32 node = tree.selectedNode();

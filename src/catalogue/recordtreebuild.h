@@ -61,6 +61,10 @@ void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progr
 // its row.
 void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree);
 
+// The caption of a node with its title whole: the tree's own caption holds no more of a title
+// than the catalogue's text of cells (see RecordCatalogue::CopiedTitleLimit).
+QString WholeNodeCaption(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node);
+
 // Makes the catalogue row of the selected node's record key current and returns it; -1 (the
 // current row staying) when no node is selected or no row from 1 to the last has that
 // identifier.

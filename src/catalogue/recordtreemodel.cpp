@@ -1,5 +1,7 @@
 #include "recordtreemodel.h"
 
+#include <algorithm>
+
 namespace Corvella {
 
 RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent, qint32 flattenDepth)
@@ -131,11 +133,12 @@ QVariant RecordTreeModel::data(const QModelIndex &index, int role) const
     const qint32 node = nodeOf(index);
     if (node < 0 || node >= m_tree.laidOutCount() || role != Qt::DisplayRole)
         return {};
-    QString caption = m_tree.caption(node);
+    // A view lays out no more than this part; the tree keeps the caption whole.
+    QString caption = m_tree.shownCaption(node);
     if (isFlattened(node)) {
         // After the identifier and its "=", so the record key still ends the caption's first
         // token, and before the title, so a long title cut off at the view's edge keeps it.
-        const qsizetype at = m_tree.identifier(node).size() + 1;
+        const qsizetype at = std::min(m_tree.identifier(node).size() + 1, caption.size());
         caption.insert(at, QStringLiteral("[уровень %1] ").arg(m_tree.depth(node) + 1));
     }
     return caption;

@@ -11,6 +11,24 @@ inline constexpr char16_t RecordTerminator = 0x1D;
 inline constexpr char16_t FieldTerminator = 0x1E;
 inline constexpr char16_t SubfieldDelimiter = 0x1F;
 
+// The most characters of one line that a view lays out: more than the widest screen shows in
+// the narrowest font, so a longer value cut there looks the same, elided or clipped at the
+// view's edge. Laying out a title of 40 million characters whole took the tree a minute and
+// more than a gigabyte.
+inline constexpr qsizetype LongestShownLine = 8192;
+
+// The part of text that a one-line cell can show: all of it up to LongestShownLine characters,
+// else that many, one fewer when the cut would split a surrogate pair.
+inline QStringView ShownLinePart(QStringView text)
+{
+    if (text.size() <= LongestShownLine)
+        return text;
+    qsizetype length = LongestShownLine;
+    if (text[length - 1].isHighSurrogate() && text[length].isLowSurrogate())
+        --length;
+    return text.first(length);
+}
+
 // Removes every character with code 32 or below from both ends.
 inline QStringView Trim(QStringView text)
 {

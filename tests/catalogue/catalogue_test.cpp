@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/cataloguepass.h"
+#include "catalogue/recordtreebuild.h"
 #include "core/text.h"
 
 #include <QStringDecoder>
@@ -423,6 +424,92 @@ TEST(BuildRecordTree, TextHeldAsBytesBuildsTheSameTree)
     EXPECT_GE(fromBytes.tree.firstNodeWithKey(key), 0);
 }
 
+
+TEST(BuildRecordTree, TextHeldAsBytesKeepsPartOfALongTitleAndReadsTheRestFromTheFile)
+{
+    // A record titled with megabytes kept its title in the catalogue's text of cells besides
+    // the file's text.
+    const qsizetype limit = RecordCatalogue::CopiedTitleLimit;
+    struct Case
+    {
+        const char *what;
+        QString title;
+        bool cut;
+        QString kept; // the title's part in the text of cells
+    };
+    const Case cases[] = {
+        {"at the limit", QString(limit, u'x'), false, QString(limit, u'x')},
+        {"one over", QString(limit, u'x') + u'y', true, QString(limit, u'x')},
+        {"blanks up to the limit, then words", QString(limit, u' ') + QStringLiteral("Война и мир  "), true,
+         QStringLiteral("Война и мир  ")},
+        {"ninety thousand", QStringLiteral("Война и мир ").repeated(7500), true,
+         QStringLiteral("Война и мир ").repeated(7500).first(limit)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString text = MakeLinkedRecord(QStringLiteral("1"), QString(), c.title) + RT +
+                             MakeLinkedRecord(QStringLiteral("2"), QString(), QStringLiteral("short")) + RT;
+        BuildSession fromString;
+        fromString.build(text);
+        BuildSession fromBytes;
+        fromBytes.build(heldAsCp1251Bytes(text));
+        ASSERT_EQ(fromBytes.tree.count(), 2);
+        ASSERT_EQ(fromString.tree.count(), 2);
+
+        EXPECT_EQ(fromBytes.catalogue.isTitleCut(1), c.cut);
+        EXPECT_FALSE(fromString.catalogue.isTitleCut(1));
+        EXPECT_FALSE(fromBytes.catalogue.isTitleCut(2));
+        EXPECT_EQ(fromBytes.catalogue.cell(RecordCatalogue::F200, 1), c.title);
+        EXPECT_EQ(fromBytes.catalogue.textCell(RecordCatalogue::F200, 1), c.kept);
+        for (qint32 node = 0; node < 2; ++node) {
+            EXPECT_EQ(WholeNodeCaption(fromBytes.tree, fromBytes.catalogue, node), fromString.tree.caption(node)) << node;
+            EXPECT_EQ(fromBytes.tree.shownCaption(node), fromString.tree.shownCaption(node)) << node;
+        }
+        EXPECT_LE(fromBytes.catalogue.text().size(), limit + 10) << "the cells hold no whole long title";
+    }
+
+    // Only titles are cut: an identifier of a text held as bytes stays whole and finds its row.
+    QString text;
+    for (qsizetype i = 0; i < 2 * limit + 10; ++i)
+        text += QChar(char16_t(u'a' + i % 26));
+    RecordCatalogue catalogue;
+    catalogue.setFileText(heldAsCp1251Bytes(text));
+    RecordCatalogue::Row row;
+    row.q = qint32(text.size() - 1);
+    row.f001 = {0, qint32(limit + 5)};
+    row.f200 = {3, qint32(limit + 7)};
+    catalogue.appendRecord(row);
+    EXPECT_EQ(catalogue.textCell(RecordCatalogue::F001, 1), QStringView(text).first(limit + 5));
+    EXPECT_EQ(catalogue.firstRowWithId(text.first(limit + 5)), 1);
+    EXPECT_EQ(catalogue.textCell(RecordCatalogue::F200, 1), QStringView(text).sliced(3, limit));
+    EXPECT_EQ(catalogue.cell(RecordCatalogue::F200, 1), QStringView(text).sliced(3, limit + 7));
+    catalogue.reset();
+    EXPECT_FALSE(catalogue.isTitleCut(1));
+}
+
+TEST(RecordTree, ShownCaptionIsTheCaptionCutWhereALineIsCut)
+{
+    const QString pair = QString::fromUcs4(U"\U0001F600");
+    const struct
+    {
+        const char *what;
+        QString id;
+        QString title;
+    } cases[] = {
+        {"short", QStringLiteral("1"), QStringLiteral("Война и мир")},
+        {"title over the bound", QStringLiteral("1"), QString(LongestShownLine * 3, u't')},
+        {"a pair across the cut", QStringLiteral("12"), QString(LongestShownLine - 4, u't') + pair + u't'},
+        {"identifier over the bound", QString(LongestShownLine + 3, u'i'), QStringLiteral("title")},
+        {"identifier ending at the bound", QString(LongestShownLine - 1, u'i'), QStringLiteral("title")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildSession s;
+        s.build(MakeLinkedRecord(c.id, QString(), c.title) + RT);
+        ASSERT_EQ(s.tree.count(), 1);
+        EXPECT_EQ(s.tree.shownCaption(0), ShownLinePart(s.tree.caption(0)).toString());
+    }
+}
 
 TEST(RecordCatalogue, CellsOfAnyLengthReadBackAsAppended)
 {

@@ -165,7 +165,7 @@ public:
         const int index = m_session->charsetOptions().charSetIndex();
         const QStringList entries = CharsetOptions::charSetEntries();
         write(JsonLine("charset").add("index", index).add("entry", index >= 0 && index < entries.size() ? entries[index] : QString()));
-        JsonLine text("text");
+        JsonLine text("text", m_out);
         text.add("length", m_session->textBuffer().text().size());
         if (m_options.text)
             text.add("value", m_session->textBuffer().text().toString());
@@ -195,13 +195,13 @@ public:
             QStringList cells;
             for (int column = 0; column < RecordCatalogue::ColumnCount; ++column)
                 cells.append(catalogue.cell(column, row));
-            write(JsonLine("row").add("row", row).add("cells", cells));
+            write(JsonLine("row", m_out).add("row", row).add("cells", cells));
         }
     }
 
     void recordShown() override
     {
-        JsonLine line("grid");
+        JsonLine line("grid", m_out);
         if (m_shownKey)
             line.add("key", *m_shownKey);
         else
@@ -324,7 +324,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     if (!options.summary) {
         for (qint32 pos = 0; pos < tree.laidOutCount(); ++pos) {
             const qint32 node = tree.nodeAt(pos);
-            printer.write(JsonLine("node").add("pos", pos).add("depth", tree.depth(node)).add("caption", tree.caption(node)));
+            printer.write(JsonLine("node", out).add("pos", pos).add("depth", tree.depth(node)).add("caption", WholeNodeCaption(tree, session.catalogue(), node)));
         }
     }
     printer.write(JsonLine("counter").add("text", printer.recordCounter()));

@@ -910,10 +910,15 @@ TEST_F(WindowOpenTest, TreeLaysOutABoundedPartOfAVeryLongCaption)
     clickFile(QStringLiteral("long-title.iso"));
     ASSERT_EQ(treeView->model()->rowCount(), 1);
     const QModelIndex title = treeView->model()->index(0, 0);
-    EXPECT_GT(title.data().toString().size(), TitleLength) << "the caption itself is whole";
-    EXPECT_EQ(gridValue(QStringLiteral("200")).size(), TitleLength + 2) << "and so is the grid's value";
-    // Besides the file's text, the grid's value and the catalogue's title, no copy of the record
-    // stays: the catalogue pass's last decoded record went at the show.
+    EXPECT_EQ(title.data().toString().size(), LongestShownLine) << "the model hands over what a line shows";
+    const RecordTree &tree = window.session().tree();
+    EXPECT_GT(tree.caption(0).size(), RecordCatalogue::CopiedTitleLimit) << "the tree keeps a longer part";
+    const QString whole = WholeNodeCaption(tree, window.session().catalogue(), 0);
+    EXPECT_EQ(whole.size(), TitleLength + 5) << "\"long=\" and the title";
+    EXPECT_TRUE(whole.startsWith(u"long=lorem ipsum"));
+    EXPECT_EQ(gridValue(QStringLiteral("200")).size(), TitleLength + 2) << "the grid's value is whole";
+    // Besides the file's text and the grid's value, no copy of the record stays: the catalogue
+    // pass's last decoded record went at the show.
     EXPECT_EQ(window.session().catalogue().sharedRecordScratch().capacity(), 0);
     EXPECT_EQ(window.session().decoder().fieldTable().fieldCount(), 0);
     treeView->grab();
