@@ -11,6 +11,36 @@
 
 namespace Corvella {
 
+namespace {
+
+// A field's data as the record view splits it, as views into the data.
+struct FieldDataParts
+{
+    explicit FieldDataParts(QStringView data)
+    {
+        const qsizetype delimiter = data.indexOf(QChar(SubfieldDelimiter)) + 1;
+        // A delimiter at position 1 or 2 leaves no room for two indicators: the data shows whole.
+        if (delimiter <= 2) {
+            value = data;
+        } else {
+            indicators = data.first(2);
+            value = data.sliced(2, std::min(data.size() - 2, RecordView::MaxValueLength));
+        }
+    }
+    QStringView indicators;
+    QStringView value;
+};
+
+// Indicators as the record view shows them: "#" for each blank.
+QString indicatorText(QStringView indicators)
+{
+    QString text = indicators.toString();
+    text.replace(u' ', u'#');
+    return text;
+}
+
+} // namespace
+
 struct RecordView::BusyScope
 {
     explicit BusyScope(int &depth) : depth(depth) { ++depth; }
@@ -46,6 +76,16 @@ void RecordView::ResetRecordGrid()
 
 void RecordView::ShowRecord(QStringView recordText)
 {
+    show(recordText, nullptr);
+}
+
+void RecordView::ShowRecord(QString &&recordText)
+{
+    show(recordText, &recordText);
+}
+
+void RecordView::show(QStringView recordText, QString *ownRecord)
+{
     const BusyScope busy(m_busy);
     ResetRecordGrid();
     m_spans.clear();
@@ -60,25 +100,57 @@ void RecordView::ShowRecord(QStringView recordText)
     m_grid.setCell(RecordGrid::II, leaderRow, QString());
     m_grid.setCell(RecordGrid::Value, leaderRow, RecordLeader(recordText).toString());
 
+    // The value that will take over the record's storage: the longest, when it is long enough
+    // for a second copy to matter.
+    constexpr qsizetype LongValue = 1 << 16;
+    qsizetype takeoverRow = -1;
+    QStringView takeoverValue;
+
     if (m_decoder.DecodeRecord(recordText, false) > 0) {
         const FieldTable &fields = m_decoder.fieldTable();
         const FieldNameDictionary noLines;
         const FieldNameDictionary &dictionary = m_dictionary ? *m_dictionary : noLines;
+        qsizetype takeoverField = 0;
+        if (ownRecord) {
+            for (qsizetype i = 1; i <= fields.fieldCount(); ++i) {
+                const QStringView value = FieldDataParts(fields.row(i).value).value;
+                if (value.size() >= LongValue && value.size() > takeoverValue.size()) {
+                    takeoverField = i;
+                    takeoverValue = value;
+                }
+            }
+        }
         for (qsizetype i = 1; i <= fields.fieldCount(); ++i) {
             const FieldTable::Row &field = fields.row(i);
             const qsizetype p = m_grid.takeLastRow();
-            const FieldDataSplit split = SplitFieldData(field.value);
             m_grid.setCell(RecordGrid::N, p, QString::number(p - 1));
             m_grid.setCell(RecordGrid::Name, p, QString());
             m_grid.setCell(RecordGrid::Code, p, field.tag.toString());
-            m_grid.setCell(RecordGrid::II, p, split.indicators);
-            m_grid.setCell(RecordGrid::Value, p, split.value);
+            if (i == takeoverField) {
+                takeoverRow = p;
+                m_grid.setCell(RecordGrid::II, p, indicatorText(FieldDataParts(field.value).indicators));
+            } else {
+                const FieldDataSplit split = SplitFieldData(field.value);
+                m_grid.setCell(RecordGrid::II, p, split.indicators);
+                m_grid.setCell(RecordGrid::Value, p, split.value);
+            }
             if (m_options.fieldNameShow) {
                 m_grid.setCell(RecordGrid::Name, p,
                                LookupFieldName(m_grid.cell(RecordGrid::Code, p), dictionary,
                                                m_options.fieldNameMaxSize));
             }
         }
+    }
+    if (takeoverRow >= 0) {
+        // Nothing reads the record after this: its storage becomes the value, cut out in place.
+        QString value = std::move(*ownRecord);
+        const qsizetype offset = takeoverValue.utf16() - QStringView(value).utf16();
+        value.truncate(offset + takeoverValue.size());
+        value.remove(0, offset);
+        value.replace(QChar(SubfieldDelimiter), u'$');
+        if (value.capacity() / 2 > value.size())
+            value.squeeze();
+        m_grid.setCell(RecordGrid::Value, takeoverRow, value);
     }
 
     // The leader row counts as a row.
@@ -161,16 +233,8 @@ QString RecordView::LookupFieldName(QStringView tag, const FieldNameDictionary &
 
 FieldDataSplit RecordView::SplitFieldData(QStringView data)
 {
-    FieldDataSplit split;
-    const qsizetype delimiter = data.indexOf(QChar(SubfieldDelimiter)) + 1;
-    // A delimiter at position 1 or 2 leaves no room for two indicators: the data shows whole.
-    if (delimiter <= 2) {
-        split.value = data.toString();
-    } else {
-        split.indicators = data.first(2).toString();
-        split.value = data.sliced(2, std::min(data.size() - 2, MaxValueLength)).toString();
-        split.indicators.replace(u' ', u'#');
-    }
+    const FieldDataParts parts(data);
+    FieldDataSplit split{indicatorText(parts.indicators), parts.value.toString()};
     split.value.replace(QChar(SubfieldDelimiter), u'$');
     return split;
 }

@@ -57,6 +57,10 @@ public:
     // the view empty. A record that cannot be decoded shows its leader row only. The grid keeps
     // copies of the texts; the decoder's field table keeps views into recordText.
     void ShowRecord(QStringView recordText);
+    // The same for a record handed over: the longest field's value takes over the record's own
+    // storage, so that a record of 40 MiB is held once, not twice. The decoder's field table
+    // then no longer holds the record's fields and must be emptied before it is read.
+    void ShowRecord(QString &&recordText);
 
     // SG_BRClick: the detail pane shows column Value of the grid's current row, or nothing when
     // that row is the title row or outside the grid. Run it after every click or key move.
@@ -94,6 +98,7 @@ public:
     static FieldDataSplit SplitFieldData(QStringView data);
 
 private:
+    void show(QStringView recordText, QString *ownRecord);
     void fitColumns();
     struct BusyScope;
 

@@ -210,6 +210,55 @@ TEST_F(RecordViewTest, ValuesAfterIndicatorsStopAt99999Characters)
     EXPECT_EQ(split.value.size(), 2 + tail.size());
 }
 
+TEST_F(RecordViewTest, ARecordHandedOverShowsAsAViewOfItAndHoldsItsLongestValueOnce)
+{
+    // Showing a record of 40 MiB held it twice: once as the record, once as the grid's value.
+    const QString words = QStringLiteral("Война и мир ").repeated(8000);
+    const struct
+    {
+        const char *what;
+        QString record;
+    } cases[] = {
+        {"a long title after its indicators", BuildRecord({{QStringLiteral("001"), QStringLiteral("ID 1")},
+                                                           {QStringLiteral("200"), Data(u"1 |a") + words + Data(u"|eсведения")}})},
+        {"a long value shown whole", BuildRecord({{QStringLiteral("200"), Data(u"|a") + words},
+                                                  {QStringLiteral("300"), QStringLiteral("short")}})},
+        {"the longest of two long values", BuildRecord({{QStringLiteral("330"), Data(u"|a") + words.first(70000)},
+                                                        {QStringLiteral("200"), Data(u"|a") + words}})},
+        {"values after indicators stop at their cap", BuildRecord({{QStringLiteral("330"), Data(u"  |a") + words.repeated(2)}})},
+        {"short values are copied", BuildRecord({{QStringLiteral("200"), Data(u"1 |aT")}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        view.ShowRecord(QStringView(c.record));
+        std::vector<QStringList> viewed;
+        for (qsizetype r = 0; r < grid.rowCount(); ++r)
+            viewed.push_back(row(r));
+        const QString counter = grid.counterText();
+
+        QString handed = c.record;
+        handed.detach();
+        const char16_t *begin = reinterpret_cast<const char16_t *>(handed.constData());
+        const char16_t *end = begin + handed.size();
+        view.ShowRecord(std::move(handed));
+        fields.clear();
+        ASSERT_EQ(qsizetype(viewed.size()), grid.rowCount());
+        for (qsizetype r = 0; r < grid.rowCount(); ++r)
+            EXPECT_EQ(row(r), viewed[size_t(r)]) << r;
+        EXPECT_EQ(grid.counterText(), counter);
+
+        qsizetype longest = 0;
+        for (qsizetype r = 1; r < grid.rowCount(); ++r) {
+            if (grid.cell(RecordGrid::Value, r).size() > grid.cell(RecordGrid::Value, longest).size())
+                longest = r;
+        }
+        const char16_t *value = reinterpret_cast<const char16_t *>(grid.cell(RecordGrid::Value, longest).constData());
+        const bool inRecord = value >= begin && value < end;
+        EXPECT_EQ(inRecord, grid.cell(RecordGrid::Value, longest).size() >= 1 << 16)
+            << "a long value keeps the record's storage, a short one is copied";
+    }
+}
+
 TEST_F(RecordViewTest, ShowsControlDataAndUndelimitedFieldsInTheirColumns)
 {
     view.ShowRecord(BuildRecord({{QStringLiteral("001"), QStringLiteral("ID 1")},

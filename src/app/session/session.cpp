@@ -117,6 +117,10 @@ void Session::OpenRecordFile(const QString &path)
     m_clock.start();
     loadText(path);
     m_timings.load = m_clock.restart();
+    // The build decodes every record anew, so the first record that the detection decoded need
+    // not stay beside the file's text while it runs (in a file of one record: all of it).
+    m_fieldTable.clear();
+    m_loader.releaseFirstRecord();
 
     m_busyIndicator.setBusy(true);
     Finally notBusy([this] { m_busyIndicator.setBusy(false); });
@@ -169,15 +173,13 @@ void Session::ShowSelectedRecord()
 void Session::showRecordOfSelectedNode()
 {
     m_view.ResetRecordGrid();
-    // With the field table empty, the records that the detection and the catalogue pass decoded
-    // last (in a file of one record: all of it, twice) need not stay.
-    m_loader.releaseFirstRecord();
+    // With the field table empty, the record that the catalogue pass decoded last (in a file of
+    // one record: all of it) need not stay.
     m_catalogue.sharedRecordScratch() = QString();
     if (SyncSelectedRecord(m_tree, m_catalogue) >= 0) {
-        // The grid keeps copies of what it shows; the field table, which points into the record,
-        // is emptied before the record goes, so a record of 40 MiB is not held twice.
-        const QString record = m_catalogue.recordText(m_catalogue.currentRow());
-        m_view.ShowRecord(record);
+        // The record is handed over: its longest value keeps its storage, so a record of 40 MiB
+        // is held once. The field table no longer holds the record's fields after that.
+        m_view.ShowRecord(m_catalogue.recordText(m_catalogue.currentRow()));
         m_fieldTable.clear();
     }
     m_host.recordShown();
