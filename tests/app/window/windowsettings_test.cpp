@@ -310,3 +310,125 @@ TEST_F(WindowSettingsTest, AProbeFileLeftFromBeforeStaysAndTheSettingsAreWritten
     EXPECT_TRUE(QFileInfo::exists(folder.settingsFile()));
     EXPECT_FALSE(QFileInfo::exists(folder.file(QStringLiteral("~!789-1.~~~"))));
 }
+
+namespace {
+
+// One window state, set through the window's parts, and the exact bytes each close leaves.
+struct ClosingCase
+{
+    const char *what;
+    QByteArray before;     // the file found at start and at closing; empty for none
+    OptionStates started;  // what the window shows after reading it
+    int gridFontSize;
+    QByteArray after;
+};
+
+// The bytes the window wrote before its stored values were described by one table. The edited
+// file has CR LF breaks, a comment, a section and a key in other letter case, a blank before "=",
+// a key the program does not know and a windows-1251 line: what is not changed keeps its bytes,
+// the rest is written where it stands or added at the end of its section or of the file.
+const ClosingCase closingCases[] = {
+    {"a first close", QByteArray(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, 10,
+        "[ABOUT_r]\n"
+        "\320\235\320\260\320\267\320\275\320\260\321\207\320\265\320\275\320\270\320\265=Corvella \342\200\224 \320\277\321\200\320\276\321\201\320\274\320\276\321\202\321\200 \320\261\320\270\320\261\320\273\320\270\320\276\320\263\321\200\320\260\321\204\320\270\321\207\320\265\321\201\320\272\320\270\321\205 \320\267\320\260\320\277\320\270\321\201\320\265\320\271 ISO 2709\n"
+        "\320\222\320\265\321\200\321\201\320\270\321\217=1.01  (01.09.2010)\n"
+        "(c)=\302\251 Corvella developers\n"
+        "http=corvella.example.org\n"
+        "\n"
+        "[ABOUT_e]\n"
+        "WhatIsIt=Corvella \342\200\224 ISO 2709 bibliographic record viewer\n"
+        "Version=1.01  (01.09.2010)\n"
+        "(c)=\302\251 Corvella developers\n"
+        "http=corvella.example.org\n"
+        "\n"
+        "[BIB_TREE]\n"
+        "Tree_AutoExpand=1\n"
+        "Tree_FontName=DejaVu Serif\n"
+        "Tree_FontSize=14\n"
+        "\n"
+        "[BIB_REC]\n"
+        "SGBR_AutoSize=0\n"
+        "SGBR_YesSorted_Code=0\n"
+        "FieldName_MaxWidth=150\n"
+        "FieldName_MaxSize=30\n"
+        "BR_FontName=DejaVu Sans Mono\n"
+        "BR_FontSize=12\n"
+        "\n"
+        "[FORM_MAIN]\n"
+        "Translate_Index=1\n"
+        "YesTranslate=1\n"},
+    {"a file edited by hand",
+        "; Corvella settings, edited by hand\r\n"
+        "[bib_rec]\r\n"
+        "BR_FontSize=9\r\n"
+        "sgbr_autosize = 1\r\n"
+        "Extra=kept\r\n"
+        "\r\n"
+        "[FORM_MAIN]\r\n"
+        "YesTranslate=0\r\n"
+        "[ABOUT_r]\r\n"
+        "\302\345\360\361\350\377=0.9\r\n",
+        {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, 9,
+        "; Corvella settings, edited by hand\r\n"
+        "[bib_rec]\r\n"
+        "BR_FontSize=12\r\n"
+        "sgbr_autosize =0\r\n"
+        "Extra=kept\r\n"
+        "SGBR_YesSorted_Code=0\r\n"
+        "FieldName_MaxWidth=150\r\n"
+        "FieldName_MaxSize=30\r\n"
+        "BR_FontName=DejaVu Sans Mono\r\n"
+        "\r\n"
+        "[FORM_MAIN]\r\n"
+        "YesTranslate=1\r\n"
+        "Translate_Index=1\r\n"
+        "[ABOUT_r]\r\n"
+        "\302\345\360\361\350\377=1.01  (01.09.2010)\r\n"
+        "\315\340\347\355\340\367\345\355\350\345=Corvella \227 \357\360\356\361\354\356\362\360 \341\350\341\353\350\356\343\360\340\364\350\367\345\361\352\350\365 \347\340\357\350\361\345\351 ISO 2709\r\n"
+        "(c)=\251 Corvella developers\r\n"
+        "http=corvella.example.org\r\n"
+        "\r\n"
+        "[ABOUT_e]\r\n"
+        "WhatIsIt=Corvella \227 ISO 2709 bibliographic record viewer\r\n"
+        "Version=1.01  (01.09.2010)\r\n"
+        "(c)=\251 Corvella developers\r\n"
+        "http=corvella.example.org\r\n"
+        "\r\n"
+        "[BIB_TREE]\r\n"
+        "Tree_AutoExpand=1\r\n"
+        "Tree_FontName=DejaVu Serif\r\n"
+        "Tree_FontSize=14\r\n"},
+};
+
+} // namespace
+
+TEST_F(WindowSettingsTest, ClosingWritesTheSameBytesForAKnownWindowState)
+{
+    for (const ClosingCase &c : closingCases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder.settingsFile());
+        if (!c.before.isEmpty())
+            folder.writeSettings(c.before);
+        createWindow();
+        expectStates(states(), c.started, c.what);
+        EXPECT_EQ(find<QTableView>("SG_BR")->font().pointSize(), c.gridFontSize);
+        QFont treeFont(QStringLiteral("DejaVu Serif"));
+        treeFont.setPointSize(14);
+        FontDialog::enqueueAnswer(treeFont);
+        find<QToolButton>("SpeedButton_Tree_Set_FontSelect")->click();
+        QFont gridFont(QStringLiteral(" DejaVu Sans Mono "));
+        gridFont.setPointSize(12);
+        FontDialog::enqueueAnswer(gridFont);
+        find<QToolButton>("SpeedButton_Bibl_Set_FontSelect")->click();
+        find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
+        find<QCheckBox>("CB_SGBR_AutoSize")->setChecked(false);
+        find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(false);
+        find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(150);
+        find<QSpinBox>("SE_FieldName_MaxSize")->setValue(30);
+        find<QCheckBox>("CB_YesTranslate")->setChecked(true);
+        find<QComboBox>("CB_Translate")->setCurrentIndex(1);
+        closeWindow();
+        const QByteArray written = Testing::readFileBytes(folder.settingsFile());
+        EXPECT_EQ(written, c.after);
+    }
+}
