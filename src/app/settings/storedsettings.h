@@ -2,11 +2,15 @@
 
 #include <QString>
 
+#include <array>
+#include <climits>
 #include <optional>
+#include <string_view>
+#include <variant>
 
-// The user's choices kept in the settings file: read once when the main window is created,
-// written once when it closes. The window applies what the readers return and hands its
-// current state to writeSettings.
+// The user's choices kept in the settings file: one table says where each value stands, how it
+// is written, its default and the range a read value is applied in. The window reads each value
+// once when it is created and writes them all once when it closes.
 namespace Corvella {
 
 // The program's description written into the sections "ABOUT_r" and "ABOUT_e".
@@ -25,60 +29,127 @@ inline constexpr int MaxStoredFontSize = 512;
 inline constexpr int MaxFieldNameWidth = 10000;
 inline constexpr int MaxFieldNameSize = 10000;
 
-// What the window holds at closing, stored as it is.
-struct StoredSettings
+// How a value is written: a truth value as "1" or "0", a whole number in decimal, a text as it
+// is (trimmed).
+enum class SettingType { Truth, Number, Text };
+
+// One stored value. A number read outside low..high is out of its rule: it is not applied and
+// the window keeps what it has. Truth values default to 0 or 1; texts default to empty.
+struct SettingDefinition
 {
-    bool Tree_AutoExpand = false;
-    QString Tree_FontName;
-    int Tree_FontSize = 0;
-    bool SGBR_AutoSize = true;
-    bool SGBR_YesSorted_Code = true;
-    int FieldName_MaxWidth = 0;
-    int FieldName_MaxSize = 0;
-    QString BR_FontName;
-    int BR_FontSize = 0;
-    bool YesTranslate = false;
-    int Translate_Index = 0; // -1 when no item is selected
+    std::u16string_view section;
+    std::u16string_view key;
+    SettingType type;
+    int defaultValue = 0;
+    int low = INT_MIN;
+    int high = INT_MAX;
 };
 
-// The stored settings of the tree and the record view, with the defaults for anything missing
-// or unreadable. A value left empty is out of its rule (below or above its range): the window
-// keeps what it has. The font
-// names are stored but never applied, so they are not read.
-struct TreeAndViewSettings
+// Every stored value, in the order closing writes them. A file written for the first time
+// therefore has the sections BIB_TREE, BIB_REC, FORM_MAIN in this order (after ABOUT_r and
+// ABOUT_e), each with its keys in the order they stand here.
+inline constexpr std::array<SettingDefinition, 11> SettingsTable = {{
+    {u"BIB_TREE", u"Tree_AutoExpand", SettingType::Truth, 0},
+    {u"BIB_REC", u"SGBR_AutoSize", SettingType::Truth, 1},
+    {u"BIB_REC", u"SGBR_YesSorted_Code", SettingType::Truth, 1},
+    {u"BIB_REC", u"FieldName_MaxWidth", SettingType::Number, 0, 0, MaxFieldNameWidth},
+    {u"BIB_REC", u"FieldName_MaxSize", SettingType::Number, 0, 0, MaxFieldNameSize},
+    {u"BIB_TREE", u"Tree_FontName", SettingType::Text},
+    {u"BIB_TREE", u"Tree_FontSize", SettingType::Number, 0, 1, MaxStoredFontSize},
+    {u"BIB_REC", u"BR_FontName", SettingType::Text},
+    {u"BIB_REC", u"BR_FontSize", SettingType::Number, 0, 1, MaxStoredFontSize},
+    // -1 is written when no item is selected; it never selects one when read.
+    {u"FORM_MAIN", u"Translate_Index", SettingType::Number, 0, 0, INT_MAX},
+    {u"FORM_MAIN", u"YesTranslate", SettingType::Truth, 0},
+}};
+
+inline constexpr int SettingCount = int(SettingsTable.size());
+
+// A value of the table, by the C++ type it has in the program: bool for a truth value, int for
+// a whole number, QString for a text.
+template <typename T>
+struct SettingKey
 {
-    bool Tree_AutoExpand = false;               // checks or clears CB_Tree_AutoExpand
-    std::optional<int> Tree_FontSize;           // set from 1 to MaxStoredFontSize
-    bool SGBR_AutoSize = true;                  // CB_SGBR_AutoSize, then CB_SGBR_AutoSize1
-    bool SGBR_YesSorted_Code = true;            // CB_SGBR_YesSorted_Code
-    std::optional<int> FieldName_MaxWidth;      // set from 0 to MaxFieldNameWidth (0 when missing)
-    std::optional<int> FieldName_MaxSize;       // set from 0 to MaxFieldNameSize (0 when missing)
-    std::optional<int> BR_FontSize;             // set from 1 to MaxStoredFontSize
+    int index;
 };
 
-// Reads, in this order and each in its own file access, "Tree_AutoExpand", "Tree_FontSize",
-// "SGBR_AutoSize", "SGBR_YesSorted_Code", "FieldName_MaxWidth", "FieldName_MaxSize",
-// "BR_FontSize".
-TreeAndViewSettings readTreeAndViewSettings(const QString &iniPath);
+namespace Detail {
 
-// The stored interface-language settings.
-struct LanguageSettings
+template <typename T>
+consteval SettingType settingTypeOf()
 {
-    bool YesTranslate = false; // checks or clears CB_YesTranslate
-    // The item of CB_Translate to select: the stored index when it is 0 or greater and less than
-    // the number of items, else item 0; -1 when the list has no items.
-    int Translate_Index = 0;
+    if constexpr (std::is_same_v<T, bool>)
+        return SettingType::Truth;
+    else if constexpr (std::is_same_v<T, int>)
+        return SettingType::Number;
+    else
+        return SettingType::Text;
+}
+
+// The key named so in the table. A name that is not there, or a type that is not the table's,
+// stops the build.
+template <typename T>
+consteval SettingKey<T> settingKey(std::u16string_view key)
+{
+    for (int i = 0; i < SettingCount; ++i) {
+        if (SettingsTable[i].key == key) {
+            if (SettingsTable[i].type != settingTypeOf<T>())
+                throw "the setting has another type in the table";
+            return {i};
+        }
+    }
+    throw "no such setting in the table";
+}
+
+} // namespace Detail
+
+namespace Setting {
+inline constexpr auto Tree_AutoExpand = Detail::settingKey<bool>(u"Tree_AutoExpand");
+inline constexpr auto Tree_FontName = Detail::settingKey<QString>(u"Tree_FontName");
+inline constexpr auto Tree_FontSize = Detail::settingKey<int>(u"Tree_FontSize");
+inline constexpr auto SGBR_AutoSize = Detail::settingKey<bool>(u"SGBR_AutoSize");
+inline constexpr auto SGBR_YesSorted_Code = Detail::settingKey<bool>(u"SGBR_YesSorted_Code");
+inline constexpr auto FieldName_MaxWidth = Detail::settingKey<int>(u"FieldName_MaxWidth");
+inline constexpr auto FieldName_MaxSize = Detail::settingKey<int>(u"FieldName_MaxSize");
+inline constexpr auto BR_FontName = Detail::settingKey<QString>(u"BR_FontName");
+inline constexpr auto BR_FontSize = Detail::settingKey<int>(u"BR_FontSize");
+inline constexpr auto YesTranslate = Detail::settingKey<bool>(u"YesTranslate");
+inline constexpr auto Translate_Index = Detail::settingKey<int>(u"Translate_Index");
+} // namespace Setting
+
+// One value for every entry of the table, each starting at its default.
+class SettingValues
+{
+public:
+    SettingValues();
+
+    template <typename T>
+    T value(SettingKey<T> key) const { return std::get<T>(m_values[key.index]); }
+    template <typename T>
+    void set(SettingKey<T> key, const T &value) { m_values[key.index] = value; }
+
+    // The value of entry index as the file writes it: "1" or "0", decimal, or the text.
+    QString storedText(int index) const;
+
+private:
+    std::array<std::variant<bool, int, QString>, SettingCount> m_values;
 };
 
-LanguageSettings readLanguageSettings(const QString &iniPath, int itemCount);
+// The stored value, each read one complete file access. A truth value or a number that is
+// missing or not a whole number gives the table's default; a number outside its range gives
+// nothing. A text that is missing gives the empty text; a stored one comes trimmed.
+bool readSetting(const QString &iniPath, SettingKey<bool> key);
+std::optional<int> readSetting(const QString &iniPath, SettingKey<int> key);
+QString readSetting(const QString &iniPath, SettingKey<QString> key);
 
-// Stores the window's state at closing in one IniWriteValues (one lock, one drive probe, one
-// replacement of the file): the four keys of "ABOUT_r" and of "ABOUT_e", then
-// "Tree_AutoExpand", "SGBR_AutoSize", "SGBR_YesSorted_Code", "FieldName_MaxWidth",
-// "FieldName_MaxSize", "Tree_FontName", "Tree_FontSize", "BR_FontName", "BR_FontSize",
-// "Translate_Index", "YesTranslate", applied in this order. A file written for the first time
-// therefore has the sections ABOUT_r, ABOUT_e, BIB_TREE, BIB_REC, FORM_MAIN in this order.
-// Nothing is written where the drive does not accept files; a failed write keeps the old file.
-void writeSettings(const QString &iniPath, const StoredSettings &values);
+// The item of a list of itemCount items that a stored index selects: the stored index when it is
+// 0 or greater and less than itemCount, else item 0; -1 when the list has no items.
+int storedItemIndex(const QString &iniPath, SettingKey<int> key, int itemCount);
+
+// Stores the values in one IniWriteValues (one lock, one drive probe, one replacement of the
+// file): the four keys of "ABOUT_r" and of "ABOUT_e", then every entry of the table in its
+// order. Nothing is written where the drive does not accept files; a failed write keeps the old
+// file.
+void writeSettings(const QString &iniPath, const SettingValues &values);
 
 } // namespace Corvella

@@ -336,6 +336,7 @@ MainWindow::MainWindow(QWidget *parent)
     setFont(WindowFont(WindowFontFamily, 8));
 
     createParts();
+    bindSettings();
     m_progressSink = std::make_unique<WindowProgressSink>(m_progressWhat, m_gauge);
     m_busyIndicator = std::make_unique<WindowBusyIndicator>(m_filesGroup);
     m_measure = std::make_unique<FontMetricsMeasure>(m_grid);
@@ -1262,19 +1263,35 @@ void MainWindow::setProgramFolders()
     m_session->referenceLists().setDataFolder(m_folderNames.dataDir());
 }
 
+void MainWindow::bindSettings()
+{
+    using Step = WindowSettings::Step;
+    // In the order start-up reads them.
+    m_settings.bind(Step::TreeAndView, Setting::Tree_AutoExpand, m_treeAutoExpandBox);
+    m_settings.bindFont(Step::TreeAndView, Setting::Tree_FontName, Setting::Tree_FontSize, m_tree);
+    // The record tab's box takes the settings tab's state; from then on it has its own.
+    m_settings.bind(Step::TreeAndView, Setting::SGBR_AutoSize, m_autoSize, m_autoSize1);
+    m_settings.bind(Step::TreeAndView, Setting::SGBR_YesSorted_Code, m_sortedByCode);
+    m_settings.bind(Step::TreeAndView, Setting::FieldName_MaxWidth, m_fieldNameMaxWidth);
+    m_settings.bind(Step::TreeAndView, Setting::FieldName_MaxSize, m_fieldNameMaxSize);
+    m_settings.bindFont(Step::TreeAndView, Setting::BR_FontName, Setting::BR_FontSize, m_grid);
+    m_settings.bind(Step::Language, Setting::YesTranslate, m_yesTranslate);
+    m_settings.bind(Step::Language, Setting::Translate_Index, m_translate);
+}
+
 void MainWindow::applyStoredViewSettings()
 {
-    applyTreeAndViewSettings(this, readTreeAndViewSettings(m_folderNames.settingsFile()));
+    m_settings.apply(WindowSettings::Step::TreeAndView, m_folderNames.settingsFile());
 }
 
 void MainWindow::applyStoredLanguageSettings()
 {
-    applyLanguageSettings(this, readLanguageSettings(m_folderNames.settingsFile(), m_translate->count()));
+    m_settings.apply(WindowSettings::Step::Language, m_folderNames.settingsFile());
 }
 
 void MainWindow::writeSettings()
 {
-    Corvella::writeSettings(m_folderNames.settingsFile(), gatherStoredSettings(this));
+    Corvella::writeSettings(m_folderNames.settingsFile(), m_settings.gather());
 }
 
 void MainWindow::ApplyTranslation()

@@ -5,6 +5,7 @@
 #include "windoweventpump.h"
 #include "windowmessagesink.h"
 #include "windowprogresssink.h"
+#include "windowsettings.h"
 
 #include <QMainWindow>
 #include <QUrl>
@@ -141,6 +142,8 @@ private:
     QWidget *createFileTextPage();
     QWidget *createSettingsPage();
     void createMenu();
+    // Binds the parts that show stored values to their entries of the settings table.
+    void bindSettings();
     void wireEvents();
     void bindFileBrowser();
     void bindCharsetOptions();
@@ -194,6 +197,7 @@ private:
     std::unique_ptr<Session> m_session;
     // ProgramDir and SettingDir, set once at creation.
     FolderNames m_folderNames;
+    WindowSettings m_settings;
     RecordTreeModel *m_treeModel = nullptr;
     RecordGridModel *m_gridModel = nullptr;
     // Memo_Files shows the text buffer; it is filled when its tab is shown.

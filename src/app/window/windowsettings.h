@@ -5,11 +5,16 @@
 
 #include <QString>
 
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QSpinBox;
 class QWidget;
 
-// The settings store as the main window uses it: the program's folders, the stored values put
-// into the window's parts (found by object name) at creation, and the parts' values gathered
-// for writing at closing. A part that is missing is left out.
+// The settings store as the main window uses it: the program's folders, and the parts that show
+// the stored values.
 namespace Corvella {
 
 // The folder that stands for the executable's: the one given here, or the executable's own
@@ -22,20 +27,42 @@ QString ProgramFolder();
 // folder accepts files.
 FolderNames findWindowFolders();
 
-// Puts the stored tree and record view settings into the window: CB_Tree_AutoExpand, the size
-// of Tree_BR's font, CB_SGBR_AutoSize and then CB_SGBR_AutoSize1 with the same state,
-// CB_SGBR_YesSorted_Code, SE_FieldName_MaxWidth, SE_FieldName_MaxSize and the size of SG_BR's
-// font, in this order. Values that are out of their rule leave the part as it is. A check box
-// that changes runs its click handler (its toggled signal), one that keeps its state does not.
-void applyTreeAndViewSettings(QWidget *window, const TreeAndViewSettings &settings);
+// The window's parts that show stored values, each bound once to its entry of the settings
+// table. The window reads the stored values into its parts in two steps of its creation and
+// gathers them all for writing at closing.
+class WindowSettings
+{
+public:
+    // The step of the window's creation that applies a value.
+    enum class Step { TreeAndView, Language };
 
-// Puts the stored language settings into CB_YesTranslate and CB_Translate. Selecting the item
-// from here does not count as the user's choice, so the language is not applied yet.
-void applyLanguageSettings(QWidget *window, const LanguageSettings &settings);
+    // A check box, checked or cleared by the stored truth value; follower, when given, then
+    // takes the box's state. A check box that changes runs its click handler (its toggled
+    // signal), one that keeps its state does not.
+    void bind(Step step, SettingKey<bool> key, QCheckBox *box, QCheckBox *follower = nullptr);
+    // A spin box, set to a stored number that is within its rule.
+    void bind(Step step, SettingKey<int> key, QSpinBox *box);
+    // The item of a list: item 0 first (none when the list is empty), then the stored index
+    // when it is within the list. Selecting from here does not count as the user's choice.
+    void bind(Step step, SettingKey<int> key, QComboBox *list);
+    // The font of a part: the stored size in points is applied when it is within its rule; the
+    // name is stored but never applied.
+    void bindFont(Step step, SettingKey<QString> name, SettingKey<int> size, QWidget *part);
 
-// What the window holds now, for writing at closing: the check boxes, the spin boxes, the names
-// and point sizes of the fonts of Tree_BR and SG_BR, and the index of CB_Translate's selected
-// item (-1 when none). Parts that are missing keep the defaults of StoredSettings.
-StoredSettings gatherStoredSettings(const QWidget *window);
+    // Reads the values of the step, one file access each, and puts them into their parts in the
+    // order they were bound.
+    void apply(Step step, const QString &iniPath) const;
+    // What the parts hold now; an entry that no part is bound to keeps its default.
+    SettingValues gather() const;
+
+private:
+    struct Binding
+    {
+        Step step;
+        std::function<void(const QString &iniPath)> apply;
+        std::function<void(SettingValues &values)> gather;
+    };
+    std::vector<Binding> m_bindings;
+};
 
 } // namespace Corvella

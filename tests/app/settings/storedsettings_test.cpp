@@ -27,20 +27,20 @@ protected:
     QTemporaryDir m_dir;
 };
 
-StoredSettings sample()
+SettingValues sample()
 {
-    StoredSettings s;
-    s.Tree_AutoExpand = true;
-    s.Tree_FontName = QStringLiteral("  DejaVu Sans ");
-    s.Tree_FontSize = 11;
-    s.SGBR_AutoSize = false;
-    s.SGBR_YesSorted_Code = true;
-    s.FieldName_MaxWidth = 150;
-    s.FieldName_MaxSize = 30;
-    s.BR_FontName = QStringLiteral("Liberation Serif");
-    s.BR_FontSize = 12;
-    s.YesTranslate = true;
-    s.Translate_Index = 1;
+    SettingValues s;
+    s.set(Setting::Tree_AutoExpand, true);
+    s.set(Setting::Tree_FontName, QStringLiteral("  DejaVu Sans "));
+    s.set(Setting::Tree_FontSize, 11);
+    s.set(Setting::SGBR_AutoSize, false);
+    s.set(Setting::SGBR_YesSorted_Code, true);
+    s.set(Setting::FieldName_MaxWidth, 150);
+    s.set(Setting::FieldName_MaxSize, 30);
+    s.set(Setting::BR_FontName, QStringLiteral("Liberation Serif"));
+    s.set(Setting::BR_FontSize, 12);
+    s.set(Setting::YesTranslate, true);
+    s.set(Setting::Translate_Index, 1);
     return s;
 }
 
@@ -80,45 +80,95 @@ TEST_F(Settings, FirstWrittenFileHasTheSectionsAndKeysInOrder)
     EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
 
     // A second close rewrites the values where they stand.
-    StoredSettings changed = sample();
-    changed.Tree_FontSize = 9;
-    changed.Translate_Index = -1;
+    SettingValues changed = sample();
+    changed.set(Setting::Tree_FontSize, 9);
+    changed.set(Setting::Translate_Index, -1);
     writeSettings(path(), changed);
     QByteArray again = expected;
     again.replace("Tree_FontSize=11", "Tree_FontSize=9").replace("Translate_Index=1", "Translate_Index=-1");
     EXPECT_EQ(readBytes(path()), again);
 }
 
+// Every entry of the table, given a value other than its default, reads back as written, and
+// only its own line changes: no two entries share a place in the file.
+TEST_F(Settings, EachEntryOfTheTableRoundTripsOnItsOwnLine)
+{
+    writeSettings(path(), SettingValues());
+    const QByteArray defaults = readBytes(path());
+    for (int i = 0; i < SettingCount; ++i) {
+        const SettingDefinition &entry = SettingsTable[i];
+        const QString key = QString::fromUtf16(entry.key.data(), qsizetype(entry.key.size()));
+        SCOPED_TRACE(key.toStdString());
+        SettingValues values;
+        QString line;
+        if (entry.type == SettingType::Truth) {
+            const SettingKey<bool> truth{i};
+            values.set(truth, entry.defaultValue == 0);
+            line = key + (entry.defaultValue == 0 ? QStringLiteral("=1") : QStringLiteral("=0"));
+            writeSettings(path(), values);
+            EXPECT_EQ(readSetting(path(), truth), entry.defaultValue == 0);
+        } else if (entry.type == SettingType::Number) {
+            const SettingKey<int> number{i};
+            const int value = entry.high >= 7 ? 7 : entry.high;
+            values.set(number, value);
+            line = key + QStringLiteral("=7");
+            writeSettings(path(), values);
+            EXPECT_EQ(readSetting(path(), number), std::optional<int>(value));
+            // Below its range it is written as it is and not applied when read.
+            values.set(number, entry.low - 1);
+            writeSettings(path(), values);
+            EXPECT_EQ(readSetting(path(), number), std::nullopt);
+            values.set(number, value);
+            writeSettings(path(), values);
+        } else {
+            const SettingKey<QString> text{i};
+            values.set(text, QStringLiteral("  Тест шрифт "));
+            line = key + QStringLiteral("=Тест шрифт");
+            writeSettings(path(), values);
+            EXPECT_EQ(readSetting(path(), text), QStringLiteral("Тест шрифт"));
+        }
+        QList<QByteArray> expected = defaults.split('\n');
+        QList<QByteArray> written = readBytes(path()).split('\n');
+        ASSERT_EQ(written.size(), expected.size());
+        for (qsizetype n = 0; n < written.size(); ++n) {
+            if (written[n] != expected[n]) {
+                EXPECT_EQ(QString::fromUtf8(written[n]), line);
+                expected[n] = written[n];
+            }
+        }
+        EXPECT_EQ(written, expected);
+        writeSettings(path(), SettingValues());
+        EXPECT_EQ(readBytes(path()), defaults);
+    }
+}
+
 TEST_F(Settings, NoFileGivesTheDefaultsOfTheTable)
 {
-    const TreeAndViewSettings view = readTreeAndViewSettings(path());
-    EXPECT_FALSE(view.Tree_AutoExpand);
-    EXPECT_FALSE(view.Tree_FontSize.has_value());
-    EXPECT_TRUE(view.SGBR_AutoSize);
-    EXPECT_TRUE(view.SGBR_YesSorted_Code);
-    EXPECT_EQ(view.FieldName_MaxWidth, std::optional<int>(0)); // the spin box shows 0, not its 100
-    EXPECT_EQ(view.FieldName_MaxSize, std::optional<int>(0));
-    EXPECT_FALSE(view.BR_FontSize.has_value());
-    const LanguageSettings language = readLanguageSettings(path(), 2);
-    EXPECT_FALSE(language.YesTranslate);
-    EXPECT_EQ(language.Translate_Index, 0);
+    EXPECT_FALSE(readSetting(path(), Setting::Tree_AutoExpand));
+    EXPECT_FALSE(readSetting(path(), Setting::Tree_FontSize).has_value());
+    EXPECT_TRUE(readSetting(path(), Setting::SGBR_AutoSize));
+    EXPECT_TRUE(readSetting(path(), Setting::SGBR_YesSorted_Code));
+    // The spin box shows 0, not its 100.
+    EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxWidth), std::optional<int>(0));
+    EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxSize), std::optional<int>(0));
+    EXPECT_FALSE(readSetting(path(), Setting::BR_FontSize).has_value());
+    EXPECT_FALSE(readSetting(path(), Setting::YesTranslate));
+    EXPECT_EQ(storedItemIndex(path(), Setting::Translate_Index, 2), 0);
     EXPECT_FALSE(QFileInfo::exists(path()));
 }
 
 TEST_F(Settings, RestartRestoresSizesAndOptionsButNotFontNames)
 {
     writeSettings(path(), sample());
-    const TreeAndViewSettings view = readTreeAndViewSettings(path());
-    EXPECT_TRUE(view.Tree_AutoExpand);
-    EXPECT_EQ(view.Tree_FontSize, std::optional<int>(11));
-    EXPECT_FALSE(view.SGBR_AutoSize);
-    EXPECT_TRUE(view.SGBR_YesSorted_Code);
-    EXPECT_EQ(view.FieldName_MaxWidth, std::optional<int>(150));
-    EXPECT_EQ(view.FieldName_MaxSize, std::optional<int>(30));
-    EXPECT_EQ(view.BR_FontSize, std::optional<int>(12));
-    const LanguageSettings language = readLanguageSettings(path(), 2);
-    EXPECT_TRUE(language.YesTranslate);
-    EXPECT_EQ(language.Translate_Index, 1);
+    EXPECT_TRUE(readSetting(path(), Setting::Tree_AutoExpand));
+    EXPECT_EQ(readSetting(path(), Setting::Tree_FontSize), std::optional<int>(11));
+    EXPECT_FALSE(readSetting(path(), Setting::SGBR_AutoSize));
+    EXPECT_TRUE(readSetting(path(), Setting::SGBR_YesSorted_Code));
+    EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxWidth), std::optional<int>(150));
+    EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxSize), std::optional<int>(30));
+    EXPECT_EQ(readSetting(path(), Setting::BR_FontSize), std::optional<int>(12));
+    EXPECT_TRUE(readSetting(path(), Setting::YesTranslate));
+    EXPECT_EQ(storedItemIndex(path(), Setting::Translate_Index, 2), 1);
     // The name is stored, trimmed, for whoever reads the file; start-up does not apply it.
     EXPECT_EQ(IniReadString(path(), QStringLiteral("BIB_TREE"), QStringLiteral("Tree_FontName"), QString(), false),
               QStringLiteral("DejaVu Sans"));
@@ -153,11 +203,10 @@ TEST_F(Settings, NumbersOutsideTheirRuleAreIgnored)
         const QByteArray v(c.value);
         writeBytes(path(), "[BIB_TREE]\nTree_FontSize=" + v + "\n[BIB_REC]\nFieldName_MaxWidth=" + v +
                                "\nFieldName_MaxSize=" + v + "\nBR_FontSize=" + v + "\n");
-        const TreeAndViewSettings view = readTreeAndViewSettings(path());
-        EXPECT_EQ(view.Tree_FontSize, c.fontSize) << c.value;
-        EXPECT_EQ(view.BR_FontSize, c.fontSize) << c.value;
-        EXPECT_EQ(view.FieldName_MaxWidth, c.nameWidth) << c.value;
-        EXPECT_EQ(view.FieldName_MaxSize, c.nameWidth) << c.value;
+        EXPECT_EQ(readSetting(path(), Setting::Tree_FontSize), c.fontSize) << c.value;
+        EXPECT_EQ(readSetting(path(), Setting::BR_FontSize), c.fontSize) << c.value;
+        EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxWidth), c.nameWidth) << c.value;
+        EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxSize), c.nameWidth) << c.value;
     }
 }
 
@@ -165,11 +214,10 @@ TEST_F(Settings, TruthValuesThatAreNotNumbersTakeTheDefaults)
 {
     writeBytes(path(), "[BIB_TREE]\nTree_AutoExpand=yes\n[BIB_REC]\nSGBR_AutoSize=no\nSGBR_YesSorted_Code=false\n"
                        "[FORM_MAIN]\nYesTranslate=да\n");
-    const TreeAndViewSettings view = readTreeAndViewSettings(path());
-    EXPECT_FALSE(view.Tree_AutoExpand);
-    EXPECT_TRUE(view.SGBR_AutoSize);
-    EXPECT_TRUE(view.SGBR_YesSorted_Code);
-    EXPECT_FALSE(readLanguageSettings(path(), 2).YesTranslate);
+    EXPECT_FALSE(readSetting(path(), Setting::Tree_AutoExpand));
+    EXPECT_TRUE(readSetting(path(), Setting::SGBR_AutoSize));
+    EXPECT_TRUE(readSetting(path(), Setting::SGBR_YesSorted_Code));
+    EXPECT_FALSE(readSetting(path(), Setting::YesTranslate));
 }
 
 struct IndexCase
@@ -187,7 +235,7 @@ TEST_F(Settings, TranslateIndexOutOfRangeLeavesItemZero)
     };
     for (const IndexCase &c : cases) {
         writeBytes(path(), QByteArray("[FORM_MAIN]\nTranslate_Index=") + c.stored + "\n");
-        EXPECT_EQ(readLanguageSettings(path(), c.itemCount).Translate_Index, c.expected)
+        EXPECT_EQ(storedItemIndex(path(), Setting::Translate_Index, c.itemCount), c.expected)
             << c.stored << " of " << c.itemCount;
     }
 }
@@ -198,14 +246,14 @@ TEST_F(Settings, ReadOnlyProgramFolderWritesNothingAndStartsWithDefaults)
     EXPECT_TRUE(names.SettingDir.isEmpty());
     writeSettings(names.settingsFile(), sample());
     EXPECT_FALSE(QFileInfo::exists(names.settingsFile()));
-    EXPECT_EQ(readTreeAndViewSettings(names.settingsFile()).FieldName_MaxWidth, std::optional<int>(0));
+    EXPECT_EQ(readSetting(names.settingsFile(), Setting::FieldName_MaxWidth), std::optional<int>(0));
 }
 
 TEST_F(Settings, FirstStartThenCloseWritesBesideTheProgramNotInsideSetting)
 {
     const FolderNames names = FindFolderNames(folder());
     ASSERT_EQ(names.SettingDir, QStringLiteral("Setting/"));
-    writeSettings(names.settingsFile(), StoredSettings());
+    writeSettings(names.settingsFile(), SettingValues());
     EXPECT_EQ(entries(folder()), (QStringList{QStringLiteral("Corvella.ini"), QStringLiteral("Setting")}));
     EXPECT_TRUE(entries(names.dataDir()).isEmpty());
 }
@@ -216,8 +264,8 @@ TEST_F(Settings, SettingsFileThatIsAFolderGivesDefaultsAndStaysAFolder)
     writeSettings(path(), sample());
     EXPECT_TRUE(QFileInfo(path()).isDir());
     EXPECT_TRUE(entries(path()).isEmpty());
-    EXPECT_EQ(readTreeAndViewSettings(path()).FieldName_MaxWidth, std::optional<int>(0));
-    EXPECT_EQ(readLanguageSettings(path(), 2).Translate_Index, 0);
+    EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxWidth), std::optional<int>(0));
+    EXPECT_EQ(storedItemIndex(path(), Setting::Translate_Index, 2), 0);
 }
 
 TEST_F(Settings, CloseIsOneWriteAndAFailedOneKeepsTheEarlierFileWhole)
@@ -231,9 +279,9 @@ TEST_F(Settings, CloseIsOneWriteAndAFailedOneKeepsTheEarlierFileWhole)
         device.write(bytes.left(bytes.size() / 2));
         return false;
     });
-    StoredSettings changed = sample();
-    changed.Tree_AutoExpand = false;
-    changed.Translate_Index = 0;
+    SettingValues changed = sample();
+    changed.set(Setting::Tree_AutoExpand, false);
+    changed.set(Setting::Translate_Index, 0);
     writeSettings(path(), changed);
     setIniWriteFunctionForTesting({});
     EXPECT_EQ(writes, 1);
@@ -260,10 +308,10 @@ TEST_F(Settings, CloseKilledWhileWritingLeavesTheEarlierFileWhole)
                 std::_Exit(3);
                 return true;
             });
-            StoredSettings changed = sample();
-            changed.Tree_AutoExpand = false;
-            changed.FieldName_MaxWidth = 77;
-            changed.YesTranslate = false;
+            SettingValues changed = sample();
+            changed.set(Setting::Tree_AutoExpand, false);
+            changed.set(Setting::FieldName_MaxWidth, 77);
+            changed.set(Setting::YesTranslate, false);
             writeSettings(iniPath, changed);
         },
         ::testing::ExitedWithCode(3), "");
@@ -272,10 +320,10 @@ TEST_F(Settings, CloseKilledWhileWritingLeavesTheEarlierFileWhole)
     // The dead close's lock is taken over at once and leaves nothing behind.
     writeSettings(path(), sample());
     EXPECT_EQ(readBytes(path()), before);
-    StoredSettings changed = sample();
-    changed.FieldName_MaxWidth = 77;
+    SettingValues changed = sample();
+    changed.set(Setting::FieldName_MaxWidth, 77);
     writeSettings(path(), changed);
-    EXPECT_EQ(readTreeAndViewSettings(path()).FieldName_MaxWidth, std::optional<int>(77));
+    EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxWidth), std::optional<int>(77));
     EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
 }
 
@@ -283,19 +331,19 @@ TEST_F(Settings, CloseKilledWhileWritingLeavesTheEarlierFileWhole)
 // with one writer's complete set, never keys of both or keys missing.
 TEST_F(Settings, TwoClosesAtOnceLeaveOneCompleteSet)
 {
-    StoredSettings first = sample();
-    StoredSettings second = sample();
-    second.Tree_AutoExpand = false;
-    second.Tree_FontName = QStringLiteral("Second");
-    second.Tree_FontSize = 21;
-    second.SGBR_AutoSize = true;
-    second.SGBR_YesSorted_Code = false;
-    second.FieldName_MaxWidth = 222;
-    second.FieldName_MaxSize = 22;
-    second.BR_FontName = QStringLiteral("Second serif");
-    second.BR_FontSize = 23;
-    second.YesTranslate = false;
-    second.Translate_Index = 0;
+    SettingValues first = sample();
+    SettingValues second = sample();
+    second.set(Setting::Tree_AutoExpand, false);
+    second.set(Setting::Tree_FontName, QStringLiteral("Second"));
+    second.set(Setting::Tree_FontSize, 21);
+    second.set(Setting::SGBR_AutoSize, true);
+    second.set(Setting::SGBR_YesSorted_Code, false);
+    second.set(Setting::FieldName_MaxWidth, 222);
+    second.set(Setting::FieldName_MaxSize, 22);
+    second.set(Setting::BR_FontName, QStringLiteral("Second serif"));
+    second.set(Setting::BR_FontSize, 23);
+    second.set(Setting::YesTranslate, false);
+    second.set(Setting::Translate_Index, 0);
     writeSettings(path(), first);
     const QByteArray firstBytes = readBytes(path());
     QFile::remove(path());
@@ -306,7 +354,7 @@ TEST_F(Settings, TwoClosesAtOnceLeaveOneCompleteSet)
     for (int round = 0; round < 12; ++round) {
         QFile::remove(path());
         std::latch start(2);
-        const auto close = [&](const StoredSettings &values) {
+        const auto close = [&](const SettingValues &values) {
             start.arrive_and_wait();
             writeSettings(path(), values);
         };
