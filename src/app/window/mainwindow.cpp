@@ -1254,8 +1254,7 @@ void MainWindow::CB_TranslateChange()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Logic steps. Each is wired to its logic library as that library lands; until then it does
-// nothing, so the window runs on its own.
+// Logic steps: each hands its work to the session and its libraries.
 
 void MainWindow::setProgramFolders()
 {
@@ -1311,46 +1310,10 @@ void MainWindow::ResetRecordGrid()
     m_session->view().ResetRecordGrid();
 }
 
-void MainWindow::ResetRecordCatalogue()
-{
-    m_session->catalogue().reset();
-}
-
-void MainWindow::clearRecordSpans()
-{
-    m_session->spanList().clear();
-    m_session->recordSpans().clear();
-}
-
-void MainWindow::clearRecordTree()
-{
-    m_session->tree().clear();
-}
-
-int MainWindow::treeNodeCount() const
-{
-    return int(m_session->tree().count());
-}
-
 void MainWindow::clearTextBuffer()
 {
     m_session->textBuffer().clear();
     fileTextChanged();
-}
-
-void MainWindow::OpenRecordFile(const QString &path)
-{
-    applyViewOptions();
-    m_session->OpenRecordFile(path);
-    showLoadFindings();
-}
-
-void MainWindow::LoadFileText(const QString &path)
-{
-    // The text-only road of the file choice: the session empties the tables first.
-    applyViewOptions();
-    m_session->FileListBox1Click(path, false, m_treeAutoExpandBox->isChecked());
-    showLoadFindings();
 }
 
 void MainWindow::showSelectedRecord()

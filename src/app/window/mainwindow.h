@@ -167,7 +167,7 @@ private:
     void showFontNames();
     void treeCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
 
-    // Logic steps, to be wired to the logic libraries; until then they do nothing.
+    // Logic steps: each hands its work to the session and its libraries.
     void setProgramFolders();          // logic: ProgramDir and SettingDir
     void applyStoredViewSettings();    // logic: stored tree and record view settings
     void applyStoredLanguageSettings(); // logic: stored interface language
@@ -175,13 +175,7 @@ private:
     void ApplyTranslation();           // logic: interface translation
     void LoadReferenceLists();         // logic: RUSMARC reference lists
     void ResetRecordGrid();            // logic: empty record view
-    void ResetRecordCatalogue();       // logic: empty catalogue
-    void clearRecordSpans();           // logic: empty record span list
-    void clearRecordTree();            // logic: remove every node of the tree
-    int treeNodeCount() const;         // logic: nodes of the tree
     void clearTextBuffer();            // logic: empty text buffer
-    void OpenRecordFile(const QString &path); // logic: full open of a file
-    void LoadFileText(const QString &path);   // logic: text-only load of a file
     void showSelectedRecord();         // logic: ResetRecordGrid, SyncSelectedRecord, ShowRecord
     void autoSizeRecordGrid();         // logic: AutoSizeGridColumns on SG_BR
     void applyNameColumnRule();        // logic: the record view's name-column rule
