@@ -5,6 +5,7 @@
 #include "app/session/session.h"
 #include "catalogue/recordtreemodel.h"
 #include "core/error.h"
+#include "reference/referencelists.h"
 #include "view/recordgridmodel.h"
 #include "view/textmeasure.h"
 #include "directorylistbox.h"
@@ -746,18 +747,8 @@ QWidget *MainWindow::createSettingsPage()
     auto *groupsBox = named(new QGroupBox(QStringLiteral("Группы : "), listsSplit), "GroupBox_RM_Groups");
     m_groups = named(new QListWidget(groupsBox), "RM_List_G");
     m_groups->setFont(WindowFont(RecordFontFamily, 10));
-    m_groups->addItems({
-        QStringLiteral("00=Блок идентификации"),
-        QStringLiteral("01=Блок кодированной информации"),
-        QStringLiteral("02=Блок описательной информации"),
-        QStringLiteral("03=Блок примечаний"),
-        QStringLiteral("04=Блок связи записей"),
-        QStringLiteral("05=Блок взаимосвязанных заглавий"),
-        QStringLiteral("06=Блок анализа содержания и библиографической истории"),
-        QStringLiteral("07=Блок ответственности"),
-        QStringLiteral("08=Блок международного использования"),
-        QStringLiteral("09=Блок локального использования"),
-    });
+    // The ten default groups until the reference lists are read at the first tick.
+    m_groups->addItems(DefaultReferenceGroups());
     columnLayout(groupsBox)->addWidget(m_groups);
     listsSplit->addWidget(groupsBox);
     auto *fieldsBox = named(new QGroupBox(QStringLiteral("Поля : "), listsSplit), "GroupBox_RM_Fields");
