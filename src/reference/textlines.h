@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/windows1251.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -10,9 +12,6 @@
 // Reading the reference and translation files: text lines in UTF-8, UTF-16 or the 8-bit
 // Cyrillic code page.
 namespace Corvella {
-
-// Bytes of windows-1251 as text; every byte gives one character (0x98, unassigned, gives U+0098).
-QString DecodeWindows1251(QByteArrayView bytes);
 
 // The text of a file's bytes: a byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE (the mark
 // itself is dropped); without one, UTF-8 when the bytes are valid UTF-8, else windows-1251.

@@ -90,25 +90,6 @@ TEST(DecodeTextFileBytes, MarkWinsOverContent)
     EXPECT_TRUE(DecodeTextFileBytes("\xFF\xFE").isEmpty());
 }
 
-TEST(DecodeWindows1251, MapsEveryByteToOneCharacter)
-{
-    QByteArray all;
-    for (int b = 0; b < 256; ++b)
-        all.append(char(b));
-    const QString text = DecodeWindows1251(all);
-    ASSERT_EQ(text.size(), 256);
-    EXPECT_EQ(text[0x41], u'A');
-    EXPECT_EQ(text[0x80], QChar(0x0402));
-    EXPECT_EQ(text[0x88], QChar(0x20AC));
-    EXPECT_EQ(text[0xA8], u'Ё');
-    EXPECT_EQ(text[0xB8], u'ё');
-    EXPECT_EQ(text[0xB9], u'№');
-    EXPECT_EQ(text[0xC0], u'А');
-    EXPECT_EQ(text[0xDF], u'Я');
-    EXPECT_EQ(text[0xE0], u'а');
-    EXPECT_EQ(text[0xFF], u'я');
-}
-
 TEST(SplitTextLines, LineEndsOfEveryKind)
 {
     struct Case

@@ -3,6 +3,7 @@
 #include "folders.h"
 
 #include "core/text.h"
+#include "core/windows1251.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,54 +22,6 @@
 namespace Corvella {
 
 namespace {
-
-// windows-1251 from 0x80 to 0xBF; 0xC0 to 0xFF are U+0410 to U+044F. The one unassigned byte,
-// 0x98, maps to U+0098 so that a line holding it encodes back to the same bytes.
-constexpr char16_t Cp1251High[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039,
-    0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408,
-    0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
-    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
-    0x0458, 0x0405, 0x0455, 0x0457,
-};
-
-QString fromCp1251(QByteArrayView bytes)
-{
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            *out++ = b;
-        else if (b < 0xC0)
-            *out++ = Cp1251High[b - 0x80];
-        else
-            *out++ = char16_t(0x0410 + (b - 0xC0));
-    }
-    return text;
-}
-
-// The windows-1251 bytes of the text, or nothing when a character has no byte there.
-std::optional<QByteArray> toCp1251(QStringView text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c < 0x80) {
-            bytes.append(char(c));
-        } else if (c >= 0x0410 && c <= 0x044F) {
-            bytes.append(char(0xC0 + (c - 0x0410)));
-        } else {
-            const char16_t *found = std::find(std::begin(Cp1251High), std::end(Cp1251High), c);
-            if (found == std::end(Cp1251High))
-                return std::nullopt;
-            bytes.append(char(0x80 + (found - std::begin(Cp1251High))));
-        }
-    }
-    return bytes;
-}
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -146,7 +99,7 @@ void decodeLine(FileForm form, Line &line)
         line.text = std::move(*utf8);
         line.code = LineCode::Utf8;
     } else {
-        line.text = fromCp1251(line.bytes);
+        line.text = DecodeWindows1251(line.bytes);
         line.code = LineCode::Cp1251;
     }
 }
@@ -241,7 +194,7 @@ QByteArray encodeLine(FileForm form, LineCode newCode, const Line &line)
     if (code == LineCode::Utf16)
         return encodeUtf16(form, line.text);
     if (code == LineCode::Cp1251) {
-        if (std::optional<QByteArray> bytes = toCp1251(line.text)) {
+        if (std::optional<QByteArray> bytes = EncodeWindows1251(line.text)) {
             if (isAscii(*bytes) || !fromUtf8Strict(*bytes))
                 return *bytes;
         }
