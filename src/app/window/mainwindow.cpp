@@ -133,6 +133,30 @@ QToolButton *toolButton(QWidget *parent, const char *name, const QString &hint, 
     return button;
 }
 
+// A row of flat tool buttons 22 pixels high, as above the tree, the record grid and the file
+// text: the buttons stand side by side 1 pixel apart, and the caller adds what follows them.
+struct ToolStrip
+{
+    QWidget *panel;
+    QHBoxLayout *row;
+
+    QToolButton *add(const char *name, const QString &hint, ToolIconKind kind) const
+    {
+        QToolButton *button = toolButton(panel, name, hint, kind);
+        row->addWidget(button);
+        return button;
+    }
+};
+
+ToolStrip toolStrip(QWidget *parent, const char *name)
+{
+    QWidget *strip = panel(parent, name);
+    strip->setFixedHeight(22);
+    QHBoxLayout *row = rowLayout(strip, 0);
+    row->setSpacing(1);
+    return {strip, row};
+}
+
 // Spin boxes of the window have no limits of their own unless a stored value's rule sets them.
 QSpinBox *spinBox(QWidget *parent, const char *name, int value)
 {
@@ -524,32 +548,27 @@ QWidget *MainWindow::createTreeGroup()
 
     QFrame *treePanel = sunkenPanel(treeSplit, "Tree_Panel");
     QVBoxLayout *treeLayout = columnLayout(treePanel, 1);
-    QWidget *tools = panel(treePanel, "Panel6");
-    tools->setFixedHeight(22);
-    QHBoxLayout *toolRow = rowLayout(tools, 0);
-    toolRow->setSpacing(1);
-    m_treeFontSelect = toolButton(tools, "SpeedButton_Tree_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
-    m_treeRefresh = toolButton(tools, "SpeedButton_TreeRefresh", QStringLiteral("Обновить \"дерево\" ..."), ToolIconKind::TreeRefresh);
-    m_treeExpand = toolButton(tools, "SpeedButton_TreeExpand", QStringLiteral("Раскрыть \"дерево\" ..."), ToolIconKind::TreeExpand);
-    m_treeCollapse = toolButton(tools, "SpeedButton_TreeCollapse", QStringLiteral("Закрыть \"дерево\" ..."), ToolIconKind::TreeCollapse);
-    for (QToolButton *button : {m_treeFontSelect, m_treeRefresh, m_treeExpand, m_treeCollapse})
-        toolRow->addWidget(button);
+    const ToolStrip tools = toolStrip(treePanel, "Panel6");
+    m_treeFontSelect = tools.add("SpeedButton_Tree_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    m_treeRefresh = tools.add("SpeedButton_TreeRefresh", QStringLiteral("Обновить \"дерево\" ..."), ToolIconKind::TreeRefresh);
+    m_treeExpand = tools.add("SpeedButton_TreeExpand", QStringLiteral("Раскрыть \"дерево\" ..."), ToolIconKind::TreeExpand);
+    m_treeCollapse = tools.add("SpeedButton_TreeCollapse", QStringLiteral("Закрыть \"дерево\" ..."), ToolIconKind::TreeCollapse);
     // The stage label takes the room left of the gauge and no more: a long account of the open
     // (where its text was cut) is clipped, and told whole in its tip, rather than widening the
     // window past the screen.
-    m_progressWhat = label(tools, "Label_ProgressWhat", QString());
+    m_progressWhat = label(tools.panel, "Label_ProgressWhat", QString());
     m_progressWhat->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_progressWhat->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    toolRow->addWidget(m_progressWhat, 1);
-    m_gauge = named(new QProgressBar(tools), "Gauge1");
+    tools.row->addWidget(m_progressWhat, 1);
+    m_gauge = named(new QProgressBar(tools.panel), "Gauge1");
     m_gauge->setRange(0, 100);
     m_gauge->setValue(0);
     m_gauge->setTextVisible(true);
     m_gauge->setFormat(QStringLiteral("%p%"));
     m_gauge->setAlignment(Qt::AlignCenter);
     m_gauge->setFixedWidth(77);
-    toolRow->addWidget(m_gauge);
-    treeLayout->addWidget(tools);
+    tools.row->addWidget(m_gauge);
+    treeLayout->addWidget(tools.panel);
 
     m_tree = named(new QTreeView(treePanel), "Tree_BR");
     m_tree->setHeaderHidden(true);
@@ -583,23 +602,18 @@ QWidget *MainWindow::createRecordPage()
     QWidget *sheet = panel(nullptr, "TabSheet3");
     QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
 
-    QWidget *tools = panel(sheet, "Panel7");
-    tools->setFixedHeight(22);
-    QHBoxLayout *toolRow = rowLayout(tools, 0);
-    toolRow->setSpacing(1);
-    m_biblFontSelect = toolButton(tools, "SpeedButton_Bibl_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
-    m_biblRefresh = toolButton(tools, "SpeedButton_BiblRefresh", QStringLiteral("Обновить \"запись\" ..."), ToolIconKind::RecordRefresh);
-    m_biblAutoResize = toolButton(tools, "SpeedButton_BiblAutoResize", QStringLiteral("АвтоФорматирование колонок по ширине"), ToolIconKind::AutoResize);
-    for (QToolButton *button : {m_biblFontSelect, m_biblRefresh, m_biblAutoResize})
-        toolRow->addWidget(button);
-    toolRow->addSpacing(6);
-    m_fieldNameShow = checkBox(tools, "CB_FieldName_Show", QStringLiteral("Наименов. полей показать"), true);
-    m_sortedByCode = checkBox(tools, "CB_SGBR_YesSorted_Code", QStringLiteral("Сортировать по коду"), true);
-    m_autoSize1 = checkBox(tools, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
+    const ToolStrip tools = toolStrip(sheet, "Panel7");
+    m_biblFontSelect = tools.add("SpeedButton_Bibl_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    m_biblRefresh = tools.add("SpeedButton_BiblRefresh", QStringLiteral("Обновить \"запись\" ..."), ToolIconKind::RecordRefresh);
+    m_biblAutoResize = tools.add("SpeedButton_BiblAutoResize", QStringLiteral("АвтоФорматирование колонок по ширине"), ToolIconKind::AutoResize);
+    tools.row->addSpacing(6);
+    m_fieldNameShow = checkBox(tools.panel, "CB_FieldName_Show", QStringLiteral("Наименов. полей показать"), true);
+    m_sortedByCode = checkBox(tools.panel, "CB_SGBR_YesSorted_Code", QStringLiteral("Сортировать по коду"), true);
+    m_autoSize1 = checkBox(tools.panel, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
     for (QCheckBox *box : {m_fieldNameShow, m_sortedByCode, m_autoSize1})
-        toolRow->addWidget(box);
-    toolRow->addStretch(1);
-    sheetLayout->addWidget(tools);
+        tools.row->addWidget(box);
+    tools.row->addStretch(1);
+    sheetLayout->addWidget(tools.panel);
 
     auto *gridSplit = splitter(Qt::Vertical, sheet, "Splitter9");
     sheetLayout->addWidget(gridSplit, 1);
@@ -647,13 +661,10 @@ QWidget *MainWindow::createFileTextPage()
 {
     QWidget *sheet = panel(nullptr, "TabSheet4");
     QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
-    QWidget *tools = panel(sheet, "Panel5");
-    tools->setFixedHeight(22);
-    QHBoxLayout *toolRow = rowLayout(tools, 0);
-    m_fileTextFontSelect = toolButton(tools, "SpeedButton_FT_FontSelect", QStringLiteral("Font select ..."), ToolIconKind::FontSelect);
-    toolRow->addWidget(m_fileTextFontSelect);
-    toolRow->addStretch(1);
-    sheetLayout->addWidget(tools);
+    const ToolStrip tools = toolStrip(sheet, "Panel5");
+    m_fileTextFontSelect = tools.add("SpeedButton_FT_FontSelect", QStringLiteral("Font select ..."), ToolIconKind::FontSelect);
+    tools.row->addStretch(1);
+    sheetLayout->addWidget(tools.panel);
 
     // The text buffer's pane: a read-only view that lays out only the rows it shows.
     m_fileText = named(new FileTextView(sheet), "Memo_Files");
