@@ -683,40 +683,58 @@ QWidget *MainWindow::createSettingsPage()
     QFrame *optionsPanel = sunkenPanel(sheet, "Panel8");
     optionsPanel->setMinimumHeight(177);
     QVBoxLayout *optionsLayout = columnLayout(optionsPanel, 2);
+    optionsLayout->addWidget(createTreeSettingsGroup(optionsPanel));
+    optionsLayout->addWidget(createRecordSettingsGroup(optionsPanel), 1);
     sheetLayout->addWidget(optionsPanel);
 
+    // Interface language, then the reference lists.
+    auto *languageSplit = splitter(Qt::Vertical, sheet, "Splitter4");
+    sheetLayout->addWidget(languageSplit, 1);
+    languageSplit->addWidget(createTranslateGroup(languageSplit));
+    languageSplit->addWidget(createReferenceListPages(languageSplit));
+    languageSplit->setStretchFactor(0, 0);
+    languageSplit->setStretchFactor(1, 1);
+    languageSplit->setSizes({45, 300});
+    return sheet;
+}
+
+QWidget *MainWindow::createTreeSettingsGroup(QWidget *parent)
+{
     // The tree's font and expansion.
-    auto *treeGroup = named(new QGroupBox(QStringLiteral("\"Дерево\"  Библ.Записей : "), optionsPanel), "GroupBox_Tree_Set");
-    treeGroup->setMinimumHeight(77);
-    QVBoxLayout *treeGroupLayout = columnLayout(treeGroup, 2);
-    const FontRow treeFont = fontRow(treeGroup, {"Panel_Tree_Font", "SpeedButton_Tree_Set_FontSelect", "Label_Tree_Set_FontName",
-                                                 "Label_Tree_FontName", "Label_Tree_Set_FontSize", "SE_Tree_FontSize"});
-    m_treeSetFontSelect = treeFont.select;
-    m_treeFontName = treeFont.name;
-    m_treeFontSize = treeFont.size;
-    treeGroupLayout->addWidget(treeFont.panel);
-    QWidget *expandPanel = panel(treeGroup, "Panel12");
+    auto *group = named(new QGroupBox(QStringLiteral("\"Дерево\"  Библ.Записей : "), parent), "GroupBox_Tree_Set");
+    group->setMinimumHeight(77);
+    QVBoxLayout *layout = columnLayout(group, 2);
+    const FontRow font = fontRow(group, {"Panel_Tree_Font", "SpeedButton_Tree_Set_FontSelect", "Label_Tree_Set_FontName",
+                                         "Label_Tree_FontName", "Label_Tree_Set_FontSize", "SE_Tree_FontSize"});
+    m_treeSetFontSelect = font.select;
+    m_treeFontName = font.name;
+    m_treeFontSize = font.size;
+    layout->addWidget(font.panel);
+    QWidget *expandPanel = panel(group, "Panel12");
     m_treeAutoExpandBox = checkBox(expandPanel, "CB_Tree_AutoExpand", QStringLiteral("\"АвтоРаскрытие\""), false);
     rowLayout(expandPanel, 0)->addWidget(m_treeAutoExpandBox);
-    treeGroupLayout->addWidget(expandPanel);
-    optionsLayout->addWidget(treeGroup);
+    layout->addWidget(expandPanel);
+    return group;
+}
 
+QWidget *MainWindow::createRecordSettingsGroup(QWidget *parent)
+{
     // The record grid's font, fitting and field names.
-    auto *biblGroup = named(new QGroupBox(QStringLiteral("Библ.Запись : "), optionsPanel), "GroupBox_Bibl_Set");
-    QVBoxLayout *biblLayout = columnLayout(biblGroup, 2);
-    const FontRow gridFont = fontRow(biblGroup, {"Panel10", "SpeedButton_Bibl_Set_FontSelect", "Label_Bibl_Set_FontName",
-                                                 "Label_BR_FontName", "Label_Bibl_Set_FontSize", "SE__BR_FontSize"});
-    m_biblSetFontSelect = gridFont.select;
-    m_gridFontName = gridFont.name;
-    m_gridFontSize = gridFont.size;
-    biblLayout->addWidget(gridFont.panel);
+    auto *group = named(new QGroupBox(QStringLiteral("Библ.Запись : "), parent), "GroupBox_Bibl_Set");
+    QVBoxLayout *layout = columnLayout(group, 2);
+    const FontRow font = fontRow(group, {"Panel10", "SpeedButton_Bibl_Set_FontSelect", "Label_Bibl_Set_FontName",
+                                         "Label_BR_FontName", "Label_Bibl_Set_FontSize", "SE__BR_FontSize"});
+    m_biblSetFontSelect = font.select;
+    m_gridFontName = font.name;
+    m_gridFontSize = font.size;
+    layout->addWidget(font.panel);
 
-    QWidget *autoSizePanel = panel(biblGroup, "Panel13");
+    QWidget *autoSizePanel = panel(group, "Panel13");
     m_autoSize = checkBox(autoSizePanel, "CB_SGBR_AutoSize", QStringLiteral("АвтоФорматирование колонок по ширине"), true);
     rowLayout(autoSizePanel, 0)->addWidget(m_autoSize);
-    biblLayout->addWidget(autoSizePanel);
+    layout->addWidget(autoSizePanel);
 
-    QWidget *namesPanel = panel(biblGroup, "Panel14");
+    QWidget *namesPanel = panel(group, "Panel14");
     QHBoxLayout *namesRow = rowLayout(namesPanel, 0);
     namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxSize", QStringLiteral("Имена полей: Макс.размер = ")));
     m_fieldNameMaxSize = spinBox(namesPanel, "SE_FieldName_MaxSize", 0);
@@ -731,30 +749,34 @@ QWidget *MainWindow::createSettingsPage()
     namesRow->addWidget(m_fieldNameMaxWidth);
     namesRow->addWidget(label(namesPanel, "Label_Pixels", QStringLiteral("пикселей")));
     namesRow->addStretch(1);
-    biblLayout->addWidget(namesPanel);
-    biblLayout->addStretch(1);
-    optionsLayout->addWidget(biblGroup, 1);
+    layout->addWidget(namesPanel);
+    layout->addStretch(1);
+    return group;
+}
 
-    // Interface language, then the reference lists.
-    auto *languageSplit = splitter(Qt::Vertical, sheet, "Splitter4");
-    sheetLayout->addWidget(languageSplit, 1);
-    auto *translateGroup = named(new QGroupBox(QStringLiteral("Перевод : "), languageSplit), "GroupBox_Translate");
-    QHBoxLayout *translateRow = rowLayout(translateGroup, 2);
-    translateRow->addWidget(label(translateGroup, "Label_CurrentTranslate", QStringLiteral("Текущий язык перевода : ")));
-    m_translate = named(new QComboBox(translateGroup), "CB_Translate");
+QWidget *MainWindow::createTranslateGroup(QWidget *parent)
+{
+    auto *group = named(new QGroupBox(QStringLiteral("Перевод : "), parent), "GroupBox_Translate");
+    QHBoxLayout *row = rowLayout(group, 2);
+    row->addWidget(label(group, "Label_CurrentTranslate", QStringLiteral("Текущий язык перевода : ")));
+    m_translate = named(new QComboBox(group), "CB_Translate");
     m_translate->addItems({QStringLiteral("RUS"), QStringLiteral("ENG")});
     m_translate->setCurrentIndex(0);
-    translateRow->addWidget(m_translate);
-    translateRow->addSpacing(12);
-    m_yesTranslate = checkBox(translateGroup, "CB_YesTranslate", QStringLiteral("Разрешить"), false);
-    translateRow->addWidget(m_yesTranslate);
-    translateRow->addStretch(1);
-    languageSplit->addWidget(translateGroup);
+    row->addWidget(m_translate);
+    row->addSpacing(12);
+    m_yesTranslate = checkBox(group, "CB_YesTranslate", QStringLiteral("Разрешить"), false);
+    row->addWidget(m_yesTranslate);
+    row->addStretch(1);
+    return group;
+}
 
-    m_pages3 = named(new QTabWidget(languageSplit), "PageControl3");
+QWidget *MainWindow::createReferenceListPages(QWidget *parent)
+{
+    m_pages3 = named(new QTabWidget(parent), "PageControl3");
     QWidget *rusmarc = page(m_pages3, "TabSheet5", QStringLiteral("RUSMARC"));
     auto *listsSplit = splitter(Qt::Horizontal, rusmarc, "Splitter10");
     rowLayout(rusmarc, 1)->addWidget(listsSplit);
+
     auto *groupsBox = named(new QGroupBox(QStringLiteral("Группы : "), listsSplit), "GroupBox_RM_Groups");
     m_groups = named(new QListWidget(groupsBox), "RM_List_G");
     m_groups->setFont(WindowFont(RecordFontFamily, 10));
@@ -762,6 +784,7 @@ QWidget *MainWindow::createSettingsPage()
     m_groups->addItems(DefaultReferenceGroups());
     columnLayout(groupsBox)->addWidget(m_groups);
     listsSplit->addWidget(groupsBox);
+
     auto *fieldsBox = named(new QGroupBox(QStringLiteral("Поля : "), listsSplit), "GroupBox_RM_Fields");
     QHBoxLayout *fieldsRow = rowLayout(fieldsBox);
     m_fields = named(new QListWidget(fieldsBox), "RM_List_F");
@@ -777,12 +800,7 @@ QWidget *MainWindow::createSettingsPage()
     listsSplit->setStretchFactor(0, 0);
     listsSplit->setStretchFactor(1, 1);
     listsSplit->setSizes({257, 500});
-
-    languageSplit->addWidget(m_pages3);
-    languageSplit->setStretchFactor(0, 0);
-    languageSplit->setStretchFactor(1, 1);
-    languageSplit->setSizes({45, 300});
-    return sheet;
+    return m_pages3;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -141,6 +141,10 @@ private:
     QWidget *createRecordPage();
     QWidget *createFileTextPage();
     QWidget *createSettingsPage();
+    QWidget *createTreeSettingsGroup(QWidget *parent);
+    QWidget *createRecordSettingsGroup(QWidget *parent);
+    QWidget *createTranslateGroup(QWidget *parent);
+    QWidget *createReferenceListPages(QWidget *parent);
     void createMenu();
     // Binds the parts that show stored values to their entries of the settings table.
     void bindSettings();
