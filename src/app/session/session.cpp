@@ -172,6 +172,7 @@ void Session::ShowSelectedRecord()
 
 void Session::showRecordOfSelectedNode()
 {
+    m_host.recordAboutToShow();
     m_view.ResetRecordGrid();
     // With the field table empty, the record that the catalogue pass decoded last (in a file of
     // one record: all of it) need not stay.

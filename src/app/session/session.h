@@ -47,6 +47,9 @@ public:
     virtual void recordsSplit() {}
     // The catalogue and the tree are complete, before the first record is shown.
     virtual void treePassesDone() {}
+    // A record is about to be shown: the moment to hand the view and the decoder the options
+    // as they stand now, also when the user changed them while the file opened.
+    virtual void recordAboutToShow() {}
     // A record view show that a build or a command asked for has ended.
     virtual void recordShown() {}
 };

@@ -312,6 +312,7 @@ public:
     void suspendTreeRedraw() override { w.m_tree->setUpdatesEnabled(false); }
     void resumeTreeRedraw() override { w.m_tree->setUpdatesEnabled(true); }
     void selectedNodeToTop() override { w.showSelectedNodeAtTop(); }
+    void recordAboutToShow() override { w.applyViewOptions(); }
     void focusTree() override { w.m_tree->setFocus(); }
     void setTreeAutoExpand(bool on) override { w.setTreeAutoExpand(on); }
     void expandAllNodes() override { w.m_tree->expandAll(); }
@@ -1342,7 +1343,6 @@ void MainWindow::showSelectedRecord()
     m_eventPump.holdOff();
     // The node the user selected in Tree_BR is the tree's selected node.
     m_session->tree().setSelectedNode(RecordTreeModel::nodeOf(m_tree->currentIndex()));
-    applyViewOptions();
     m_session->ShowSelectedRecord();
 }
 void MainWindow::autoSizeRecordGrid()

@@ -107,12 +107,20 @@ const QString Cp1251Leader = QStringLiteral("01357nam0 2200253 i 450 ");
 
 // One ISO 2709 record in windows-1251 (fields 001, 461 $1 001<link> unless link is empty, and
 // 200 $a): the directory counts bytes.
+QByteArray cp1251Fields(const QList<std::pair<QByteArray, QByteArray>> &fields);
+
 QByteArray cp1251Record(const QByteArray &id, const QByteArray &link, const QByteArray &title)
 {
     QList<std::pair<QByteArray, QByteArray>> fields{{"001", id}};
     if (!link.isEmpty())
         fields.append({"461", "#0\x1F" "1001" + link});
     fields.append({"200", "1#\x1F" "a" + title});
+    return cp1251Fields(fields);
+}
+
+// One ISO 2709 record whose fields stand in the data area in the order given.
+QByteArray cp1251Fields(const QList<std::pair<QByteArray, QByteArray>> &fields)
+{
     QByteArray directory;
     QByteArray data;
     for (const auto &[tag, value] : fields) {
@@ -609,6 +617,58 @@ TEST_F(WindowOpenTest, CommandsArrivingWhilePendingEventsRunInABuildAreHeldBack)
     // Once it is over, the commands work again.
     find<QAction>("N2_FileOpen")->trigger();
     EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+}
+
+TEST_F(WindowOpenTest, OptionsChangedWhileAFileOpensHoldForTheRecordShownAtItsEnd)
+{
+    // The options were read when the open started: a box checked while a file opened left the
+    // record shown at its end contradicting it until a refresh.
+    const QByteArray record = cp1251Fields({{"200", "1#\x1F" "a\xC7\xE0\xE3\xEB\xE0\xE2\xE8\xE5"},
+                                            {"001", "ID-1"},
+                                            {"101", "0#\x1F" "arus"}});
+    writeFile(QStringLiteral("unordered.iso"), record + record);
+    showFolder();
+    const auto column = [this](int c) {
+        QStringList cells;
+        for (int row = 0; row < grid()->rowCount(); ++row)
+            cells.append(grid()->index(row, c).data().toString());
+        return cells;
+    };
+    const struct
+    {
+        const char *what;
+        std::function<void()> change;
+        std::function<void()> check;
+    } cases[] = {
+        {"names hidden", [&] { find<QCheckBox>("CB_FieldName_Show")->setChecked(false); },
+         [&] { EXPECT_EQ(column(RecordGrid::Name), QStringList(4, QString())); }},
+        {"fields in record order", [&] { find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(false); },
+         [&] { EXPECT_EQ(column(RecordGrid::Code), QStringList({"000", "200", "001", "101"})); }},
+        {"names cut", [&] { find<QSpinBox>("SE_FieldName_MaxSize")->setValue(4); },
+         [&] {
+             const QStringList names = column(RecordGrid::Name);
+             EXPECT_EQ(names.mid(1), QStringList({"Иден", "Язык", "Загл"})) << names.join(u'|').toStdString();
+         }},
+        {"name column width", [&] { find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(77); },
+         [&] { EXPECT_EQ(find<QTableView>("SG_BR")->columnWidth(RecordGrid::Name), 77); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        find<QCheckBox>("CB_FieldName_Show")->setChecked(true);
+        bool changed = false;
+        // The file has no field 100: its detection shows a message while it opens.
+        MessageBox::setWhileShown([&](const QString &) {
+            EXPECT_TRUE(window.isBusy());
+            if (!std::exchange(changed, true))
+                c.change();
+        });
+        clickFile(QStringLiteral("unordered.iso"));
+        MessageBox::setWhileShown({});
+        ASSERT_TRUE(changed);
+        EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 2"));
+        c.check();
+    }
 }
 
 TEST_F(WindowOpenTest, CommandsGivenWhileAMessageIsUpInABuildAreHeldBack)
