@@ -1,5 +1,7 @@
 #include "recordtreebuild.h"
 
+#include <QScopeGuard>
+
 #include "catalogue/cataloguepass.h"
 #include "core/text.h"
 
@@ -133,22 +135,30 @@ void RecordTreeBuilder::BuildRecordTree(const FileText &text, const SpanList *sp
 {
     if (m_building)
         return;
+    try {
+        runPasses(text, spans);
+    } catch (...) {
+        finishAfterFailure();
+        throw;
+    }
+    finish();
+}
+
+void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
+{
+    if (m_building)
+        return;
     m_building = true;
-    struct BuildingFlag
-    {
-        bool &flag;
-        ~BuildingFlag() { flag = false; }
-    } building{m_building};
+    m_passesStarted = false;
+    m_hasTables = false;
 
     m_progress.setGauge(0);
     m_progress.setStage(QString::fromUtf16(StageStart));
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     ResetRecordCatalogue(m_catalogue, m_events);
-    if (text.isEmpty() || !spans) {
-        m_progress.setStage(QString::fromUtf16(StageFinish));
+    if (text.isEmpty() || !spans)
         return;
-    }
     m_progress.setStage(QString::fromUtf16(StageListCreate));
     // DecodeRecord refills the decoder's span list with each record's field spans: a record
     // list that is that list is copied first. Any other is read as it stands; a copy would
@@ -160,18 +170,31 @@ void RecordTreeBuilder::BuildRecordTree(const FileText &text, const SpanList *sp
     SubfieldList subfields;
 
     m_host.suspendTreeRedraw();
+    m_passesStarted = true;
+    {
+        MessageBatch batch(m_messages);
+        CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_events, subfields);
+    }
+    m_host.cataloguePassDone();
+    RootPass(m_catalogue, m_tree, m_progress, m_events);
+    ChildPass(m_catalogue, m_tree, m_progress, m_events);
+    // The tables are complete and the build's own (the order list, the decoding blocks)
+    // released: their memory serves the tree view's items instead of staying beside them.
+    GiveFreedMemoryBack();
+    m_hasTables = true;
+}
+
+void RecordTreeBuilder::finish()
+{
+    if (!m_building)
+        return;
+    const auto notBuilding = qScopeGuard([this] { m_building = false; });
+    if (!m_passesStarted) {
+        m_progress.setStage(QString::fromUtf16(StageFinish));
+        return;
+    }
     try {
-        {
-            MessageBatch batch(m_messages);
-            CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_events, subfields);
-        }
-        m_host.cataloguePassDone();
-        RootPass(m_catalogue, m_tree, m_progress, m_events);
-        ChildPass(m_catalogue, m_tree, m_progress, m_events);
-        // The tables are complete and the build's own (the order list, the decoding blocks)
-        // released: their memory serves the tree view's items instead of staying beside them.
-        GiveFreedMemoryBack();
-        if (m_tree.count() > 0) {
+        if (m_hasTables && m_tree.count() > 0) {
             m_tree.setSelectedNode(m_tree.nodeAt(0));
             m_host.selectFirstNodeAtTop();
             m_host.showSelectedRecord();
@@ -183,6 +206,15 @@ void RecordTreeBuilder::BuildRecordTree(const FileText &text, const SpanList *sp
     }
     guardSteps();
     m_progress.setStage(QString::fromUtf16(StageFinish));
+}
+
+void RecordTreeBuilder::finishAfterFailure()
+{
+    if (!m_building)
+        return;
+    const auto notBuilding = qScopeGuard([this] { m_building = false; });
+    if (m_passesStarted)
+        guardSteps();
 }
 
 void RecordTreeBuilder::guardSteps()

@@ -84,6 +84,15 @@ public:
     void BuildRecordTree(const FileText &text, const SpanList *spans);
     void BuildRecordTree(const FileText &text, const SpanList &spans) { BuildRecordTree(text, &spans); }
 
+    // BuildRecordTree in two parts, for a build whose passes run on another thread than the
+    // one that shows their end. runPasses: the reset, the catalogue pass and the tree passes;
+    // what it throws leaves the build to finishAfterFailure. finish: the end steps, the guard
+    // steps and the last stage. finishAfterFailure: the guard steps of a failed build. Each
+    // does nothing when no build runs.
+    void runPasses(const FileText &text, const SpanList *spans);
+    void finish();
+    void finishAfterFailure();
+
     bool isBuilding() const { return m_building; }
 
 private:
@@ -97,6 +106,9 @@ private:
     EventPump &m_events;
     TreeBuildHost &m_host;
     bool m_building = false;
+    // The passes began (the tree's redraw suspended); they ended with complete tables.
+    bool m_passesStarted = false;
+    bool m_hasTables = false;
 };
 
 } // namespace Corvella

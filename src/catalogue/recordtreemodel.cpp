@@ -16,6 +16,34 @@ RecordTreeModel::~RecordTreeModel()
     m_tree.setObserver(nullptr);
 }
 
+const RecordTree &RecordTreeModel::shown() const
+{
+    static const RecordTree none;
+    return m_following ? m_tree : none;
+}
+
+void RecordTreeModel::stopFollowing()
+{
+    if (!m_following)
+        return;
+    beginResetModel();
+    m_tree.setObserver(nullptr);
+    m_following = false;
+    findFlattenedNodes();
+    endResetModel();
+}
+
+void RecordTreeModel::follow()
+{
+    if (m_following)
+        return;
+    beginResetModel();
+    m_tree.setObserver(this);
+    m_following = true;
+    findFlattenedNodes();
+    endResetModel();
+}
+
 void RecordTreeModel::treeAboutToChange()
 {
     beginResetModel();
@@ -31,8 +59,8 @@ void RecordTreeModel::findFlattenedNodes()
 {
     m_anchor = {};
     m_flattenedCount = {};
-    const qsizetype count = m_tree.laidOutCount();
-    if (count > 0 && m_tree.maxDepth() > m_flattenDepth) {
+    const qsizetype count = shown().laidOutCount();
+    if (count > 0 && shown().maxDepth() > m_flattenDepth) {
         // A parent is always added before its children, so one pass in the order of addition
         // finds every flattened node's anchor from its parent's.
         m_anchor.assign(size_t(count), -1);
@@ -40,7 +68,7 @@ void RecordTreeModel::findFlattenedNodes()
         for (qint32 node = 0; node < qint32(count); ++node) {
             if (!isFlattened(node))
                 continue;
-            const qint32 parent = m_tree.parent(node);
+            const qint32 parent = shown().parent(node);
             const qint32 anchor = isFlattened(parent) ? m_anchor[size_t(parent)] : parent;
             m_anchor[size_t(node)] = anchor;
             ++m_flattenedCount[size_t(anchor)];
@@ -55,15 +83,15 @@ qint32 RecordTreeModel::nodeOf(const QModelIndex &index)
 
 qint32 RecordTreeModel::shownParent(qint32 node) const
 {
-    if (node < 0 || node >= m_tree.laidOutCount())
+    if (node < 0 || node >= shown().laidOutCount())
         return -1;
-    return isFlattened(node) ? m_anchor[size_t(node)] : m_tree.parent(node);
+    return isFlattened(node) ? m_anchor[size_t(node)] : shown().parent(node);
 }
 
 int RecordTreeModel::shownChildCount(qint32 node) const
 {
-    if (node < 0 || node >= m_tree.laidOutCount() || m_tree.depth(node) < m_flattenDepth)
-        return m_tree.childCount(node);
+    if (node < 0 || node >= shown().laidOutCount() || shown().depth(node) < m_flattenDepth)
+        return shown().childCount(node);
     // A node at the flattening depth shows all its descendants; the flattened ones none.
     return m_flattenedCount.empty() || isFlattened(node) ? 0 : m_flattenedCount[size_t(node)];
 }
@@ -74,12 +102,12 @@ QModelIndex RecordTreeModel::index(int row, int column, const QModelIndex &paren
         return {};
     const qint32 above = nodeOf(parent);
     qint32 node = -1;
-    if (above >= 0 && above < m_tree.laidOutCount() && m_tree.depth(above) >= m_flattenDepth) {
+    if (above >= 0 && above < shown().laidOutCount() && shown().depth(above) >= m_flattenDepth) {
         // The descendants of a node follow it in tree order.
         if (row < shownChildCount(above))
-            node = m_tree.nodeAt(m_tree.position(above) + 1 + row);
+            node = shown().nodeAt(shown().position(above) + 1 + row);
     } else {
-        node = m_tree.child(above, row);
+        node = shown().child(above, row);
     }
     return node < 0 ? QModelIndex() : createIndex(row, column, quintptr(node));
 }
@@ -91,13 +119,13 @@ QModelIndex RecordTreeModel::parent(const QModelIndex &child) const
 
 QModelIndex RecordTreeModel::indexOfNode(qint32 node) const
 {
-    if (node < 0 || node >= m_tree.laidOutCount())
+    if (node < 0 || node >= shown().laidOutCount())
         return {};
     if (isFlattened(node)) {
         const qint32 anchor = m_anchor[size_t(node)];
-        return createIndex(m_tree.position(node) - m_tree.position(anchor) - 1, 0, quintptr(node));
+        return createIndex(shown().position(node) - shown().position(anchor) - 1, 0, quintptr(node));
     }
-    return createIndex(m_tree.rowInParent(node), 0, quintptr(node));
+    return createIndex(shown().rowInParent(node), 0, quintptr(node));
 }
 
 int RecordTreeModel::rowCount(const QModelIndex &parent) const
@@ -115,7 +143,7 @@ bool RecordTreeModel::hasChildren(const QModelIndex &parent) const
 Qt::ItemFlags RecordTreeModel::flags(const QModelIndex &index) const
 {
     const qint32 node = nodeOf(index);
-    if (node < 0 || node >= m_tree.laidOutCount())
+    if (node < 0 || node >= shown().laidOutCount())
         return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
     if (shownChildCount(node) == 0)
@@ -131,15 +159,15 @@ int RecordTreeModel::columnCount(const QModelIndex &) const
 QVariant RecordTreeModel::data(const QModelIndex &index, int role) const
 {
     const qint32 node = nodeOf(index);
-    if (node < 0 || node >= m_tree.laidOutCount() || role != Qt::DisplayRole)
+    if (node < 0 || node >= shown().laidOutCount() || role != Qt::DisplayRole)
         return {};
     // A view lays out no more than this part; the tree keeps the caption whole.
-    QString caption = m_tree.shownCaption(node);
+    QString caption = shown().shownCaption(node);
     if (isFlattened(node)) {
         // After the identifier and its "=", so the record key still ends the caption's first
         // token, and before the title, so a long title cut off at the view's edge keeps it.
-        const qsizetype at = std::min(m_tree.identifier(node).size() + 1, caption.size());
-        caption.insert(at, QStringLiteral("[уровень %1] ").arg(m_tree.depth(node) + 1));
+        const qsizetype at = std::min(shown().identifier(node).size() + 1, caption.size());
+        caption.insert(at, QStringLiteral("[уровень %1] ").arg(shown().depth(node) + 1));
     }
     return caption;
 }

@@ -51,18 +51,27 @@ public:
     // The node of an index, -1 for an invalid one.
     static qint32 nodeOf(const QModelIndex &index);
 
+    // Shows no nodes and stops reading the tree until follow(): another thread may then build
+    // it. follow() shows the tree as it stands and follows it again. Both reset the model.
+    void stopFollowing();
+    void follow();
+    bool isFollowing() const { return m_following; }
+
 private:
     void treeAboutToChange() override;
     void treeChanged() override;
     // Fills m_anchor and m_flattenedCount for the tree's current layout.
     void findFlattenedNodes();
-    bool isFlattened(qint32 node) const { return m_tree.depth(node) > m_flattenDepth; }
+    bool isFlattened(qint32 node) const { return shown().depth(node) > m_flattenDepth; }
+    // The tree followed, or an empty one while the model does not follow it.
+    const RecordTree &shown() const;
     // The node a node is shown under: its parent, or for a flattened node its ancestor at
     // m_flattenDepth; -1 for a top-level node or a node outside the layout.
     qint32 shownParent(qint32 node) const;
     int shownChildCount(qint32 node) const;
 
     RecordTree &m_tree;
+    bool m_following = true;
     const qint32 m_flattenDepth;
     // Filled only when the tree has nodes deeper than m_flattenDepth: for such a node, its
     // ancestor at m_flattenDepth; for a node at m_flattenDepth, the number of its descendants.

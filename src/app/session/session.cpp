@@ -3,6 +3,11 @@
 #include "core/bigvector.h"
 #include "core/regularfile.h"
 
+#include <QScopeGuard>
+
+#include <functional>
+#include <optional>
+
 namespace Corvella {
 
 namespace {
@@ -115,28 +120,43 @@ void Session::OpenRecordFile(const QString &path)
     if (IsMissingError(PathError(path)))
         return;
     m_clock.start();
-    loadText(path);
-    m_timings.load = m_clock.restart();
-    // The build decodes every record anew, so the first record that the detection decoded need
-    // not stay beside the file's text while it runs (in a file of one record: all of it).
-    m_fieldTable.clear();
-    m_loader.releaseFirstRecord();
+    // Reading, splitting and the build's passes run where the host runs long work (the window:
+    // on a thread of their own). The tree's view reads no tree meanwhile; the end of the build,
+    // which shows the first record, runs back here.
+    m_host.suspendTreeRedraw();
+    const auto redraw = qScopeGuard([this] { m_host.resumeTreeRedraw(); });
+    std::optional<Finally<std::function<void()>>> notBusy;
+    try {
+        m_host.runOffWindow([&] {
+            loadText(path);
+            m_timings.load = m_clock.restart();
+            // The build decodes every record anew, so the first record that the detection
+            // decoded need not stay beside the file's text while it runs (in a file of one
+            // record: all of it).
+            m_fieldTable.clear();
+            m_loader.releaseFirstRecord();
 
-    m_busyIndicator.setBusy(true);
-    Finally notBusy([this] { m_busyIndicator.setBusy(false); });
-    m_listBuf.clear();
-    // A single-byte decoding notes the record terminators as it goes: the split need not look
-    // for them again, and takes them as they are.
-    RecordEnds recordEnds = m_buffer.takeRecordEnds();
-    SplitRecords(m_buffer.text(), m_recordSpans, recordEnds ? &*recordEnds : nullptr);
-    recordEnds.reset();
-    m_timings.split = m_clock.restart();
-    m_host.recordsSplit();
-    // The split of a big file takes a while, and the build's set-up another before its first
-    // record: the window repaints between them.
-    m_events.letPendingEventsRun();
-    m_treePassesReported = false;
-    m_builder.BuildRecordTree(m_buffer.text(), m_recordSpans);
+            m_busyIndicator.setBusy(true);
+            notBusy.emplace([this] { m_busyIndicator.setBusy(false); });
+            m_listBuf.clear();
+            // A single-byte decoding notes the record terminators as it goes: the split need
+            // not look for them again, and takes them as they are.
+            RecordEnds recordEnds = m_buffer.takeRecordEnds();
+            SplitRecords(m_buffer.text(), m_recordSpans, recordEnds ? &*recordEnds : nullptr);
+            recordEnds.reset();
+            m_timings.split = m_clock.restart();
+            m_host.recordsSplit();
+            // The split of a big file takes a while, and the build's set-up another before its
+            // first record: the window repaints between them.
+            m_events.letPendingEventsRun();
+            m_treePassesReported = false;
+            m_builder.runPasses(m_buffer.text(), &m_recordSpans);
+        });
+    } catch (...) {
+        m_builder.finishAfterFailure();
+        throw;
+    }
+    m_builder.finish();
     // The catalogue holds every record's span now.
     m_recordSpans.clear();
     if (!m_treePassesReported)

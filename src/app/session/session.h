@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <functional>
+
 namespace Corvella {
 
 // What opening a file needs of the window beyond messages, progress and the busy state. Every
@@ -52,6 +54,10 @@ public:
     virtual void recordAboutToShow() {}
     // A record view show that a build or a command asked for has ended.
     virtual void recordShown() {}
+    // Runs the long part of an open (reading, splitting, the build's passes) and returns when
+    // it has ended, passing on what it throws. The window runs it on a thread of its own and
+    // keeps its event loop going; the calls above may then come from that thread.
+    virtual void runOffWindow(const std::function<void()> &work) { work(); }
 };
 
 // How long the stages of the last full open took, in milliseconds: reading and decoding the

@@ -21,6 +21,7 @@
 #include "windowtranslation.h"
 #include "toolicons.h"
 #include "windowstyle.h"
+#include "windowthread.h"
 
 #include <QAction>
 #include <QApplication>
@@ -305,20 +306,36 @@ class MainWindow::SessionBinding final : public SessionHost, public RecordGridOb
 {
 public:
     explicit SessionBinding(MainWindow &window) : w(window) {}
+    static void onWindow(const std::function<void()> &step) { RunOnWindowThread(step); }
 
-    // SessionHost
-    void setRecordCounter(const QString &text) override { w.m_treeCount->setText(text); }
-    void paintOpening(bool silver) override { w.setTablesBusyColour(silver); }
-    void suspendTreeRedraw() override { w.m_tree->setUpdatesEnabled(false); }
-    void resumeTreeRedraw() override { w.m_tree->setUpdatesEnabled(true); }
-    void selectedNodeToTop() override { w.showSelectedNodeAtTop(); }
-    void recordAboutToShow() override { w.applyViewOptions(); }
-    void focusTree() override { w.m_tree->setFocus(); }
-    void setTreeAutoExpand(bool on) override { w.setTreeAutoExpand(on); }
-    void expandAllNodes() override { w.m_tree->expandAll(); }
-    void showFileTextTab() override { w.m_pages2->setCurrentIndex(1); }
-    void bufferChanged() override { w.fileTextChanged(); }
-    void recordShown() override { w.showGridCurrentRow(); }
+    // SessionHost. A file is read and built on a thread of its own: what it reports on the
+    // way reaches the window on the window's thread, the build waiting meanwhile.
+    void setRecordCounter(const QString &text) override { onWindow([&] { w.m_treeCount->setText(text); }); }
+    void paintOpening(bool silver) override { onWindow([&] { w.setTablesBusyColour(silver); }); }
+    // The tree model stops reading the tree while another thread builds it.
+    void suspendTreeRedraw() override
+    {
+        onWindow([&] {
+            w.m_tree->setUpdatesEnabled(false);
+            w.m_treeModel->stopFollowing();
+        });
+    }
+    void resumeTreeRedraw() override
+    {
+        onWindow([&] {
+            w.m_treeModel->follow();
+            w.m_tree->setUpdatesEnabled(true);
+        });
+    }
+    void selectedNodeToTop() override { onWindow([&] { w.showSelectedNodeAtTop(); }); }
+    void recordAboutToShow() override { onWindow([&] { w.applyViewOptions(); }); }
+    void focusTree() override { onWindow([&] { w.m_tree->setFocus(); }); }
+    void setTreeAutoExpand(bool on) override { onWindow([&] { w.setTreeAutoExpand(on); }); }
+    void expandAllNodes() override { onWindow([&] { w.m_tree->expandAll(); }); }
+    void showFileTextTab() override { onWindow([&] { w.m_pages2->setCurrentIndex(1); }); }
+    void bufferChanged() override { onWindow([&] { w.fileTextChanged(); }); }
+    void recordShown() override { onWindow([&] { w.showGridCurrentRow(); }); }
+    void runOffWindow(const std::function<void()> &work) override { RunOffWindowThread(work); }
 
     // RecordGridObserver; the item model, registered first, has followed the shape already.
     void rowCountChanged(qsizetype, qsizetype) override { w.showGridCurrentRow(); }
@@ -1076,7 +1093,8 @@ void MainWindow::setTablesBusyColour(bool busy)
 void MainWindow::bindCharsetOptions()
 {
     CharsetOptions &options = m_session->charsetOptions();
-    options.setChangeHandler([this] { showCharsetOptions(); });
+    // The detection chooses an entry on the thread that reads the file.
+    options.setChangeHandler([this] { RunOnWindowThread([this] { showCharsetOptions(); }); });
     connect(m_codePage, &QSpinBox::valueChanged, this, [this](int value) {
         if (!m_syncingGrid)
             m_session->charsetOptions().setCodePage(value);

@@ -1,5 +1,6 @@
 #include "windowbusyindicator.h"
 
+#include "windowthread.h"
 #include <QApplication>
 
 namespace Corvella {
@@ -12,19 +13,21 @@ WindowBusyIndicator::~WindowBusyIndicator()
 
 void WindowBusyIndicator::setBusy(bool busy)
 {
-    if (busy) {
-        ++m_depth;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (m_fileGroup)
-            m_fileGroup->setEnabled(false);
-        return;
-    }
-    if (m_depth == 0)
-        return;
-    --m_depth;
-    QApplication::restoreOverrideCursor();
-    if (m_depth == 0 && m_fileGroup)
-        m_fileGroup->setEnabled(true);
+    RunOnWindowThread([&] {
+        if (busy) {
+            ++m_depth;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (m_fileGroup)
+                m_fileGroup->setEnabled(false);
+            return;
+        }
+        if (m_depth == 0)
+            return;
+        --m_depth;
+        QApplication::restoreOverrideCursor();
+        if (m_depth == 0 && m_fileGroup)
+            m_fileGroup->setEnabled(true);
+    });
 }
 
 } // namespace Corvella

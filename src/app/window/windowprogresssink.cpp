@@ -1,31 +1,37 @@
 #include "windowprogresssink.h"
 
+#include "windowthread.h"
+
 #include <algorithm>
 
 namespace Corvella {
 
 void WindowProgressSink::setStage(const QString &label)
 {
-    if (m_stageLabel) {
-        m_stageLabel->setText(label);
-        m_stageLabel->setToolTip(label);
-    }
+    RunOnWindowThread([&] {
+        if (m_stageLabel) {
+            m_stageLabel->setText(label);
+            m_stageLabel->setToolTip(label);
+        }
+    });
 }
 
 void WindowProgressSink::setGauge(int value)
 {
-    if (!m_gauge)
-        return;
-    value = std::clamp(value, 0, 100);
-    if (value == m_gauge->value())
-        return;
-    // QProgressBar repaints at once on a new percentage; a build sets it up to a few hundred
-    // times, so the bar is only marked for painting, which happens when pending events run.
-    const bool wasEnabled = m_gauge->updatesEnabled();
-    m_gauge->setUpdatesEnabled(false);
-    m_gauge->setValue(value);
-    m_gauge->setUpdatesEnabled(wasEnabled);
-    m_gauge->update();
+    RunOnWindowThread([&] {
+        if (!m_gauge)
+            return;
+        value = std::clamp(value, 0, 100);
+        if (value == m_gauge->value())
+            return;
+        // QProgressBar repaints at once on a new percentage; a build sets it up to a few hundred
+        // times, so the bar is only marked for painting, which happens when pending events run.
+        const bool wasEnabled = m_gauge->updatesEnabled();
+        m_gauge->setUpdatesEnabled(false);
+        m_gauge->setValue(value);
+        m_gauge->setUpdatesEnabled(wasEnabled);
+        m_gauge->update();
+    });
 }
 
 } // namespace Corvella
