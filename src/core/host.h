@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <exception>
+
 namespace Corvella {
 
 // What the logic needs of the window: showing a message box captioned with the application title.
@@ -17,12 +19,20 @@ public:
     virtual void endBatch() {}
 };
 
-// Lets pending window events run in the middle of a long loop (the window throttles it).
+// Lets pending window events run in the middle of a long loop (the window throttles it). A
+// long operation that was asked to stop throws Cancelled from here.
 class EventPump
 {
 public:
     virtual ~EventPump() = default;
     virtual void letPendingEventsRun() = 0;
+};
+
+// Thrown out of a long operation that was asked to stop.
+class Cancelled final : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "cancelled"; }
 };
 
 // The stage label and the gauge (0 to 100) of long operations.

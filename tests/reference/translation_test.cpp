@@ -494,7 +494,9 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
     QSet<QString> english, russian;
     for (const ShippedLine &line : lines) {
         const QString key = line.part + u'.' + line.attribute;
-        EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint") << key.toStdString();
+        // Besides captions and tips, the text a part keeps for the program to show later.
+        EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText")
+            << key.toStdString();
         QSet<QString> *set = line.language == u"ENG" ? &english
             : line.language == u"RUS"                ? &russian
                                                      : nullptr;
@@ -518,6 +520,9 @@ TEST(ShippedTranslation, SwitchesToEnglishAndBackToTheRussianTexts)
     for (const ShippedLine &line : lines) {
         if (!parts.contains(line.part))
             parts.insert(line.part, new TestControl(line.part, &window));
+        // The window gives a part the properties its lines name beside caption and tip.
+        if (line.attribute != u"Caption" && line.attribute != u"Hint")
+            parts[line.part]->setProperty(line.attribute.toLatin1().constData(), QString());
     }
     const int perLanguage = int(parts.size() > 0 ? lines.size() / 2 : 0);
 
@@ -525,6 +530,7 @@ TEST(ShippedTranslation, SwitchesToEnglishAndBackToTheRussianTexts)
     EXPECT_EQ(parts[u"CB_YesTranslate"_qs]->m_text, u"Allow");
     EXPECT_EQ(parts[u"TabSheet2"_qs]->m_text, u"Settings");
     EXPECT_EQ(parts[u"SpeedButton_TreeRefresh"_qs]->m_toolTip, u"Refresh \"tree\" ...");
+    EXPECT_EQ(parts[u"SpeedButton_OpenCancel"_qs]->property("CancelledText").toString(), u"Opening the file was cancelled");
 
     EXPECT_EQ(TranslateForm(&window, QStringLiteral(CORVELLA_DATA_DIR "/Setting"), u"RUS"), perLanguage);
     const struct

@@ -68,6 +68,14 @@ void Session::resetTables()
     m_host.bufferChanged();
 }
 
+void Session::emptyAll()
+{
+    resetTables();
+    m_catalogue.reset();
+    m_view.ResetRecordGrid();
+    GiveFreedMemoryBack();
+}
+
 void Session::loadText(const QString &path)
 {
     m_loadFindings = m_loader.LoadFileText(path);
@@ -79,10 +87,7 @@ void Session::FileListBox1Click(const QString &selectedPath, bool autoView, bool
 {
     if (m_busy)
         return;
-    resetTables();
-    m_catalogue.reset();
-    m_view.ResetRecordGrid();
-    GiveFreedMemoryBack();
+    emptyAll();
     if (selectedPath.isEmpty())
         return;
     if (!autoView) {
@@ -95,7 +100,13 @@ void Session::FileListBox1Click(const QString &selectedPath, bool autoView, bool
     }
     m_host.paintOpening(true);
     Finally white([this] { m_host.paintOpening(false); });
-    OpenRecordFile(selectedPath);
+    try {
+        OpenRecordFile(selectedPath);
+    } catch (const Cancelled &) {
+        emptyAll();
+        m_host.openCancelled();
+        return;
+    }
     m_host.setTreeAutoExpand(treeAutoExpand);
     if (treeAutoExpand) {
         m_host.expandAllNodes();

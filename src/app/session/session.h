@@ -54,6 +54,8 @@ public:
     virtual void recordAboutToShow() {}
     // A record view show that a build or a command asked for has ended.
     virtual void recordShown() {}
+    // An open was cancelled: the tables are empty again, as after a click on no file.
+    virtual void openCancelled() {}
     // Runs the long part of an open (reading, splitting, the build's passes) and returns when
     // it has ended, passing on what it throws. The window runs it on a thread of its own and
     // keeps its event loop going; the calls above may then come from that thread.
@@ -116,7 +118,8 @@ public:
 
     // FileListBox1Click: empties every table; then, for a selected file (a non-empty path),
     // opens it fully (autoView) or loads only its text. treeAutoExpand is the state of
-    // CB_Tree_AutoExpand. Errors propagate after the clean-up steps.
+    // CB_Tree_AutoExpand. Errors propagate after the clean-up steps. An open cancelled on the
+    // way (Cancelled) empties the tables again and tells the host.
     void FileListBox1Click(const QString &selectedPath, bool autoView, bool treeAutoExpand);
     // OpenRecordFile: load, split, build the catalogue and the tree, show the first record.
     void OpenRecordFile(const QString &path);
@@ -128,6 +131,8 @@ public:
 
 private:
     void resetTables();
+    // Every table empty, as a click on no file leaves them.
+    void emptyAll();
     void loadText(const QString &path);
     void showRecordOfSelectedNode();
 

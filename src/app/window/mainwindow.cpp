@@ -41,8 +41,10 @@
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QSplitter>
@@ -59,6 +61,9 @@
 namespace Corvella {
 
 namespace {
+
+// The property of SpeedButton_OpenCancel that holds the stage text of a cancelled open.
+constexpr char CancelledTextProperty[] = "CancelledText";
 
 // The stage label's account of a text cut at the file's first NUL: short, since it shares its
 // row with the tree's tools; the dump's problem line gives the text position too. The stage
@@ -336,6 +341,13 @@ public:
     void bufferChanged() override { onWindow([&] { w.fileTextChanged(); }); }
     void recordShown() override { onWindow([&] { w.showGridCurrentRow(); }); }
     void runOffWindow(const std::function<void()> &work) override { RunOffWindowThread(work); }
+    void openCancelled() override
+    {
+        onWindow([&] {
+            w.m_progressSink->setGauge(0);
+            w.m_progressSink->setStage(w.m_openCancel->property(CancelledTextProperty).toString());
+        });
+    }
 
     // RecordGridObserver; the item model, registered first, has followed the shape already.
     void rowCountChanged(qsizetype, qsizetype) override { w.showGridCurrentRow(); }
@@ -586,6 +598,11 @@ QWidget *MainWindow::createTreeGroup()
     m_gauge->setAlignment(Qt::AlignCenter);
     m_gauge->setFixedWidth(77);
     tools.row->addWidget(m_gauge);
+    // Stops an open on its way (also Esc); the stage label then says so, in the text the
+    // translation file may give the button as its property CancelledText.
+    m_openCancel = tools.add("SpeedButton_OpenCancel", QStringLiteral("Прервать открытие файла (Esc)"), ToolIconKind::Cancel);
+    m_openCancel->setProperty(CancelledTextProperty, QStringLiteral("Открытие файла прервано"));
+    m_openCancel->setEnabled(false);
     treeLayout->addWidget(tools.panel);
 
     m_tree = named(new QTreeView(treePanel), "Tree_BR");
@@ -854,6 +871,9 @@ void MainWindow::wireEvents()
             m_session->grid().setColumnWidth(column, width);
     });
     connect(m_biblRefresh, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblRefreshClick);
+    connect(m_openCancel, &QToolButton::clicked, this, &MainWindow::SpeedButton_OpenCancelClick);
+    auto *cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(cancelKey, &QShortcut::activated, this, &MainWindow::SpeedButton_OpenCancelClick);
     connect(m_fieldNameShow, &QCheckBox::toggled, this, &MainWindow::CB_FieldName_ShowClick);
     connect(m_autoSize1, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSize1Click);
     connect(m_biblAutoResize, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblAutoResizeClick);
@@ -1042,6 +1062,9 @@ void MainWindow::FileListBox1Click()
         return;
     BusyScope busy(*this);
     m_eventPump.holdOff();
+    m_eventPump.clearStop();
+    m_openCancel->setEnabled(true);
+    const auto cannotCancel = qScopeGuard([this] { m_openCancel->setEnabled(false); });
     applyViewOptions();
     // The steps and their clean-up are the session's; a failure reaches the error report after
     // them.
@@ -1050,6 +1073,12 @@ void MainWindow::FileListBox1Click()
                                      m_yesAutoViewFile->isChecked(), m_treeAutoExpandBox->isChecked());
     });
     showLoadFindings();
+}
+
+void MainWindow::SpeedButton_OpenCancelClick()
+{
+    if (m_openCancel->isEnabled())
+        m_eventPump.requestStop();
 }
 
 void MainWindow::showLoadFindings()

@@ -112,6 +112,8 @@ public slots:
     void CB_Tree_AutoExpandClick();
     void SG_BRClick();
     void SpeedButton_BiblRefreshClick();
+    // Stops the open under way, if any.
+    void SpeedButton_OpenCancelClick();
     void CB_FieldName_ShowClick();
     void CB_SGBR_AutoSize1Click();
     void SpeedButton_BiblAutoResizeClick();
@@ -233,6 +235,7 @@ private:
     QToolButton *m_treeCollapse = nullptr;
     QLabel *m_progressWhat = nullptr;
     QProgressBar *m_gauge = nullptr;
+    QToolButton *m_openCancel = nullptr;
     QTreeView *m_tree = nullptr;
     QLabel *m_treeCount = nullptr;
     QToolButton *m_biblFontSelect = nullptr;

@@ -87,6 +87,14 @@ void drawPicture(QPainter &p, ToolIconKind kind, const QColor &ink, const QColor
         drawArrowHead(p, QPointF(2, 8), QPointF(6, 4), QPointF(6, 12));
         drawArrowHead(p, QPointF(14, 8), QPointF(10, 4), QPointF(10, 12));
         break;
+    case ToolIconKind::Cancel:
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ink, 1));
+        p.drawEllipse(QRectF(1.5, 1.5, 13, 13));
+        p.setPen(QPen(accent, 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
+        p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
+        break;
     }
 }
 

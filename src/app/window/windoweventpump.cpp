@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <ctime>
 
@@ -24,6 +25,11 @@ qint64 WindowEventPump::nowMs()
 
 void WindowEventPump::letPendingEventsRun()
 {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        if (m_stop.load(std::memory_order_relaxed))
+            throw Cancelled();
+        return;
+    }
     if (m_lastRunMs >= 0 && nowMs() - m_lastRunMs < m_intervalMs)
         return;
     ++m_runCount;

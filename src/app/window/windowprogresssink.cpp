@@ -18,11 +18,13 @@ void WindowProgressSink::setStage(const QString &label)
 
 void WindowProgressSink::setGauge(int value)
 {
+    value = std::clamp(value, 0, 100);
+    // A build reports its position once a record, from the thread that builds: only a new
+    // position goes over to the window's thread.
+    if (m_shownGauge.exchange(value, std::memory_order_relaxed) == value)
+        return;
     RunOnWindowThread([&] {
-        if (!m_gauge)
-            return;
-        value = std::clamp(value, 0, 100);
-        if (value == m_gauge->value())
+        if (!m_gauge || value == m_gauge->value())
             return;
         // QProgressBar repaints at once on a new percentage; a build sets it up to a few hundred
         // times, so the bar is only marked for painting, which happens when pending events run.

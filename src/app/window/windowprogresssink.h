@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <atomic>
+
 namespace Corvella {
 
 // Progress of long operations: the stage name in Label_ProgressWhat, the position in Gauge1.
@@ -22,6 +24,8 @@ public:
 private:
     QPointer<QLabel> m_stageLabel;
     QPointer<QProgressBar> m_gauge;
+    // The position last handed to the gauge.
+    std::atomic<int> m_shownGauge = -1;
 };
 
 } // namespace Corvella

@@ -577,7 +577,7 @@ void giveEveryResettingCommand(MainWindow &window, FileListBox *files, const QSt
 
 } // namespace
 
-TEST_F(WindowOpenTest, CommandsArrivingWhilePendingEventsRunInABuildAreHeldBack)
+TEST_F(WindowOpenTest, CommandsArrivingWhileAFileOpensAreHeldBack)
 {
     // Copies of the sample with its identifiers: the volumes all go below the first set record.
     QByteArray big;
@@ -588,10 +588,13 @@ TEST_F(WindowOpenTest, CommandsArrivingWhilePendingEventsRunInABuildAreHeldBack)
     clickFile(Cp1251);
     ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
 
-    // Pending events run at every chance, so the first one comes inside the build.
-    auto &pump = static_cast<WindowEventPump &>(window.eventPump());
-    pump.setIntervalMs(0);
-    const qint64 pumpsBefore = pump.runCount();
+    // The window's events run while the file opens on its own thread: the first one comes
+    // inside the open.
+    int turnsWhileBusy = 0;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] { turnsWhileBusy += window.isBusy() ? 1 : 0; });
+    turns.start();
     auto *files = find<FileListBox>("FileListBox1");
     HeldBack meanwhile;
     QTimer::singleShot(0, &window, [&] {
@@ -603,7 +606,8 @@ TEST_F(WindowOpenTest, CommandsArrivingWhilePendingEventsRunInABuildAreHeldBack)
     ASSERT_TRUE(meanwhile.ran);
     EXPECT_TRUE(meanwhile.busy) << "the commands came while the file opened";
     EXPECT_FALSE(meanwhile.stage.isEmpty());
-    EXPECT_GT(pump.runCount(), pumpsBefore + 100) << "events ran throughout the build";
+    turns.stop();
+    EXPECT_GT(turnsWhileBusy, 10) << "events ran throughout the open";
     EXPECT_FALSE(window.isBusy());
     // The build went to its end for the file first chosen.
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = %1").arg(12 * 50));
@@ -668,6 +672,64 @@ TEST_F(WindowOpenTest, OptionsChangedWhileAFileOpensHoldForTheRecordShownAtItsEn
         ASSERT_TRUE(changed);
         EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 2"));
         c.check();
+    }
+}
+
+TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
+{
+    // Nothing could stop an open: a user who chose the wrong big file had to wait it out.
+    const QByteArray record = cp1251Fields({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}});
+    QByteArray bytes;
+    for (int i = 0; i < 50; ++i)
+        bytes += record;
+    writeFile(QStringLiteral("no100.iso"), bytes);
+    showFolder();
+    const struct
+    {
+        const char *what;
+        std::function<void()> cancel;
+    } cases[] = {
+        {"the button", [&] { find<QToolButton>("SpeedButton_OpenCancel")->click(); }},
+        {"Esc", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        clickFile(Cp1251);
+        ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+        EXPECT_FALSE(find<QToolButton>("SpeedButton_OpenCancel")->isEnabled()) << "no open to cancel";
+
+        bool asked = false;
+        // The file has no field 100: its detection shows a message while it opens. A cancel
+        // given while the box is up holds once it is closed.
+        MessageBox::setWhileShown([&](const QString &) {
+            if (std::exchange(asked, true))
+                return;
+            EXPECT_TRUE(find<QToolButton>("SpeedButton_OpenCancel")->isEnabled());
+            c.cancel();
+        });
+        clickFile(QStringLiteral("no100.iso"));
+        MessageBox::setWhileShown({});
+        ASSERT_TRUE(asked);
+
+        EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 0"));
+        EXPECT_TRUE(tree().isEmpty());
+        EXPECT_EQ(window.session().catalogue().recordCount(), 0);
+        EXPECT_TRUE(window.session().textBuffer().isEmpty());
+        EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
+        EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Открытие файла прервано"));
+        EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 0);
+        EXPECT_FALSE(window.isBusy());
+        EXPECT_FALSE(find<QToolButton>("SpeedButton_OpenCancel")->isEnabled());
+        EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
+        EXPECT_EQ(BoxColour(find<QTreeView>("Tree_BR")), White);
+        QFile file(QDir(folder.path()).filePath(QStringLiteral("no100.iso")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes);
+
+        // The next open goes its whole way.
+        clickFile(Cp1251);
+        EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+        EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
     }
 }
 
