@@ -11,7 +11,11 @@
 // With --text-tab the tab "Текст файла" is shown after each open and its line index completed:
 // the line also gives the lines, the index's bytes and the time it took.
 //
-//   corvella-bench-window [--runs N] [--data DIR] [--text-tab] FILE...
+// With --cancel-after MS the button that cancels an open is pressed MS milliseconds after the
+// click: cancelLatencyMs is the time from that press until the window is back to its empty
+// tables (the worst of the runs), -1 when the open had ended before.
+//
+//   corvella-bench-window [--runs N] [--data DIR] [--text-tab] [--cancel-after MS] FILE...
 #include "app/session/session.h"
 #include "app/window/application.h"
 #include "app/window/directorylistbox.h"
@@ -28,6 +32,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -68,6 +73,7 @@ int main(int argc, char *argv[])
 
     int runs = 3;
     bool textTab = false;
+    int cancelAfterMs = -1;
     QString dataDir;
     QStringList files;
     const QStringList args = QCoreApplication::arguments();
@@ -76,13 +82,15 @@ int main(int argc, char *argv[])
             runs = std::max(1, args[++i].toInt());
         else if (args[i] == u"--text-tab")
             textTab = true;
+        else if (args[i] == u"--cancel-after" && i + 1 < args.size())
+            cancelAfterMs = args[++i].toInt();
         else if (args[i] == u"--data" && i + 1 < args.size())
             dataDir = args[++i];
         else
             files.append(QFileInfo(args[i]).absoluteFilePath());
     }
     if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: corvella-bench-window [--runs N] [--data DIR] FILE...\n");
+        std::fprintf(stderr, "usage: corvella-bench-window [--runs N] [--data DIR] [--text-tab] [--cancel-after MS] FILE...\n");
         return 2;
     }
 
@@ -106,7 +114,8 @@ int main(int argc, char *argv[])
     auto *gauge = window.findChild<QProgressBar *>(QStringLiteral("Gauge1"));
     auto *pages = window.findChild<QTabWidget *>(QStringLiteral("PageControl2"));
     auto *fileText = window.findChild<FileTextView *>(QStringLiteral("Memo_Files"));
-    if (!folders || !list || !grid || !counter || !gauge || !pages || !fileText)
+    auto *cancel = window.findChild<QToolButton *>(QStringLiteral("SpeedButton_OpenCancel"));
+    if (!folders || !list || !grid || !counter || !gauge || !pages || !fileText || !cancel)
         return 1;
 
     for (const QString &path : std::as_const(files)) {
@@ -125,6 +134,7 @@ int main(int argc, char *argv[])
         double textTabMs = 0;
         qint64 textLines = 0;
         qint64 textIndexBytes = 0;
+        double cancelLatencyMs = -1;
         for (int run = 0; run < runs; ++run) {
             list->scrollToItem(found.first());
             list->doItemsLayout();
@@ -140,11 +150,16 @@ int main(int argc, char *argv[])
                 lastTurnNs = now;
             };
             gaugeSeen.clear();
+            qint64 cancelledNs = -1;
             QTimer watch;
             watch.setInterval(5);
             QObject::connect(&watch, &QTimer::timeout, [&] {
                 turn();
                 gaugeSeen.insert(gauge->value());
+                if (cancelAfterMs >= 0 && cancelledNs < 0 && clock.elapsed() >= cancelAfterMs && cancel->isEnabled()) {
+                    cancelledNs = clock.nsecsElapsed();
+                    cancel->click();
+                }
             });
             watch.start();
             clock.start();
@@ -152,6 +167,8 @@ int main(int argc, char *argv[])
             QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
             const qint64 shownNs = clock.nsecsElapsed();
             turn();
+            if (cancelledNs >= 0)
+                cancelLatencyMs = std::max(cancelLatencyMs, (shownNs - cancelledNs) / 1e6);
             watch.stop();
             grid->viewport()->repaint();
             const qint64 paintedNs = clock.nsecsElapsed();
@@ -181,13 +198,13 @@ int main(int argc, char *argv[])
         std::printf("{\"file\":\"%s\",\"bytes\":%lld,\"runs\":%d,\"clickToShownMsBest\":%.1f,\"clickToShownMsMedian\":%.1f,"
                     "\"clickToPaintedMsMedian\":%.1f,\"longestStallMs\":%.1f,\"stallEndMs\":%.1f,\"gaugeSeen\":[%s],\"loadMs\":%lld,\"splitMs\":%lld,"
                     "\"catalogueMs\":%lld,\"treeMs\":%lld,\"firstShowMs\":%lld,\"counter\":\"%s\",\"gridRows\":%d,\"pumpRuns\":%lld,"
-                    "\"rssAfterMb\":%.1f,\"textTabMs\":%.1f,\"textLines\":%lld,\"textIndexBytes\":%lld}\n",
+                    "\"rssAfterMb\":%.1f,\"textTabMs\":%.1f,\"textLines\":%lld,\"textIndexBytes\":%lld,\"cancelLatencyMs\":%.1f}\n",
                     qPrintable(info.fileName()), qlonglong(info.size()), runs,
                     *std::min_element(shown.begin(), shown.end()), median(shown), median(painted), longestStallMs, stallEndMs,
                     qPrintable(gaugeText), qlonglong(t.load), qlonglong(t.split), qlonglong(t.catalogue), qlonglong(t.tree),
                     qlonglong(t.firstShow), counter->text().toUtf8().constData(), model ? model->rowCount() : 0,
                     qlonglong(static_cast<WindowEventPump &>(window.eventPump()).runCount()), residentMb(), textTabMs,
-                    qlonglong(textLines), qlonglong(textIndexBytes));
+                    qlonglong(textLines), qlonglong(textIndexBytes), cancelLatencyMs);
         std::fflush(stdout);
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "core/error.h"
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #if defined(__SSE2__)
@@ -420,13 +421,15 @@ public:
     std::pair<qsizetype, LineBreakCount> run(const ConsumedBytes &consumed)
     {
         const qsizetype first = m_next.fetch_add(1, std::memory_order_relaxed);
-        // Joined however this function ends.
+        // Joined however this function ends; when consumed throws (the load was cancelled),
+        // the helper stops after its chunk instead of decoding the rest of the file.
         std::jthread helper;
         if (m_chunks > 1 && std::thread::hardware_concurrency() > 1)
             helper = std::jthread([this] {
-                while (takeChunk()) {
+                while (!m_abandoned.load(std::memory_order_relaxed) && takeChunk()) {
                 }
             });
+        const auto abandon = qScopeGuard([this] { m_abandoned.store(true, std::memory_order_relaxed); });
         qsizetype told = 0;
         bool ended = false;
         const auto tell = [&] {
@@ -534,6 +537,7 @@ private:
     std::unique_ptr<Result[]> m_results;
     std::atomic<qsizetype> m_next = 0;
     std::atomic<qsizetype> m_nulChunk = std::numeric_limits<qsizetype>::max();
+    std::atomic<bool> m_abandoned = false;
 };
 
 // Moves the n units at d apart so that every CR LF, lone CR and lone LF becomes CR LF; d holds
