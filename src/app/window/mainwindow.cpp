@@ -1028,6 +1028,8 @@ void MainWindow::FormCloseQuery()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // An open under way stops; the settings are written as on any close.
+    SpeedButton_OpenCancelClick();
     FormCloseQuery();
     event->accept();
 }

@@ -733,6 +733,25 @@ TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
     }
 }
 
+TEST_F(WindowOpenTest, ClosingTheWindowWhileAFileOpensCancelsTheOpen)
+{
+    const QByteArray record = cp1251Fields({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}});
+    writeFile(QStringLiteral("no100.iso"), record + record);
+    showFolder();
+    bool closed = false;
+    MessageBox::setWhileShown([&](const QString &) {
+        if (!std::exchange(closed, true))
+            window.close();
+    });
+    clickFile(QStringLiteral("no100.iso"));
+    MessageBox::setWhileShown({});
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 0"));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Открытие файла прервано"));
+    EXPECT_FALSE(window.isBusy());
+}
+
 TEST_F(WindowOpenTest, CommandsGivenWhileAMessageIsUpInABuildAreHeldBack)
 {
     QByteArray many;
