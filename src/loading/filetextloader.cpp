@@ -7,6 +7,7 @@
 #include "core/text.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -132,19 +133,6 @@ QString tooLongMessage(const QString &path)
         .arg(MaxTextUnits);
 }
 
-// Ends the busy state however the load ends.
-class BusyGuard
-{
-public:
-    explicit BusyGuard(BusyIndicator &busy) : m_busy(busy) { m_busy.setBusy(true); }
-    ~BusyGuard() { m_busy.setBusy(false); }
-    BusyGuard(const BusyGuard &) = delete;
-    BusyGuard &operator=(const BusyGuard &) = delete;
-
-private:
-    BusyIndicator &m_busy;
-};
-
 // FirstRecordText of the file stored as windows-1251, made from the bytes before the first
 // record terminator alone. In windows-1251 every byte is one character and only bytes 0x1D and
 // 0x00 give U+001D and U+0000, so the record ends where its bytes do, the NUL cut either
@@ -202,7 +190,8 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
     const int pathError = PathError(path);
     if (IsMissingError(pathError))
         return {};
-    BusyGuard busy(m_busy);
+    m_busy.setBusy(true);
+    const auto notBusy = qScopeGuard([this] { m_busy.setBusy(false); });
     // Something may be there, but the system cannot say: a name too long, a folder on the way
     // that may not be searched.
     if (pathError != 0)

@@ -9,6 +9,8 @@
 #include "core/spans.h"
 #include "core/text.h"
 
+#include <QScopedValueRollback>
+
 namespace Corvella {
 
 namespace {
@@ -41,15 +43,6 @@ QString indicatorText(QStringView indicators)
 
 } // namespace
 
-struct RecordView::BusyScope
-{
-    explicit BusyScope(int &depth) : depth(depth) { ++depth; }
-    ~BusyScope() { --depth; }
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-    int &depth;
-};
-
 RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure,
                        EventPump &events)
     : m_grid(grid), m_decoder(decoder), m_spans(spanList), m_measure(measure), m_events(events)
@@ -58,7 +51,7 @@ RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanL
 
 void RecordView::ResetRecordGrid()
 {
-    const BusyScope busy(m_busy);
+    const QScopedValueRollback busy(m_busy, m_busy + 1);
     m_grid.setDetailText(QString());
     m_grid.clearCells();
     m_grid.setColumnCount(RecordGrid::ColumnCount);
@@ -86,7 +79,7 @@ void RecordView::ShowRecord(QString &&recordText)
 
 void RecordView::show(QStringView recordText, QString *ownRecord)
 {
-    const BusyScope busy(m_busy);
+    const QScopedValueRollback busy(m_busy, m_busy + 1);
     ResetRecordGrid();
     m_spans.clear();
     if (recordText.isEmpty())
@@ -172,13 +165,13 @@ void RecordView::SG_BRClick()
 
 void RecordView::SpeedButton_BiblAutoResizeClick()
 {
-    const BusyScope busy(m_busy);
+    const QScopedValueRollback busy(m_busy, m_busy + 1);
     AutoSizeGridColumns(m_grid, m_measure, m_events);
 }
 
 void RecordView::CB_SGBR_AutoSizeClick()
 {
-    const BusyScope busy(m_busy);
+    const QScopedValueRollback busy(m_busy, m_busy + 1);
     if (m_options.autoSize)
         fitColumns();
 }

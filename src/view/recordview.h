@@ -100,7 +100,6 @@ public:
 private:
     void show(QStringView recordText, QString *ownRecord);
     void fitColumns();
-    struct BusyScope;
 
     RecordGrid &m_grid;
     RecordDecoder &m_decoder;

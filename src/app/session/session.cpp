@@ -4,6 +4,7 @@
 #include "core/regularfile.h"
 
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 
 #include <functional>
 #include <optional>
@@ -13,33 +14,6 @@ namespace Corvella {
 namespace {
 
 inline constexpr char16_t StageFileOpen[] = u"File Open  ";
-
-// Sets a flag for the lifetime of a scope.
-class BusyFlag
-{
-public:
-    explicit BusyFlag(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~BusyFlag() { m_flag = false; }
-    BusyFlag(const BusyFlag &) = delete;
-    BusyFlag &operator=(const BusyFlag &) = delete;
-
-private:
-    bool &m_flag;
-};
-
-// Runs a clean-up step when a scope ends, normally or by an exception.
-template<typename Step>
-class Finally
-{
-public:
-    explicit Finally(Step step) : m_step(std::move(step)) {}
-    ~Finally() { m_step(); }
-    Finally(const Finally &) = delete;
-    Finally &operator=(const Finally &) = delete;
-
-private:
-    Step m_step;
-};
 
 } // namespace
 
@@ -92,14 +66,14 @@ void Session::FileListBox1Click(const QString &selectedPath, bool autoView, bool
         return;
     if (!autoView) {
         {
-            BusyFlag busy(m_busy);
+            const QScopedValueRollback busy(m_busy, true);
             loadText(selectedPath);
         }
         m_host.showFileTextTab();
         return;
     }
     m_host.paintOpening(true);
-    Finally white([this] { m_host.paintOpening(false); });
+    const auto white = qScopeGuard([this] { m_host.paintOpening(false); });
     try {
         OpenRecordFile(selectedPath);
     } catch (const Cancelled &) {
@@ -119,7 +93,7 @@ void Session::OpenRecordFile(const QString &path)
 {
     if (m_busy)
         return;
-    BusyFlag busy(m_busy);
+    const QScopedValueRollback busy(m_busy, true);
     m_timings = {};
     m_progress.setGauge(0);
     m_progress.setStage(QString::fromUtf16(StageFileOpen));
@@ -136,7 +110,7 @@ void Session::OpenRecordFile(const QString &path)
     // which shows the first record, runs back here.
     m_host.suspendTreeRedraw();
     const auto redraw = qScopeGuard([this] { m_host.resumeTreeRedraw(); });
-    std::optional<Finally<std::function<void()>>> notBusy;
+    std::optional<QScopeGuard<std::function<void()>>> notBusy;
     try {
         m_host.runOffWindow([&] {
             loadText(path);
