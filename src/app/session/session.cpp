@@ -97,9 +97,6 @@ void Session::OpenRecordFile(const QString &path)
     m_timings = {};
     m_progress.setGauge(0);
     m_progress.setStage(QString::fromUtf16(StageFileOpen));
-    resetTables();
-    m_view.ResetRecordGrid();
-    m_catalogue.reset();
     // A folder counts as existing: reading it fails with an error that names it. So does a
     // path the system cannot look up (a name too long).
     if (IsMissingError(PathError(path)))

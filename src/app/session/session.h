@@ -121,8 +121,6 @@ public:
     // CB_Tree_AutoExpand. Errors propagate after the clean-up steps. An open cancelled on the
     // way (Cancelled) empties the tables again and tells the host.
     void FileListBox1Click(const QString &selectedPath, bool autoView, bool treeAutoExpand);
-    // OpenRecordFile: load, split, build the catalogue and the tree, show the first record.
-    void OpenRecordFile(const QString &path);
     // Tree_BRClick, Tree_BRKeyUp, SpeedButton_BiblRefreshClick: the record view rebuilt for
     // the selected node.
     void ShowSelectedRecord();
@@ -130,9 +128,14 @@ public:
     void selectNodeWithKey(QStringView key);
 
 private:
+    // Empties the record span lists, the tree and the text buffer, in that order.
     void resetTables();
-    // Every table empty, as a click on no file leaves them.
+    // Every table empty, as a click on no file leaves them: resetTables, the catalogue, the
+    // record view.
     void emptyAll();
+    // OpenRecordFile on the emptied tables: load, split, build the catalogue and the tree, show
+    // the first record.
+    void OpenRecordFile(const QString &path);
     void loadText(const QString &path);
     void showRecordOfSelectedNode();
 
