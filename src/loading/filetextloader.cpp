@@ -158,6 +158,27 @@ QStringView Field100a(const FieldTable &table)
     return {};
 }
 
+// What the first record of a file says of its character set.
+struct FirstRecordCharSet
+{
+    // The list entry that the codes of its field 100 $a choose; none when it has no such data.
+    std::optional<int> entry;
+    // Without an entry: the message that tells the user why.
+    const char16_t *problem = nullptr;
+};
+
+// The detection's reading of the first record: DecodeRecord with decoder (sorting by tag
+// allowed), then the character-set codes of field 100 $a.
+FirstRecordCharSet readFirstRecordCharSet(RecordDecoder &decoder, QStringView record)
+{
+    if (decoder.DecodeRecord(record, false) <= 0)
+        return {std::nullopt, MessageUnknownFormat};
+    const QStringView data = Field100a(decoder.fieldTable());
+    if (data.isEmpty())
+        return {std::nullopt, MessageNoField100a};
+    return {CharSetEntryForCodes(data)};
+}
+
 } // namespace
 
 int CharSetEntryForCodes(QStringView subfieldData)
@@ -259,10 +280,7 @@ int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const
     RecordDecoder decoder(spans, directory, table, messages, events);
     decoder.setSortByTag(m_decoder.sortByTag());
     const QString record = firstRecordAsCp1251(bytes);
-    if (decoder.DecodeRecord(record, false) <= 0)
-        return m_options.charSetIndex();
-    const QStringView data = Field100a(decoder.fieldTable());
-    return data.isEmpty() ? m_options.charSetIndex() : CharSetEntryForCodes(data);
+    return readFirstRecordCharSet(decoder, record).entry.value_or(m_options.charSetIndex());
 }
 
 void FileTextLoader::detectCharSet(QByteArrayView bytes)
@@ -271,16 +289,11 @@ void FileTextLoader::detectCharSet(QByteArrayView bytes)
     // The table is emptied before the old record text goes, so no cell points into freed text.
     m_decoder.ResetFieldTable();
     m_firstRecord = std::move(record);
-    if (m_decoder.DecodeRecord(m_firstRecord, false) <= 0) {
-        m_messages.showMessage(QString::fromUtf16(MessageUnknownFormat));
-        return;
-    }
-    const QStringView data = Field100a(m_decoder.fieldTable());
-    if (data.isEmpty()) {
-        m_messages.showMessage(QString::fromUtf16(MessageNoField100a));
-        return;
-    }
-    m_options.setCharSetIndex(CharSetEntryForCodes(data));
+    const FirstRecordCharSet found = readFirstRecordCharSet(m_decoder, m_firstRecord);
+    if (found.entry)
+        m_options.setCharSetIndex(*found.entry);
+    else
+        m_messages.showMessage(QString::fromUtf16(found.problem));
 }
 
 } // namespace Corvella
