@@ -77,7 +77,7 @@ public:
         m_view.setCurrentIndex(index);
         m_view.scrollTo(index, QAbstractItemView::PositionAtTop);
     }
-    void showSelectedRecord() override {}
+    void showFirstRecord() override {}
     void focusTree() override {}
 
 private:

@@ -197,7 +197,7 @@ void RecordTreeBuilder::finish()
         if (m_hasTables && m_tree.count() > 0) {
             m_tree.setSelectedNode(m_tree.nodeAt(0));
             m_host.selectFirstNodeAtTop();
-            m_host.showSelectedRecord();
+            m_host.showFirstRecord();
             m_host.focusTree();
         }
     } catch (...) {

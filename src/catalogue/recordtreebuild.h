@@ -22,8 +22,9 @@ public:
     // The tree's selected node is now the one at position 0: select it in the view and make it
     // the topmost visible node.
     virtual void selectFirstNodeAtTop() = 0;
-    // ResetRecordGrid; SyncSelectedRecord; ShowRecord when that found a row.
-    virtual void showSelectedRecord() = 0;
+    // Shows the record of the first node, selected now: ResetRecordGrid; SyncSelectedRecord;
+    // ShowRecord when that found a row.
+    virtual void showFirstRecord() = 0;
     // Gives the tree the input focus; nothing when it cannot take it.
     virtual void focusTree() = 0;
     // The catalogue pass has ended and the tree passes begin (for the stage timings).
@@ -37,7 +38,7 @@ public:
     void resumeTreeRedraw() override {}
     void setRecordCounter(const QString &) override {}
     void selectFirstNodeAtTop() override {}
-    void showSelectedRecord() override {}
+    void showFirstRecord() override {}
     void focusTree() override {}
 };
 

@@ -29,7 +29,7 @@ public:
     qsizetype pumps = 0;
     // Run at every letPendingEventsRun (after counting it).
     std::function<void(qsizetype)> onPump;
-    // What showSelectedRecord found: SyncSelectedRecord's row and the record text shown.
+    // What showFirstRecord found: SyncSelectedRecord's row and the record text shown.
     std::function<void()> onShow;
 
     void setStage(const QString &label) override
@@ -69,7 +69,7 @@ public:
         calls << QStringLiteral("counter ") + text;
     }
     void selectFirstNodeAtTop() override { calls << QStringLiteral("selectFirst"); }
-    void showSelectedRecord() override
+    void showFirstRecord() override
     {
         calls << QStringLiteral("show");
         if (onShow)

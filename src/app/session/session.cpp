@@ -158,7 +158,7 @@ void Session::selectFirstNodeAtTop()
     m_host.selectedNodeToTop();
 }
 
-void Session::showSelectedRecord()
+void Session::showFirstRecord()
 {
     QElapsedTimer clock;
     clock.start();

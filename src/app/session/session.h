@@ -144,7 +144,7 @@ private:
     void resumeTreeRedraw() override { m_host.resumeTreeRedraw(); }
     void setRecordCounter(const QString &text) override { m_host.setRecordCounter(text); }
     void selectFirstNodeAtTop() override;
-    void showSelectedRecord() override;
+    void showFirstRecord() override;
     void focusTree() override { m_host.focusTree(); }
     void cataloguePassDone() override { m_timings.catalogue = m_clock.elapsed(); }
 
