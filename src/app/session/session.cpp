@@ -23,7 +23,7 @@ Session::Session(const SessionServices &services)
       m_progress(services.progress),
       m_busyIndicator(services.busy),
       m_events(services.events),
-      m_decoder(m_listBuf, m_listBuf1, m_fieldTable, services.messages, services.events),
+      m_decoder(m_listBuf, m_directoryList, m_fieldTable, services.messages, services.events),
       m_loader(m_buffer, m_charset, m_decoder, services.messages, services.busy, services.events),
       m_builder(m_catalogue, m_tree, m_decoder, services.messages, services.progress, services.events, *this),
       m_view(m_grid, m_decoder, m_listBuf, services.measure, services.events)

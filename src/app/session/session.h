@@ -156,7 +156,8 @@ private:
 
     SpanList m_listBuf;
     SpanList m_recordSpans;
-    DirectoryList m_listBuf1;
+    // The directory of the record decoded last, the decoder's second working list.
+    DirectoryList m_directoryList;
     FieldTable m_fieldTable;
     RecordDecoder m_decoder;
     TextBuffer m_buffer;
