@@ -1,6 +1,6 @@
 // Times the record-reading core on a typical RUSMARC record: DecodeRecord in data order and
 // sorted by tag (microseconds per record), and SplitRecords over a large file text.
-#include "core/fieldtable.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 #include "core/text.h"
 

@@ -4,9 +4,9 @@
 // corvella-bench-fieldnames [--lines N] [--fields F]   (default 1000000 lines, 4000 fields)
 
 #include "benchrecords.h"
-#include "core/fieldtable.h"
 #include "core/host.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 #include "view/recordgrid.h"
 #include "view/recordview.h"

@@ -15,9 +15,9 @@
 #include "catalogue/keyindex.h"
 #include "catalogue/recordtree.h"
 #include "catalogue/recordtreebuild.h"
-#include "core/fieldtable.h"
 #include "core/host.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 
 #include <QElapsedTimer>

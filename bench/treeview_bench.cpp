@@ -12,9 +12,9 @@
 #include "catalogue/recordtree.h"
 #include "catalogue/recordtreebuild.h"
 #include "catalogue/recordtreemodel.h"
-#include "core/fieldtable.h"
 #include "core/host.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 
 #include <QApplication>

@@ -6,8 +6,8 @@
 
 #include "app/session/session.h"
 #include "core/error.h"
-#include "core/fieldtable.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 #include "core/text.h"
 #include "loading/textdecoding.h"

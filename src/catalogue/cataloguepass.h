@@ -1,9 +1,9 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
-#include "core/fieldtable.h"
 #include "core/host.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/recordtree.h"
-#include "core/fieldtable.h"
 #include "core/host.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 
 #include <QString>

@@ -4,8 +4,8 @@
 #include "textbuffer.h"
 #include "textdecoding.h"
 
-#include "core/fieldtable.h"
 #include "core/host.h"
+#include "core/recorddecoder.h"
 
 #include <QByteArrayView>
 #include <QString>

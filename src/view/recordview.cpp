@@ -3,9 +3,9 @@
 #include "gridautosize.h"
 #include "recordgrid.h"
 
-#include "core/fieldtable.h"
 #include "core/host.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 #include "core/text.h"
 

@@ -1,4 +1,4 @@
-#include "core/fieldtable.h"
+#include "core/recorddecoder.h"
 #include "recordtext.h"
 
 #include <gtest/gtest.h>

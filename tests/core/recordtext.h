@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/fieldtable.h"
 #include "core/host.h"
 #include "core/text.h"
 
@@ -85,6 +86,23 @@ inline QString WellFormedRecord(const std::vector<TestField> &fields, std::vecto
         values << field.second;
     return RawRecord(entries, values, withTerminator);
 }
+
+// Every cell of a field table, row by row, joined by "|".
+inline QStringList TableCells(const FieldTable &table)
+{
+    QStringList rows;
+    for (qsizetype r = 0; r < table.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < FieldTable::ColumnCount; ++c)
+            row << table.cell(c, r);
+        rows << row.join(u'|');
+    }
+    return rows;
+}
+
+// The title row and the empty row of a field table, as TableCells gives them.
+inline const QString TableTitles = QStringLiteral("CodeF|N1|N2|ValF|ValArtDir");
+inline const QString EmptyTableRow = QStringLiteral("||||");
 
 // Records every message instead of showing it.
 class RecordingMessageSink final : public MessageSink

@@ -1,8 +1,8 @@
 #include "view/recordgridmodel.h"
 #include "view/recordview.h"
 
-#include "core/fieldtable.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 
 #include "viewtestsupport.h"

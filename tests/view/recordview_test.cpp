@@ -3,8 +3,8 @@
 #include "view/gridautosize.h"
 #include "view/recordgrid.h"
 
-#include "core/fieldtable.h"
 #include "core/record.h"
+#include "core/recorddecoder.h"
 #include "core/spans.h"
 
 #include "viewtestsupport.h"
