@@ -187,7 +187,7 @@ void showEveryNode(Session &session)
 void open(World &w, const QString &path, bool autoView)
 {
     try {
-        w.session.FileListBox1Click(path, autoView, false);
+        w.session.open(path, {.showRecords = autoView});
     } catch (const Error &) {
         // A file that cannot be read or decoded reaches the user as an error: a valid outcome.
     }

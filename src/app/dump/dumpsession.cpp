@@ -309,7 +309,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         }
         if (const int error = PathError(options.file))
             throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(options.file, SystemErrorText(error)));
-        session.FileListBox1Click(options.file, true, false);
+        session.open(options.file);
     } catch (const Error &e) {
         std::fflush(out);
         std::fprintf(err, "corvella-dump: %s\n", qPrintable(e.text()));

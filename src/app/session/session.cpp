@@ -57,17 +57,17 @@ void Session::loadText(const QString &path)
     m_host.textLoaded();
 }
 
-void Session::FileListBox1Click(const QString &selectedPath, bool autoView, bool treeAutoExpand)
+void Session::open(const QString &path, const OpenOptions &options)
 {
     if (m_busy)
         return;
     emptyAll();
-    if (selectedPath.isEmpty())
+    if (path.isEmpty())
         return;
-    if (!autoView) {
+    if (!options.showRecords) {
         {
             const QScopedValueRollback busy(m_busy, true);
-            loadText(selectedPath);
+            loadText(path);
         }
         m_host.showFileTextTab();
         return;
@@ -75,14 +75,14 @@ void Session::FileListBox1Click(const QString &selectedPath, bool autoView, bool
     m_host.paintOpening(true);
     const auto white = qScopeGuard([this] { m_host.paintOpening(false); });
     try {
-        OpenRecordFile(selectedPath);
+        OpenRecordFile(path);
     } catch (const Cancelled &) {
         emptyAll();
         m_host.openCancelled();
         return;
     }
-    m_host.setTreeAutoExpand(treeAutoExpand);
-    if (treeAutoExpand) {
+    m_host.setTreeAutoExpand(options.treeAutoExpand);
+    if (options.treeAutoExpand) {
         m_host.expandAllNodes();
         if (m_tree.selectedNode() >= 0)
             m_host.selectedNodeToTop();

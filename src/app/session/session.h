@@ -75,6 +75,17 @@ struct OpenTimings
     qint64 firstShow = 0;
 };
 
+// How a file opens: fully, or its text only.
+struct OpenOptions
+{
+    // CB_YesAutoViewFile: the file's records are built and the first one shown; otherwise only
+    // its text is loaded, and shown on the tab "Текст файла".
+    bool showRecords = true;
+    // CB_Tree_AutoExpand: after a full open the tree expands automatically, and every node is
+    // expanded.
+    bool treeAutoExpand = false;
+};
+
 // Services a session reports through.
 struct SessionServices
 {
@@ -116,11 +127,12 @@ public:
     // ignored (they could only arrive from pending events).
     bool isBusy() const { return m_busy; }
 
-    // FileListBox1Click: empties every table; then, for a selected file (a non-empty path),
-    // opens it fully (autoView) or loads only its text. treeAutoExpand is the state of
-    // CB_Tree_AutoExpand. Errors propagate after the clean-up steps. An open cancelled on the
-    // way (Cancelled) empties the tables again and tells the host.
-    void FileListBox1Click(const QString &selectedPath, bool autoView, bool treeAutoExpand);
+    // Opens the file at path: empties every table, then loads the file's text and, with
+    // showRecords, splits it, builds the catalogue and the tree and shows the first record. An
+    // empty path (no file selected) only empties the tables. Does nothing while the session is
+    // busy. Errors propagate after the clean-up steps. An open cancelled on the way (Cancelled)
+    // empties the tables again and tells the host.
+    void open(const QString &path, const OpenOptions &options = {});
     // Tree_BRClick, Tree_BRKeyUp, SpeedButton_BiblRefreshClick: the record view rebuilt for
     // the selected node.
     void ShowSelectedRecord();

@@ -1071,8 +1071,8 @@ void MainWindow::FileListBox1Click()
     // The steps and their clean-up are the session's; a failure reaches the error report after
     // them.
     guarded([this] {
-        m_session->FileListBox1Click(m_files->selectedIndex() < 0 ? QString() : m_files->selectedPath(),
-                                     m_yesAutoViewFile->isChecked(), m_treeAutoExpandBox->isChecked());
+        m_session->open(m_files->selectedIndex() < 0 ? QString() : m_files->selectedPath(),
+                        {.showRecords = m_yesAutoViewFile->isChecked(), .treeAutoExpand = m_treeAutoExpandBox->isChecked()});
     });
     showLoadFindings();
 }
