@@ -11,7 +11,7 @@
 #include "core/spans.h"
 #include "core/text.h"
 #include "loading/textdecoding.h"
-#include "view/textmeasure.h"
+#include "support/testservices.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,21 +59,13 @@ public:
     int depth = 0;
 };
 
-class FixedMeasure final : public TextMeasure
-{
-public:
-    int textWidth(QStringView text) override { return int(text.size()) * 8; }
-    int textHeight(QStringView) override { return 16; }
-    int screenWidth() override { return 1920; }
-};
-
 struct World
 {
     CountingMessages messages;
     NullEventPump events;
     CheckingProgress progress;
     CheckingBusy busy;
-    FixedMeasure measure;
+    Test::FixedTextMeasure measure;
     SessionHost host;
     Session session{{messages, events, progress, busy, measure, host}};
 };
@@ -186,6 +178,9 @@ void showEveryNode(Session &session)
 
 void open(World &w, const QString &path, bool autoView)
 {
+    // The measure remembers every text it measured: one file's worth at most.
+    w.measure.measuredWidths.clear();
+    w.measure.measuredHeights.clear();
     try {
         w.session.open(path, {.showRecords = autoView});
     } catch (const Error &) {

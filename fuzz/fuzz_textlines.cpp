@@ -1,13 +1,13 @@
 // The readers of the reference lists and the translation file: text decoding and line
 // splitting, the lists read from a data folder, and a translation applied to a small window.
 
-#include "fuzzparts.h"
 #include "fuzzsupport.h"
 
 #include "core/error.h"
 #include "reference/referencelists.h"
 #include "reference/textlines.h"
 #include "reference/translation.h"
+#include "support/testparts.h"
 
 #include <QTimer>
 #include <QVariant>
@@ -18,8 +18,8 @@
 
 using namespace Corvella;
 using CorvellaFuzz::Fail;
-using CorvellaFuzz::FuzzControl;
-using CorvellaFuzz::FuzzGroup;
+using Corvella::Test::TestControl;
+using Corvella::Test::TestGroup;
 
 namespace {
 
@@ -27,12 +27,12 @@ constexpr size_t MaxInputSize = 256 * 1024;
 
 std::unique_ptr<QObject> makeWindow()
 {
-    auto window = std::make_unique<FuzzGroup>(QStringLiteral("Form_Main"));
-    auto *group = new FuzzGroup(QStringLiteral("GroupBox_Files"), window.get());
-    new FuzzControl(QStringLiteral("Label_Files"), group);
-    new FuzzControl(QStringLiteral("CB_EncodingAutodetect"), group);
-    new FuzzControl(QStringLiteral("N1_File"), window.get());
-    new FuzzControl(QStringLiteral("MainMenu1"), window.get());
+    auto window = std::make_unique<TestGroup>(QStringLiteral("Form_Main"));
+    auto *group = new TestGroup(QStringLiteral("GroupBox_Files"), window.get());
+    new TestControl(QStringLiteral("Label_Files"), group);
+    new TestControl(QStringLiteral("CB_EncodingAutodetect"), group);
+    new TestControl(QStringLiteral("N1_File"), window.get());
+    new TestControl(QStringLiteral("MainMenu1"), window.get());
     auto *timer = new QTimer(window.get());
     timer->setObjectName(QStringLiteral("Timer1"));
     auto *dynamic = new QObject(window.get());

@@ -3,6 +3,7 @@
 #include "core/fieldtable.h"
 #include "core/host.h"
 #include "core/text.h"
+#include "support/testservices.h"
 
 #include <QString>
 #include <QStringList>
@@ -103,20 +104,5 @@ inline QStringList TableCells(const FieldTable &table)
 // The title row and the empty row of a field table, as TableCells gives them.
 inline const QString TableTitles = QStringLiteral("CodeF|N1|N2|ValF|ValArtDir");
 inline const QString EmptyTableRow = QStringLiteral("||||");
-
-// Records every message instead of showing it.
-class RecordingMessageSink final : public MessageSink
-{
-public:
-    void showMessage(const QString &text) override { messages << text; }
-    QStringList messages;
-};
-
-class CountingEventPump final : public EventPump
-{
-public:
-    void letPendingEventsRun() override { ++calls; }
-    int calls = 0;
-};
 
 } // namespace Corvella::Test

@@ -2,6 +2,7 @@
 
 #include "core/host.h"
 #include "core/text.h"
+#include "support/testservices.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -129,27 +130,5 @@ inline QString WriteFile(const QString &dir, const QString &name, const QByteArr
         return {};
     return path;
 }
-
-class RecordingMessageSink final : public MessageSink
-{
-public:
-    void showMessage(const QString &text) override { messages << text; }
-    QStringList messages;
-};
-
-class CountingEventPump final : public EventPump
-{
-public:
-    void letPendingEventsRun() override { ++calls; }
-    int calls = 0;
-};
-
-// Every busy state change, in order.
-class RecordingBusyIndicator final : public BusyIndicator
-{
-public:
-    void setBusy(bool busy) override { changes.push_back(busy); }
-    std::vector<bool> changes;
-};
 
 } // namespace Corvella::Test

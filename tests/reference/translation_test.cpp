@@ -1,4 +1,4 @@
-#include "testparts.h"
+#include "support/testparts.h"
 
 #include "reference/textlines.h"
 #include "reference/translation.h"
@@ -15,8 +15,8 @@
 #include <memory>
 
 using namespace Corvella;
-using CorvellaTest::TestControl;
-using CorvellaTest::TestGroup;
+using Corvella::Test::TestControl;
+using Corvella::Test::TestGroup;
 
 namespace {
 

@@ -118,7 +118,7 @@ TEST(AutoSizeGridColumns, LetsEventsRunAfterEachColumn)
     FixedTextMeasure measure;
     CountingEventPump events;
     AutoSizeGridColumns(grid, measure, events);
-    EXPECT_EQ(events.count, 5);
+    EXPECT_EQ(events.calls, 5);
 }
 
 TEST(AutoSizeGridColumns, AGridWithoutRowsOrColumnsStaysAsItIs)
@@ -136,7 +136,7 @@ TEST(AutoSizeGridColumns, AGridWithoutRowsOrColumnsStaysAsItIs)
         AutoSizeGridColumns(grid, measure, events);
         EXPECT_EQ(grid.defaultRowHeight(), 20);
         EXPECT_EQ(grid.columnWidth(0), noRows ? 33 : 0);
-        EXPECT_EQ(events.count, 0);
+        EXPECT_EQ(events.calls, 0);
         EXPECT_TRUE(measure.measuredWidths.isEmpty());
     }
 }

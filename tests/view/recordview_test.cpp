@@ -367,12 +367,12 @@ TEST_F(RecordViewTest, ResetAndShowLetEventsRun)
     const Case cases[] = {{false, 2, 3}, {true, 7, 13}};
     for (const Case &c : cases) {
         setOptions(true, c.autoSize);
-        events.count = 0;
+        events.calls = 0;
         view.ResetRecordGrid();
-        EXPECT_EQ(events.count, c.reset) << c.autoSize;
-        events.count = 0;
+        EXPECT_EQ(events.calls, c.reset) << c.autoSize;
+        events.calls = 0;
         view.ShowRecord(unorderedRecord());
-        EXPECT_EQ(events.count, c.show) << c.autoSize;
+        EXPECT_EQ(events.calls, c.show) << c.autoSize;
     }
 }
 

@@ -2,55 +2,15 @@
 
 #include "core/host.h"
 #include "core/text.h"
-#include "view/textmeasure.h"
+#include "support/testservices.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <optional>
 #include <utility>
 #include <vector>
 
 namespace Corvella::Test {
-
-// A measurement with fixed numbers: a text is perCharacter pixels per character wide (or
-// fixedWidth when that is set), every text is height pixels high. Remembers what it measured.
-class FixedTextMeasure final : public TextMeasure
-{
-public:
-    int perCharacter = 7;
-    std::optional<int> fixedWidth;
-    int height = 16;
-    int screen = 1024;
-    QStringList measuredWidths;
-    QStringList measuredHeights;
-
-    int textWidth(QStringView text) override
-    {
-        measuredWidths.append(text.toString());
-        return fixedWidth ? *fixedWidth : int(text.size()) * perCharacter;
-    }
-    int textHeight(QStringView text) override
-    {
-        measuredHeights.append(text.toString());
-        return height;
-    }
-    int screenWidth() override { return screen; }
-};
-
-class CountingEventPump final : public EventPump
-{
-public:
-    int count = 0;
-    void letPendingEventsRun() override { ++count; }
-};
-
-class RecordingMessageSink final : public MessageSink
-{
-public:
-    QStringList messages;
-    void showMessage(const QString &text) override { messages.append(text); }
-};
 
 using TestField = std::pair<QString, QString>; // tag, data without the field terminator
 
