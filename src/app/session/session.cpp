@@ -19,7 +19,6 @@ inline constexpr char16_t StageFileOpen[] = u"File Open  ";
 
 Session::Session(const SessionServices &services)
     : m_host(services.host),
-      m_messages(services.messages),
       m_progress(services.progress),
       m_busyIndicator(services.busy),
       m_events(services.events),

@@ -161,7 +161,6 @@ private:
     void cataloguePassDone() override { m_timings.catalogue = m_clock.elapsed(); }
 
     SessionHost &m_host;
-    MessageSink &m_messages;
     ProgressSink &m_progress;
     BusyIndicator &m_busyIndicator;
     EventPump &m_events;

@@ -67,7 +67,8 @@ TEST(JsonLine, AStreamedLineWritesTheSameBytesInPieces)
         ASSERT_EQ(std::fread(written.data(), 1, size_t(size), file), size_t(size));
         std::fclose(file);
         EXPECT_EQ(written, whole);
-        if (whole.size() > 4 << 20)
+        if (whole.size() > 4 << 20) {
             EXPECT_GT(beforeTheEnd, 0) << "a long line is written while it is made";
+        }
     }
 }
