@@ -100,8 +100,7 @@ int main()
     DirectoryList directory;
     FieldTable table;
     NullMessageSink messages;
-    NullEventPump events;
-    RecordDecoder decoder(spans, directory, table, messages, events);
+    RecordDecoder decoder(spans, directory, table, messages);
 
     qsizetype rows = decoder.DecodeRecord(record, true);
     std::printf("record: %lld characters, %lld fields\n", static_cast<long long>(record.size()),

@@ -97,11 +97,10 @@ int main(int argc, char **argv)
     DirectoryList directory;
     FieldTable fieldTable;
     NullMessageSink messages;
-    NullEventPump events;
     FixedMeasure measure;
-    RecordDecoder decoder(spanList, directory, fieldTable, messages, events);
+    RecordDecoder decoder(spanList, directory, fieldTable, messages);
     RecordGrid grid;
-    RecordView view(grid, decoder, spanList, measure, events);
+    RecordView view(grid, decoder, spanList, measure);
     view.setOptions({true, false, 0, 100});
 
     QElapsedTimer clock;

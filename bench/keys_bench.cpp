@@ -95,13 +95,13 @@ Result run(qint64 records, bool crafted, size_t seed, size_t share)
     DirectoryList directory;
     FieldTable fieldTable;
     NullMessageSink messages;
-    NullEventPump events;
+    NeverStop stop;
     NullTreeBuildHost host;
     NullProgressSink progress;
-    RecordDecoder decoder(spanList, directory, fieldTable, messages, events);
+    RecordDecoder decoder(spanList, directory, fieldTable, messages);
     RecordCatalogue catalogue;
     RecordTree tree;
-    RecordTreeBuilder builder(catalogue, tree, decoder, messages, progress, events, host);
+    RecordTreeBuilder builder(catalogue, tree, decoder, messages, progress, stop, host);
 
     QElapsedTimer clock;
     clock.start();

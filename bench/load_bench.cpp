@@ -98,10 +98,10 @@ int main(int argc, char **argv)
             DirectoryList directory;
             FieldTable fieldTable;
             NullMessageSink messages;
-            NullEventPump events;
+            NeverStop stop;
             NullBusyIndicator busy;
-            RecordDecoder decoder(spans, directory, fieldTable, messages, events);
-            FileTextLoader loader(buffer, options, decoder, messages, busy, events);
+            RecordDecoder decoder(spans, directory, fieldTable, messages);
+            FileTextLoader loader(buffer, options, decoder, messages, busy, stop);
             options.setCharSetIndex(0);
             const double load = bestSeconds(runs, [&] {
                 loader.LoadFileText(path);

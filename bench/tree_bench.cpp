@@ -112,13 +112,13 @@ int main(int argc, char **argv)
     DirectoryList directory;
     FieldTable fieldTable;
     NullMessageSink messages;
-    NullEventPump events;
+    NeverStop stop;
     NullTreeBuildHost host;
     StageTimes stages(clock);
-    RecordDecoder decoder(spanList, directory, fieldTable, messages, events);
+    RecordDecoder decoder(spanList, directory, fieldTable, messages);
     RecordCatalogue catalogue;
     RecordTree tree;
-    RecordTreeBuilder builder(catalogue, tree, decoder, messages, stages, events, host);
+    RecordTreeBuilder builder(catalogue, tree, decoder, messages, stages, stop, host);
 
     SplitRecords(text, spanList);
     const qint64 split = clock.nsecsElapsed();

@@ -144,9 +144,9 @@ int main(int argc, char **argv)
     DirectoryList directory;
     FieldTable fieldTable;
     NullMessageSink messages;
-    NullEventPump events;
+    NeverStop stop;
     NullProgressSink progress;
-    RecordDecoder decoder(spanList, directory, fieldTable, messages, events);
+    RecordDecoder decoder(spanList, directory, fieldTable, messages);
     RecordCatalogue catalogue;
     RecordTree tree;
     RecordTreeModel model(tree);
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
     settleAndPaint(view);
 
     ViewHost host(view, tree, model);
-    RecordTreeBuilder builder(catalogue, tree, decoder, messages, progress, events, host);
+    RecordTreeBuilder builder(catalogue, tree, decoder, messages, progress, stop, host);
     // The passes refill the span list with field spans, so each build splits the text again.
     const auto build = [&] {
         SplitRecords(text, spanList);

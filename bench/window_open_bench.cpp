@@ -197,13 +197,13 @@ int main(int argc, char *argv[])
         const QString gaugeText = gaugeValues.join(u',');
         std::printf("{\"file\":\"%s\",\"bytes\":%lld,\"runs\":%d,\"clickToShownMsBest\":%.1f,\"clickToShownMsMedian\":%.1f,"
                     "\"clickToPaintedMsMedian\":%.1f,\"longestStallMs\":%.1f,\"stallEndMs\":%.1f,\"gaugeSeen\":[%s],\"loadMs\":%lld,\"splitMs\":%lld,"
-                    "\"catalogueMs\":%lld,\"treeMs\":%lld,\"firstShowMs\":%lld,\"counter\":\"%s\",\"gridRows\":%d,\"pumpRuns\":%lld,"
+                    "\"catalogueMs\":%lld,\"treeMs\":%lld,\"firstShowMs\":%lld,\"counter\":\"%s\",\"gridRows\":%d,"
                     "\"rssAfterMb\":%.1f,\"textTabMs\":%.1f,\"textLines\":%lld,\"textIndexBytes\":%lld,\"cancelLatencyMs\":%.1f}\n",
                     qPrintable(info.fileName()), qlonglong(info.size()), runs,
                     *std::min_element(shown.begin(), shown.end()), median(shown), median(painted), longestStallMs, stallEndMs,
                     qPrintable(gaugeText), qlonglong(t.load), qlonglong(t.split), qlonglong(t.catalogue), qlonglong(t.tree),
                     qlonglong(t.firstShow), counter->text().toUtf8().constData(), model ? model->rowCount() : 0,
-                    qlonglong(static_cast<WindowEventPump &>(window.eventPump()).runCount()), residentMb(), textTabMs,
+                    residentMb(), textTabMs,
                     qlonglong(textLines), qlonglong(textIndexBytes), cancelLatencyMs);
         std::fflush(stdout);
     }

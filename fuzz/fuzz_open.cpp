@@ -62,12 +62,12 @@ public:
 struct World
 {
     CountingMessages messages;
-    NullEventPump events;
+    NeverStop stop;
     CheckingProgress progress;
     CheckingBusy busy;
     Test::FixedTextMeasure measure;
     SessionHost host;
-    Session session{{messages, events, progress, busy, measure, host}};
+    Session session{{messages, stop, progress, busy, measure, host}};
 };
 
 World &world()
@@ -85,12 +85,11 @@ World &world()
 void exerciseRecords(const QString &text, uint8_t choice)
 {
     CountingMessages messages;
-    NullEventPump events;
     SpanList records;
     SpanList fields;
     DirectoryList directory;
     FieldTable table;
-    RecordDecoder decoder(fields, directory, table, messages, events);
+    RecordDecoder decoder(fields, directory, table, messages);
     decoder.setSortByTag(choice & 1);
 
     const qsizetype count = SplitRecords(text, records);

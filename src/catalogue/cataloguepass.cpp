@@ -74,11 +74,9 @@ bool isTag(QStringView tag, const char16_t (&name)[4])
 
 } // namespace
 
-void ResetRecordCatalogue(RecordCatalogue &catalogue, EventPump &events)
+void ResetRecordCatalogue(RecordCatalogue &catalogue)
 {
     catalogue.reset();
-    events.letPendingEventsRun();
-    events.letPendingEventsRun();
 }
 
 QStringView LinkIdentifier(QStringView value461, SubfieldList &subfields)
@@ -161,8 +159,7 @@ private:
     FieldTable m_table;
     SubfieldList m_subfields;
     FlagMessageSink m_messages;
-    NullEventPump m_events;
-    RecordDecoder m_decoder{m_spans, m_directory, m_table, m_messages, m_events};
+    RecordDecoder m_decoder{m_spans, m_directory, m_table, m_messages};
 };
 
 // The records of all blocks but the last, in blocks of BlockSize, decoded by whichever thread
@@ -194,8 +191,8 @@ public:
     BlockDecoding &operator=(const BlockDecoding &) = delete;
 
     // The outcomes of block k; while another thread decodes it, this one decodes blocks
-    // further on, and when none is left, waits (at most the time of one block, so events run
-    // as often as with one thread: between records).
+    // further on, and when none is left, waits (at most the time of one block, so a stop is
+    // checked as often as with one thread: between records).
     std::vector<Outcome> take(qsizetype k, ScratchDecoder &decoder)
     {
         Block &block = m_blocks[k];
@@ -257,7 +254,7 @@ private:
 } // namespace
 
 qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
-                        RecordCatalogue &catalogue, ProgressSink &progress, EventPump &events,
+                        RecordCatalogue &catalogue, ProgressSink &progress, const StopSignal &stop,
                         SubfieldList &subfields, CatalogueThreads threads)
 {
     catalogue.setFileText(text);
@@ -284,7 +281,6 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
         if (decoder.DecodeRecord(record, true) >= 1) {
             catalogue.appendRecord(sharedReader.row(span, decoder.fieldTable(), subfields));
             ++made;
-            events.letPendingEventsRun();
         }
     };
     const auto recordDone = [&](qsizetype i) {
@@ -292,9 +288,8 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
         // for all of them, judged by the first records, spares copying them as they grow.
         if (i + 1 == BlockDecoding::BlockSize && text.heldAsBytes() && n > i + 1)
             catalogue.reserveCells(catalogue.text().size() / (i + 1) * n * 5 / 4);
-        events.letPendingEventsRun();
         progress.setGauge(GaugeValue(i, n));
-        events.letPendingEventsRun();
+        stop.checkpoint();
     };
 
     // With a second core, every block of records but the last is decoded by two threads on
@@ -319,15 +314,9 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
                     const Outcome &current = *outcome++;
                     if (current.kind == Outcome::ReportsMessage) {
                         decodeShared(span);
-                    } else {
-                        // The shared decoder's two table resets.
-                        events.letPendingEventsRun();
-                        events.letPendingEventsRun();
-                        if (current.kind == Outcome::MakesRow) {
-                            catalogue.appendRecord(current.row);
-                            ++made;
-                            events.letPendingEventsRun();
-                        }
+                    } else if (current.kind == Outcome::MakesRow) {
+                        catalogue.appendRecord(current.row);
+                        ++made;
                     }
                 }
                 recordDone(i);

@@ -11,9 +11,8 @@
 
 namespace Corvella {
 
-// ResetRecordCatalogue as the window runs it: RecordCatalogue::reset, letting pending events
-// run twice as the table is cut down and emptied.
-void ResetRecordCatalogue(RecordCatalogue &catalogue, EventPump &events);
+// ResetRecordCatalogue: RecordCatalogue::reset.
+void ResetRecordCatalogue(RecordCatalogue &catalogue);
 
 // The catalogue cells of one decoded record: its span, and fields 001, 005, 461 and 200 of the
 // field table (filled by DecodeRecord from a view into text, in record order) as offsets into
@@ -31,12 +30,13 @@ enum class CatalogueThreads { One, Two };
 
 // The loop of the catalogue pass of BuildRecordTree over a copy of the record span list: each
 // span with P < Q is cut from text and decoded without sorting; every decodable record gets a
-// row. Reports the gauge i * 100 / N per span; at the end the trailing empty row is current.
-// The catalogue must be reset; it keeps text (setFileText) for its rows. Returns the number of
-// rows made. With CatalogueThreads::Two, a long list is decoded by two threads where the system
-// has two cores; rows, messages, events, gauge and the decoder's tables come out as with one.
+// row. Reports the gauge i * 100 / N per span and checks for a stop after each; at the end the
+// trailing empty row is current. The catalogue must be reset; it keeps text (setFileText) for
+// its rows. Returns the number of rows made. With CatalogueThreads::Two, a long list is decoded
+// by two threads where the system has two cores; rows, messages, gauge, stop checks and the
+// decoder's tables come out as with one.
 qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
-                        RecordCatalogue &catalogue, ProgressSink &progress, EventPump &events,
+                        RecordCatalogue &catalogue, ProgressSink &progress, const StopSignal &stop,
                         SubfieldList &subfields, CatalogueThreads threads = CatalogueThreads::Two);
 
 } // namespace Corvella

@@ -19,19 +19,17 @@ RecordTree::TextRef refOf(const QString &text, QStringView piece)
     return {qint32(piece.utf16() - QStringView(text).utf16()), qint32(piece.size())};
 }
 
-void startTreeStage(const char16_t *stage, ProgressSink &progress, EventPump &events)
+void startTreeStage(const char16_t *stage, ProgressSink &progress, const StopSignal &stop)
 {
     progress.setStage(QString::fromUtf16(stage));
-    events.letPendingEventsRun();
     progress.setGauge(0);
-    events.letPendingEventsRun();
+    stop.checkpoint();
 }
 
-void reportRow(qsizetype row, qsizetype rows, ProgressSink &progress, EventPump &events)
+void reportRow(qsizetype row, qsizetype rows, ProgressSink &progress, const StopSignal &stop)
 {
-    events.letPendingEventsRun();
     progress.setGauge(GaugeValue(row, rows));
-    events.letPendingEventsRun();
+    stop.checkpoint();
 }
 
 // Both passes add nodes only after the tree has taken the catalogue's text.
@@ -49,9 +47,9 @@ QString RecordCounterText(qsizetype nodes)
     return QStringLiteral("Кол-во записей = ") + QString::number(nodes);
 }
 
-void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events)
+void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop)
 {
-    startTreeStage(StageTreeParents, progress, events);
+    startTreeStage(StageTreeParents, progress, stop);
     shareText(catalogue, tree);
     const QString &text = catalogue.text();
     const qsizetype rows = catalogue.rowCount();
@@ -63,13 +61,13 @@ void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progre
             const QStringView title = Trim(catalogue.textCell(RecordCatalogue::F200, r));
             tree.addTopLevel(refOf(text, id), refOf(text, title), qint32(r));
         }
-        reportRow(r, rows, progress, events);
+        reportRow(r, rows, progress, stop);
     }
 }
 
-void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events)
+void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop)
 {
-    startTreeStage(StageTreeChilds, progress, events);
+    startTreeStage(StageTreeChilds, progress, stop);
     shareText(catalogue, tree);
     const QString &text = catalogue.text();
     const qsizetype rows = catalogue.rowCount();
@@ -85,7 +83,7 @@ void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progr
                 tree.addChild(parent, refOf(text, id), refOf(text, title), qint32(r));
             }
         }
-        reportRow(r, rows, progress, events);
+        reportRow(r, rows, progress, stop);
     }
     FinishTreeLayout(catalogue, tree);
 }
@@ -124,10 +122,10 @@ qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue)
 }
 
 RecordTreeBuilder::RecordTreeBuilder(RecordCatalogue &catalogue, RecordTree &tree, RecordDecoder &decoder,
-                                     MessageSink &messages, ProgressSink &progress, EventPump &events,
+                                     MessageSink &messages, ProgressSink &progress, const StopSignal &stop,
                                      TreeBuildHost &host)
     : m_catalogue(catalogue), m_tree(tree), m_decoder(decoder), m_messages(messages), m_progress(progress),
-      m_events(events), m_host(host)
+      m_stop(stop), m_host(host)
 {
 }
 
@@ -156,7 +154,7 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
     m_progress.setStage(QString::fromUtf16(StageStart));
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
-    ResetRecordCatalogue(m_catalogue, m_events);
+    ResetRecordCatalogue(m_catalogue);
     if (text.isEmpty() || !spans)
         return;
     m_progress.setStage(QString::fromUtf16(StageListCreate));
@@ -173,11 +171,11 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
     m_passesStarted = true;
     {
         MessageBatch batch(m_messages);
-        CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_events, subfields);
+        CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_stop, subfields);
     }
     m_host.cataloguePassDone();
-    RootPass(m_catalogue, m_tree, m_progress, m_events);
-    ChildPass(m_catalogue, m_tree, m_progress, m_events);
+    RootPass(m_catalogue, m_tree, m_progress, m_stop);
+    ChildPass(m_catalogue, m_tree, m_progress, m_stop);
     // The tables are complete and the build's own (the order list, the decoding blocks)
     // released: their memory serves the tree view's items instead of staying beside them.
     GiveFreedMemoryBack();

@@ -53,11 +53,11 @@ QString RecordCounterText(qsizetype nodes);
 
 // The root pass: a top-level node "id=title" for every catalogue row with an identifier and
 // no link, in row order.
-void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events);
+void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop);
 // The child pass: every row with an identifier and a link becomes the last child of the first
 // node in tree order, at that moment, whose record key equals the link; no node when none.
 // Ends with FinishTreeLayout.
-void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, EventPump &events);
+void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop);
 // Lays the tree out and writes each node's position at insertion into column "TreeIndex" of
 // its row.
 void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree);
@@ -73,12 +73,13 @@ qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue)
 
 // BuildRecordTree: the catalogue pass over the record span list, the root and child passes,
 // the end steps, the guard steps (also on a failure, which is then passed on) and the stage
-// "Finish  ". A call made while a build runs (from pending events) does nothing.
+// "Finish  ". The passes check for a stop after every record and throw Cancelled when one was
+// asked for. A call made while a build runs does nothing.
 class RecordTreeBuilder
 {
 public:
     RecordTreeBuilder(RecordCatalogue &catalogue, RecordTree &tree, RecordDecoder &decoder,
-                      MessageSink &messages, ProgressSink &progress, EventPump &events, TreeBuildHost &host);
+                      MessageSink &messages, ProgressSink &progress, const StopSignal &stop, TreeBuildHost &host);
 
     // spans: the record span list, nullptr when there is none; it must not change while the
     // build runs, unless it is the decoder's own span list, which is copied first.
@@ -104,7 +105,7 @@ private:
     RecordDecoder &m_decoder;
     MessageSink &m_messages;
     ProgressSink &m_progress;
-    EventPump &m_events;
+    const StopSignal &m_stop;
     TreeBuildHost &m_host;
     bool m_building = false;
     // The passes began (the tree's redraw suspended); they ended with complete tables.

@@ -19,20 +19,26 @@ public:
     virtual void endBatch() {}
 };
 
-// Lets pending window events run in the middle of a long loop (the window throttles it). A
-// long operation that was asked to stop throws Cancelled from here.
-class EventPump
-{
-public:
-    virtual ~EventPump() = default;
-    virtual void letPendingEventsRun() = 0;
-};
-
 // Thrown out of a long operation that was asked to stop.
 class Cancelled final : public std::exception
 {
 public:
     const char *what() const noexcept override { return "cancelled"; }
+};
+
+// Asked between the steps of a long operation (a record, a chunk of bytes) whether it should
+// stop: checkpoint() throws Cancelled once a stop was asked for. It may be asked from the thread
+// that runs the operation, whichever that is.
+class StopSignal
+{
+public:
+    virtual ~StopSignal() = default;
+    virtual bool isStopRequested() const = 0;
+    void checkpoint() const
+    {
+        if (isStopRequested())
+            throw Cancelled();
+    }
 };
 
 // The stage label and the gauge (0 to 100) of long operations.
@@ -58,10 +64,10 @@ class NullMessageSink final : public MessageSink
 public:
     void showMessage(const QString &) override {}
 };
-class NullEventPump final : public EventPump
+class NeverStop final : public StopSignal
 {
 public:
-    void letPendingEventsRun() override {}
+    bool isStopRequested() const override { return false; }
 };
 class NullProgressSink final : public ProgressSink
 {

@@ -7,15 +7,14 @@
 namespace Corvella {
 
 RecordDecoder::RecordDecoder(SpanList &spanList, DirectoryList &directoryList, FieldTable &fieldTable,
-                             MessageSink &messages, EventPump &events)
-    : m_spans(spanList), m_directory(directoryList), m_fieldTable(fieldTable), m_messages(messages), m_events(events)
+                             MessageSink &messages)
+    : m_spans(spanList), m_directory(directoryList), m_fieldTable(fieldTable), m_messages(messages)
 {
 }
 
 void RecordDecoder::ResetFieldTable()
 {
     m_fieldTable.clear();
-    m_events.letPendingEventsRun();
 }
 
 qsizetype RecordDecoder::MatchDirectoryToSpans(QStringView record)

@@ -11,13 +11,12 @@
 namespace Corvella {
 
 // Decodes records into the field table, using the shared span list and the directory list as
-// its working lists. The rejection message goes to the message sink; resetting the table lets
-// pending events run.
+// its working lists. The rejection message goes to the message sink.
 class RecordDecoder
 {
 public:
     RecordDecoder(SpanList &spanList, DirectoryList &directoryList, FieldTable &fieldTable,
-                  MessageSink &messages, EventPump &events);
+                  MessageSink &messages);
 
     // The state of the option that sorts the record view's fields by tag.
     void setSortByTag(bool on) { m_sortByTag = on; }
@@ -42,7 +41,6 @@ private:
     DirectoryList &m_directory;
     FieldTable &m_fieldTable;
     MessageSink &m_messages;
-    EventPump &m_events;
     bool m_sortByTag = true;
 };
 

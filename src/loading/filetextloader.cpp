@@ -92,11 +92,11 @@ public:
         Q_UNUSED(offset);
 #endif
     }
-    // Releases the bytes decoded so far, in steps of ReleaseStep, and lets pending events run.
+    // Releases the bytes decoded so far, in steps of ReleaseStep, and checks for a stop.
     // Every release interrupts the other cores to drop their cached translations of the pages.
-    ConsumedBytes releaser(EventPump &events)
+    ConsumedBytes releaser(const StopSignal &stop)
     {
-        return [this, &events](qsizetype offset) {
+        return [this, &stop](qsizetype offset) {
             // A decoding that reads the bytes again from the start (to widen line breaks)
             // maps them in again: they are released anew.
             if (offset < m_told)
@@ -104,7 +104,7 @@ public:
             m_told = offset;
             if (offset - m_released >= ReleaseStep)
                 release(offset);
-            events.letPendingEventsRun();
+            stop.checkpoint();
         };
     }
 
@@ -200,8 +200,8 @@ int CharSetEntryForCodes(QStringView subfieldData)
 }
 
 FileTextLoader::FileTextLoader(TextBuffer &buffer, CharsetOptions &options, RecordDecoder &decoder,
-                               MessageSink &messages, BusyIndicator &busy, EventPump &events)
-    : m_buffer(buffer), m_options(options), m_decoder(decoder), m_messages(messages), m_busy(busy), m_events(events)
+                               MessageSink &messages, BusyIndicator &busy, const StopSignal &stop)
+    : m_buffer(buffer), m_options(options), m_decoder(decoder), m_messages(messages), m_busy(busy), m_stop(stop)
 {
 }
 
@@ -231,7 +231,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
                 FileText text;
                 RecordEnds recordEnds;
                 qsizetype nulOffset = -1;
-                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds, &nulOffset))
+                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_stop), &recordEnds, &nulOffset))
                     throw Error(tooLongMessage(path));
                 detectCharSet(file.bytes());
                 file.checkRead();
@@ -254,7 +254,7 @@ LoadFindings FileTextLoader::store(FileBytes &file, const TextDecoding &decoding
     FileText text;
     RecordEnds recordEnds;
     qsizetype nulOffset = -1;
-    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_events), &recordEnds, &nulOffset))
+    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_stop), &recordEnds, &nulOffset))
         throw Error(tooLongMessage(path));
     file.checkRead();
     m_buffer.store(std::move(text), std::move(recordEnds));
@@ -276,8 +276,8 @@ int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const
     DirectoryList directory;
     FieldTable table;
     NullMessageSink messages;
-    NullEventPump events;
-    RecordDecoder decoder(spans, directory, table, messages, events);
+    NeverStop stop;
+    RecordDecoder decoder(spans, directory, table, messages);
     decoder.setSortByTag(m_decoder.sortByTag());
     const QString record = firstRecordAsCp1251(bytes);
     return readFirstRecordCharSet(decoder, record).entry.value_or(m_options.charSetIndex());

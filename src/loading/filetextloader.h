@@ -51,14 +51,14 @@ class FileTextLoader
 {
 public:
     FileTextLoader(TextBuffer &buffer, CharsetOptions &options, RecordDecoder &decoder,
-                   MessageSink &messages, BusyIndicator &busy, EventPump &events);
+                   MessageSink &messages, BusyIndicator &busy, const StopSignal &stop);
 
     // Empties the buffer and, when something exists at path, stores the file's text in it
     // while the busy state is on. Throws Error naming the path and the reason when the file
     // cannot be read (a folder, a FIFO or a device among others, which are never read; a path
     // the system cannot look up, such as one with a name too long) or its text would not fit
     // in the buffer; the buffer then stays empty.
-    // Pending events run between the chunks of a single-byte decoding. Returns what the load
+    // A stop is checked between the chunks of a decoding. Returns what the load
     // found about the stored text.
     LoadFindings LoadFileText(const QString &path);
 
@@ -80,7 +80,7 @@ private:
     RecordDecoder &m_decoder;
     MessageSink &m_messages;
     BusyIndicator &m_busy;
-    EventPump &m_events;
+    const StopSignal &m_stop;
     // The first record decoded by the last detection: the field table's cells point into it.
     QString m_firstRecord;
 };

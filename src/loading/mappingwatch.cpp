@@ -16,7 +16,8 @@ namespace Corvella {
 
 namespace {
 
-// The ranges being watched; a load may start another while its events run, so there are a few.
+// The ranges being watched; loads may run at once (a window and a test, two windows), so there
+// are a few.
 struct WatchedRange
 {
     std::atomic<char *> begin = nullptr;

@@ -26,7 +26,7 @@ int FittedColumnWidth(qsizetype length, TextMeasure &measure)
     return width;
 }
 
-void AutoSizeGridColumns(RecordGrid &grid, TextMeasure &measure, EventPump &events)
+void AutoSizeGridColumns(RecordGrid &grid, TextMeasure &measure)
 {
     if (grid.rowCount() < 1 || grid.columnCount() < 1)
         return;
@@ -35,11 +35,7 @@ void AutoSizeGridColumns(RecordGrid &grid, TextMeasure &measure, EventPump &even
         for (qsizetype row = 0; row < grid.rowCount(); ++row)
             longest = std::max(longest, grid.cell(column, row).size());
         grid.setColumnWidth(column, FittedColumnWidth(longest, measure));
-        events.letPendingEventsRun();
     }
-    // A pending event may have emptied the grid meanwhile.
-    if (grid.rowCount() < 1 || grid.columnCount() < 1)
-        return;
     const char16_t sample = GridAutoSize::HeightSample;
     int height = measure.textHeight(QStringView(&sample, 1));
     height += height / 8;

@@ -4,7 +4,6 @@
 
 namespace Corvella {
 
-class EventPump;
 class RecordGrid;
 class TextMeasure;
 
@@ -23,9 +22,9 @@ inline constexpr int SmallestWidth = 5;
 int FittedColumnWidth(qsizetype length, TextMeasure &measure);
 
 // AutoSizeGridColumns: sets every column's width to fit its longest text (title row included),
-// letting pending events run after each column, and raises the default row height to the
+// and raises the default row height to the
 // height sample's text height plus one eighth; the row height never shrinks. A grid without
 // rows or columns is left as it is.
-void AutoSizeGridColumns(RecordGrid &grid, TextMeasure &measure, EventPump &events);
+void AutoSizeGridColumns(RecordGrid &grid, TextMeasure &measure);
 
 } // namespace Corvella

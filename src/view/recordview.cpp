@@ -43,9 +43,8 @@ QString indicatorText(QStringView indicators)
 
 } // namespace
 
-RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure,
-                       EventPump &events)
-    : m_grid(grid), m_decoder(decoder), m_spans(spanList), m_measure(measure), m_events(events)
+RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure)
+    : m_grid(grid), m_decoder(decoder), m_spans(spanList), m_measure(measure)
 {
 }
 
@@ -56,7 +55,6 @@ void RecordView::ResetRecordGrid()
     m_grid.clearCells();
     m_grid.setColumnCount(RecordGrid::ColumnCount);
     m_grid.setRowCount(2);
-    m_events.letPendingEventsRun();
     for (int column = 0; column < RecordGrid::ColumnCount; ++column)
         m_grid.setCell(column, 0, RecordGrid::title(column));
     if (m_options.autoSize)
@@ -166,7 +164,7 @@ void RecordView::SG_BRClick()
 void RecordView::SpeedButton_BiblAutoResizeClick()
 {
     const QScopedValueRollback busy(m_busy, m_busy + 1);
-    AutoSizeGridColumns(m_grid, m_measure, m_events);
+    AutoSizeGridColumns(m_grid, m_measure);
 }
 
 void RecordView::CB_SGBR_AutoSizeClick()
@@ -178,7 +176,7 @@ void RecordView::CB_SGBR_AutoSizeClick()
 
 void RecordView::fitColumns()
 {
-    AutoSizeGridColumns(m_grid, m_measure, m_events);
+    AutoSizeGridColumns(m_grid, m_measure);
     ApplyNameColumnRule();
 }
 

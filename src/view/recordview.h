@@ -10,7 +10,6 @@
 
 namespace Corvella {
 
-class EventPump;
 class RecordDecoder;
 class RecordGrid;
 class SpanList;
@@ -35,8 +34,7 @@ public:
     static constexpr qsizetype MaxValueLength = 99999;
 
     // spanList is the decoder's span list (List_Buf), emptied at the start of every show.
-    RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure,
-               EventPump &events);
+    RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure);
 
     RecordGrid &grid() { return m_grid; }
     const RecordGrid &grid() const { return m_grid; }
@@ -72,9 +70,8 @@ public:
     // rule; otherwise nothing. Also the fitting after a font change of the grid.
     void CB_SGBR_AutoSizeClick();
 
-    // True while a reset, show or fitting runs. They let pending events run, so a command of the
-    // user (another tree selection, the refresh button) may arrive meanwhile; the window holds it
-    // back until this is false.
+    // True while a reset, show or fitting runs: the grid's changes meanwhile (its current row
+    // among them) are the program's, not the user's.
     bool isBusy() const { return m_busy > 0; }
 
     // The name-column rule: width 0 with names hidden; with names shown, the maximum width when
@@ -105,7 +102,6 @@ private:
     RecordDecoder &m_decoder;
     SpanList &m_spans;
     TextMeasure &m_measure;
-    EventPump &m_events;
     const FieldNameDictionary *m_dictionary = nullptr;
     ViewOptions m_options;
     int m_busy = 0;

@@ -18,17 +18,17 @@
 namespace Corvella::Testing {
 
 // Records what a build tells the window: stages, gauges, messages and host calls, in order.
-class BuildLog final : public ProgressSink, public EventPump, public MessageSink, public TreeBuildHost
+class BuildLog final : public ProgressSink, public StopSignal, public MessageSink, public TreeBuildHost
 {
 public:
-    QStringList calls;      // every call but the event pump's, in order
+    QStringList calls;      // every call but the stop checks, in order
     QStringList messages;
     std::vector<std::pair<QString, int>> gauges; // (stage at the time, value), in order
     QString stage;
     QString counter;
-    qsizetype pumps = 0;
-    // Run at every letPendingEventsRun (after counting it).
-    std::function<void(qsizetype)> onPump;
+    mutable qsizetype checks = 0;
+    // Run at every check for a stop (after counting it); a stop is asked for when it returns true.
+    std::function<bool(qsizetype)> onCheck;
     // What showFirstRecord found: SyncSelectedRecord's row and the record text shown.
     std::function<void()> onShow;
 
@@ -48,11 +48,10 @@ public:
         }
         return values;
     }
-    void letPendingEventsRun() override
+    bool isStopRequested() const override
     {
-        ++pumps;
-        if (onPump)
-            onPump(pumps);
+        ++checks;
+        return onCheck && onCheck(checks);
     }
     void showMessage(const QString &text) override
     {
@@ -85,7 +84,7 @@ struct BuildSession
     DirectoryList directory;
     FieldTable fieldTable;
     BuildLog log;
-    RecordDecoder decoder{spanList, directory, fieldTable, log, log};
+    RecordDecoder decoder{spanList, directory, fieldTable, log};
     RecordCatalogue catalogue;
     RecordTree tree;
     RecordTreeBuilder builder{catalogue, tree, decoder, log, log, log, log};

@@ -318,7 +318,7 @@ void expectSameCatalogues(const BuildSession &a, const BuildSession &b)
     EXPECT_EQ(a.log.messages, b.log.messages);
     EXPECT_EQ(a.log.calls, b.log.calls);
     EXPECT_EQ(a.log.gauges, b.log.gauges);
-    EXPECT_EQ(a.log.pumps, b.log.pumps);
+    EXPECT_EQ(a.log.checks, b.log.checks);
     // The shared decoder's tables hold the last record alike.
     ASSERT_GT(a.fieldTable.fieldCount(), 0);
     ASSERT_EQ(a.fieldTable.fieldCount(), b.fieldTable.fieldCount());

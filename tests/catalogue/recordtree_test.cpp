@@ -206,10 +206,11 @@ TEST(BuildRecordTree, FailureRunsTheGuardStepsAndPassesTheErrorOn)
 {
     BuildSession s;
     const QString text = fileOf({{"1", "", "A"}, {"2", "", "B"}, {"3", "1", "C"}, {"4", "2", "D"}});
-    // Fail at the first pump after the child pass placed its first node.
-    s.log.onPump = [&s](qsizetype) {
+    // Fail at the first check after the child pass placed its first node.
+    s.log.onCheck = [&s](qsizetype) -> bool {
         if (s.log.stage == "Tree create (childs)  " && s.tree.count() == 3)
             throw Error(QStringLiteral("stop"));
+        return false;
     };
     EXPECT_THROW(s.build(text), Error);
     EXPECT_EQ(s.log.stage, "Tree create (childs)  ");
@@ -223,28 +224,39 @@ TEST(BuildRecordTree, FailureRunsTheGuardStepsAndPassesTheErrorOn)
 
     // A failure in the catalogue pass keeps the rows made so far and an empty tree.
     BuildSession t;
-    t.log.onPump = [&t](qsizetype) {
+    t.log.onCheck = [&t](qsizetype) -> bool {
         if (t.catalogue.recordCount() == 2)
             throw Error(QStringLiteral("stop"));
+        return false;
     };
     EXPECT_THROW(t.build(text), Error);
     EXPECT_EQ(t.catalogue.rowCount(), 4);
     EXPECT_EQ(t.log.calls.mid(t.log.calls.indexOf("beginBatch")),
               QStringList({"beginBatch", "endBatch", "resume", "counter Кол-во записей = 0"}));
+
+    // A stop asked for in the tree passes ends the build the same way, with Cancelled.
+    BuildSession u;
+    u.log.onCheck = [&u](qsizetype) { return u.log.stage == "Tree create (parents)  " && u.tree.count() == 1; };
+    EXPECT_THROW(u.build(text), Cancelled);
+    EXPECT_EQ(u.log.calls.mid(u.log.calls.indexOf("stage Tree create (parents)  ")),
+              QStringList({"stage Tree create (parents)  ", "resume", "counter Кол-во записей = 1", "selectFirst"}));
+    EXPECT_FALSE(u.log.calls.contains("show"));
+    EXPECT_FALSE(u.builder.isBuilding());
 }
 
-TEST(BuildRecordTree, CallFromPendingEventsDuringABuildDoesNothing)
+TEST(BuildRecordTree, CallDuringABuildDoesNothing)
 {
     BuildSession s;
     const QString text = fileOf({{"1", "", "A"}, {"2", "1", "B"}});
     const QString other = fileOf({{"9", "", "Z"}});
     bool tried = false;
-    s.log.onPump = [&](qsizetype) {
+    s.log.onCheck = [&](qsizetype) {
         if (!tried && s.log.stage == "Tree create (parents)  ") {
             tried = true;
             EXPECT_TRUE(s.builder.isBuilding());
             s.builder.BuildRecordTree(other, s.spanList);
         }
+        return false;
     };
     s.build(text);
     EXPECT_TRUE(tried);

@@ -27,8 +27,7 @@ struct Decoder
     DirectoryList directory;
     FieldTable table;
     RecordingMessageSink messages;
-    NullEventPump events;
-    RecordDecoder decoder{spans, directory, table, messages, events};
+    RecordDecoder decoder{spans, directory, table, messages};
 };
 
 // The fields of every record of a file, each record's fields sorted by tag and value.

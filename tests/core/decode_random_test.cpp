@@ -126,8 +126,7 @@ struct Decoder
     DirectoryList directory;
     FieldTable table;
     RecordingMessageSink messages;
-    NullEventPump events;
-    RecordDecoder decoder{spans, directory, table, messages, events};
+    RecordDecoder decoder{spans, directory, table, messages};
 };
 
 qsizetype countOf(QStringView text, char16_t c)

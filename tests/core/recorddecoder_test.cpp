@@ -17,8 +17,7 @@ struct Decoder
     DirectoryList directory;
     FieldTable table;
     RecordingMessageSink messages;
-    CountingEventPump events;
-    RecordDecoder decoder{spans, directory, table, messages, events};
+    RecordDecoder decoder{spans, directory, table, messages};
 };
 
 // Tag and value of every field row.
@@ -191,15 +190,13 @@ TEST(DecodeRecord, SortsByTagStablyAndWithoutRegardToCase)
     EXPECT_EQ(fields(d.table), data);
 }
 
-TEST(DecodeRecord, ResetsTheTableAndLetsEventsRunOncePerDecode)
+TEST(DecodeRecord, ResetsTheTableOnEveryDecode)
 {
     Decoder d;
     const QString first = WellFormedRecord({{"001", "a"}, {"005", "b"}, {"200", "c"}});
     ASSERT_EQ(d.decoder.DecodeRecord(first, true), 3);
-    EXPECT_EQ(d.events.calls, 1);
     const QString record = WellFormedRecord({{"001", "z"}});
     ASSERT_EQ(d.decoder.DecodeRecord(record, true), 1);
-    EXPECT_EQ(d.events.calls, 2);
     EXPECT_EQ(TableCells(d.table), QStringList({TableTitles, "001|37|38|z|"}));
 }
 

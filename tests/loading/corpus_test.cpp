@@ -101,10 +101,10 @@ protected:
     DirectoryList directory;
     FieldTable table;
     RecordingMessageSink messages;
-    CountingEventPump events;
-    RecordDecoder decoder{spans, directory, table, messages, events};
+    CountingStopSignal stop;
+    RecordDecoder decoder{spans, directory, table, messages};
     NullBusyIndicator busy;
-    FileTextLoader loader{buffer, options, decoder, messages, busy, events};
+    FileTextLoader loader{buffer, options, decoder, messages, busy, stop};
 };
 
 } // namespace

@@ -71,8 +71,8 @@ protected:
     DirectoryList directory;
     FieldTable table;
     RecordingMessageSink messages;
-    CountingEventPump events;
-    RecordDecoder decoder{spans, directory, table, messages, events};
+    CountingStopSignal events;
+    RecordDecoder decoder{spans, directory, table, messages};
     RecordingBusyIndicator busy;
     FileTextLoader loader{buffer, options, decoder, messages, busy, events};
 };
@@ -228,7 +228,6 @@ TEST_F(FileTextLoaderTest, FieldTableHoldsTheFirstRecordAfterDetection)
     ASSERT_EQ(table.fieldCount(), 3);
     EXPECT_EQ(table.cell(FieldTable::CodeF, 2), U("100"));
     EXPECT_EQ(table.cell(FieldTable::ValF, 3), SubfieldA(U("Война и мир")));
-    EXPECT_GE(events.calls, 1);
 }
 
 TEST_F(FileTextLoaderTest, LineBreaksAndNulOfTheFileAreStoredByTheBufferRule)
@@ -258,11 +257,11 @@ TEST_F(FileTextLoaderTest, LineBreaksAndNulOfTheFileAreStoredByTheBufferRule)
     }
 }
 
-TEST_F(FileTextLoaderTest, PendingEventsRunWhileABigFileIsDecoded)
+TEST_F(FileTextLoaderTest, ABigFileChecksForAStopBetweenChunksAndStopsWhenAsked)
 {
-    // Files of more than two 4 MiB chunks in each kind of character set: events run after the
-    // first chunk, which this thread decodes whatever a second thread does, and at the end, so
-    // the window repaints while it loads.
+    // Files of more than two 4 MiB chunks in each kind of character set: a stop is checked after
+    // the first chunk, which this thread decodes whatever a second thread does, and at the end.
+    // A stop asked for at the first check ends the load there, with nothing stored.
     const QString text = ManyRecords();
     options.setAutodetect(false);
     const struct
@@ -273,10 +272,20 @@ TEST_F(FileTextLoaderTest, PendingEventsRunWhileABigFileIsDecoded)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.converter);
         options.setCharSetIndex(c.entry);
+        const QString path = write("big.iso", Encode(text, c.converter));
         events.calls = 0;
-        loader.LoadFileText(write("big.iso", Encode(text, c.converter)));
+        loader.LoadFileText(path);
         EXPECT_EQ(buffer.text().toString(), text);
         EXPECT_GE(events.calls, 2);
+
+        events.calls = 0;
+        events.stopAfter = 0;
+        busy.changes.clear();
+        EXPECT_THROW(loader.LoadFileText(path), Cancelled);
+        events.stopAfter = -1;
+        EXPECT_EQ(events.calls, 1);
+        EXPECT_TRUE(buffer.text().isEmpty());
+        EXPECT_EQ(busy.changes, BusyOnce);
     }
 }
 
@@ -515,16 +524,17 @@ TEST_F(FileTextLoaderTest, FileCutShortWhileItLoadsThrowsErrorAndStoresNothing)
     // Another program empties the file once its first 4 MiB are read, so the rest of its pages
     // can no longer be read: the load says so instead of ending the process. A second thread
     // may have read a single-byte file to its end before it is cut; then the load succeeds.
-    class CuttingEventPump final : public EventPump
+    class CuttingStopSignal final : public StopSignal
     {
     public:
-        void letPendingEventsRun() override
+        bool isStopRequested() const override
         {
             if (!path.isEmpty()) {
                 EXPECT_TRUE(QFile::resize(std::exchange(path, QString()), 0));
             }
+            return false;
         }
-        QString path;
+        mutable QString path;
     } cutter;
     FileTextLoader cutting{buffer, options, decoder, messages, busy, cutter};
     const QString text = ManyRecords();

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,12 +23,21 @@ public:
     QStringList messages;
 };
 
-// Counts the times pending events were let run.
-class CountingEventPump final : public EventPump
+// Counts the checks for a stop, runs onCheck at each, and asks for a stop from the check after
+// the first stopAfter on (never while stopAfter is negative).
+class CountingStopSignal final : public StopSignal
 {
 public:
-    void letPendingEventsRun() override { ++calls; }
-    int calls = 0;
+    bool isStopRequested() const override
+    {
+        ++calls;
+        if (onCheck)
+            onCheck();
+        return stopAfter >= 0 && calls > stopAfter;
+    }
+    mutable int calls = 0;
+    int stopAfter = -1;
+    std::function<void()> onCheck;
 };
 
 // Every busy state change, in order.

@@ -46,8 +46,7 @@ TEST(AutoSizeGridColumns, SizesEachColumnForItsLongestTextPlusOneSample)
         fillColumn0(grid, c.texts);
         FixedTextMeasure measure;
         measure.perCharacter = 3;
-        NullEventPump events;
-        AutoSizeGridColumns(grid, measure, events);
+        AutoSizeGridColumns(grid, measure);
         EXPECT_EQ(grid.columnWidth(0), 3 * c.samples) << c.what;
         ASSERT_EQ(measure.measuredWidths.size(), 5) << c.what;
         EXPECT_EQ(measure.measuredWidths[0], QString(c.samples, WidthSample)) << c.what;
@@ -59,8 +58,7 @@ TEST(AutoSizeGridColumns, CountsCharactersNotWhichCharacters)
     RecordGrid grid;
     fillColumn0(grid, {QStringLiteral("101"), QStringLiteral("ШШШ")});
     FixedTextMeasure measure;
-    NullEventPump events;
-    AutoSizeGridColumns(grid, measure, events);
+    AutoSizeGridColumns(grid, measure);
     EXPECT_EQ(measure.measuredWidths[0], QString(4, WidthSample));
 }
 
@@ -83,8 +81,7 @@ TEST(AutoSizeGridColumns, WideColumnsGetThreeQuartersOfTheScreenAndNothingGetsBe
         FixedTextMeasure measure;
         measure.screen = c.screen;
         measure.fixedWidth = c.measured;
-        NullEventPump events;
-        AutoSizeGridColumns(grid, measure, events);
+        AutoSizeGridColumns(grid, measure);
         for (int column = 0; column < grid.columnCount(); ++column)
             EXPECT_EQ(grid.columnWidth(column), c.expected) << c.screen << " " << c.measured << " column " << column;
     }
@@ -95,7 +92,6 @@ TEST(AutoSizeGridColumns, RowHeightGrowsWithTheFontButNeverShrinks)
     RecordGrid grid;
     fillColumn0(grid, {QStringLiteral("N"), QString()});
     FixedTextMeasure measure;
-    NullEventPump events;
     struct Step
     {
         int textHeight;
@@ -105,20 +101,10 @@ TEST(AutoSizeGridColumns, RowHeightGrowsWithTheFontButNeverShrinks)
     const Step steps[] = {{16, 20}, {17, 20}, {18, 20}, {24, 27}, {16, 27}, {40, 45}, {8, 45}};
     for (const Step &step : steps) {
         measure.height = step.textHeight;
-        AutoSizeGridColumns(grid, measure, events);
+        AutoSizeGridColumns(grid, measure);
         EXPECT_EQ(grid.defaultRowHeight(), step.expectedRowHeight) << step.textHeight;
     }
     EXPECT_EQ(measure.measuredHeights.last(), QString(QChar(0x0428)));
-}
-
-TEST(AutoSizeGridColumns, LetsEventsRunAfterEachColumn)
-{
-    RecordGrid grid;
-    fillColumn0(grid, {QStringLiteral("N")});
-    FixedTextMeasure measure;
-    CountingEventPump events;
-    AutoSizeGridColumns(grid, measure, events);
-    EXPECT_EQ(events.calls, 5);
 }
 
 TEST(AutoSizeGridColumns, AGridWithoutRowsOrColumnsStaysAsItIs)
@@ -132,33 +118,11 @@ TEST(AutoSizeGridColumns, AGridWithoutRowsOrColumnsStaysAsItIs)
             grid.setColumnCount(0);
         FixedTextMeasure measure;
         measure.height = 100;
-        CountingEventPump events;
-        AutoSizeGridColumns(grid, measure, events);
+        AutoSizeGridColumns(grid, measure);
         EXPECT_EQ(grid.defaultRowHeight(), 20);
         EXPECT_EQ(grid.columnWidth(0), noRows ? 33 : 0);
-        EXPECT_EQ(events.calls, 0);
         EXPECT_TRUE(measure.measuredWidths.isEmpty());
     }
-}
-
-// An event that runs while a column is fitted may empty the grid; the fitting then stops
-// short of the row height instead of reading cells that are gone.
-TEST(AutoSizeGridColumns, StopsWhenAPendingEventEmptiesTheGrid)
-{
-    RecordGrid grid;
-    fillColumn0(grid, {QStringLiteral("N"), QStringLiteral("1")});
-    class EmptyingPump final : public EventPump
-    {
-    public:
-        explicit EmptyingPump(RecordGrid &g) : grid(g) {}
-        void letPendingEventsRun() override { grid.setColumnCount(0); }
-        RecordGrid &grid;
-    } events(grid);
-    FixedTextMeasure measure;
-    measure.height = 100;
-    AutoSizeGridColumns(grid, measure, events);
-    EXPECT_EQ(measure.measuredWidths.size(), 1);
-    EXPECT_EQ(grid.defaultRowHeight(), 20);
 }
 
 TEST(ShownLinePart, KeepsTextsUpToTheBoundAndCutsLongerOnesOutsideASurrogatePair)

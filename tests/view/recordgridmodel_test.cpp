@@ -27,10 +27,9 @@ TEST(RecordGridModel, FollowsTheGridThroughResetsAndShows)
     DirectoryList directory;
     FieldTable fields;
     RecordingMessageSink messages;
-    NullEventPump events;
-    RecordDecoder decoder(spans, directory, fields, messages, events);
+    RecordDecoder decoder(spans, directory, fields, messages);
     FixedTextMeasure measure;
-    RecordView view(grid, decoder, spans, measure, events);
+    RecordView view(grid, decoder, spans, measure);
 
     view.ResetRecordGrid();
     EXPECT_EQ(model.columnCount(), 5);

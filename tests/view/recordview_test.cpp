@@ -64,11 +64,10 @@ protected:
     DirectoryList directory;
     FieldTable fields;
     RecordingMessageSink messages;
-    CountingEventPump events;
-    RecordDecoder decoder{spans, directory, fields, messages, events};
+    RecordDecoder decoder{spans, directory, fields, messages};
     RecordGrid grid;
     FixedTextMeasure measure;
-    RecordView view{grid, decoder, spans, measure, events};
+    RecordView view{grid, decoder, spans, measure};
 };
 
 // Fields 200, 001, 101, 200 in this order in the data area.
@@ -354,48 +353,29 @@ TEST_F(RecordViewTest, ResetEmptiesTheViewFromTheWindowsStartingGrid)
     expectEmptyView();
 }
 
-TEST_F(RecordViewTest, ResetAndShowLetEventsRun)
+// The grid tells the window of its changes while a reset, show or fitting runs; the window
+// learns from isBusy() that a move of the current row then is the program's, not the user's.
+TEST_F(RecordViewTest, IsBusyWhileAResetShowOrFittingChangesTheGrid)
 {
-    struct Case
-    {
-        bool autoSize;
-        int reset;
-        int show;
-    };
-    // Once for the grid, once for the field table, once per column fitted; a show resets the
-    // field table again when it decodes.
-    const Case cases[] = {{false, 2, 3}, {true, 7, 13}};
-    for (const Case &c : cases) {
-        setOptions(true, c.autoSize);
-        events.calls = 0;
-        view.ResetRecordGrid();
-        EXPECT_EQ(events.calls, c.reset) << c.autoSize;
-        events.calls = 0;
-        view.ShowRecord(unorderedRecord());
-        EXPECT_EQ(events.calls, c.show) << c.autoSize;
-    }
-}
-
-// Pending events run in the middle of a show; the window learns from isBusy() that a new show
-// must wait.
-TEST_F(RecordViewTest, IsBusyWhileEventsRunInsideAResetShowOrFitting)
-{
-    class ProbingPump final : public EventPump
+    class Probe final : public RecordGridObserver
     {
     public:
         const RecordView *view = nullptr;
         QList<bool> seen;
-        void letPendingEventsRun() override { seen.append(view->isBusy()); }
-    } pump;
-    RecordView probed(grid, decoder, spans, measure, pump);
-    pump.view = &probed;
-    EXPECT_FALSE(probed.isBusy());
-    probed.ShowRecord(unorderedRecord());
-    probed.SpeedButton_BiblAutoResizeClick();
-    probed.CB_SGBR_AutoSizeClick();
-    ASSERT_EQ(pump.seen.size(), 1 + 5 + 5 + 5 + 5); // reset, its fitting, the show's fitting, two more
-    EXPECT_EQ(pump.seen.count(true), pump.seen.size());
-    EXPECT_FALSE(probed.isBusy());
+        void cellsChanged(qsizetype, qsizetype) override { seen.append(view->isBusy()); }
+        void columnWidthChanged(int, int) override { seen.append(view->isBusy()); }
+    } probe;
+    probe.view = &view;
+    grid.addObserver(&probe);
+    setOptions(true, true);
+    EXPECT_FALSE(view.isBusy());
+    view.ShowRecord(unorderedRecord());
+    view.SpeedButton_BiblAutoResizeClick();
+    view.CB_SGBR_AutoSizeClick();
+    grid.removeObserver(&probe);
+    ASSERT_GT(probe.seen.size(), 10);
+    EXPECT_EQ(probe.seen.count(true), probe.seen.size());
+    EXPECT_FALSE(view.isBusy());
 }
 
 TEST_F(RecordViewTest, AutoSizedNameColumnFollowsTheNameColumnRule)

@@ -274,10 +274,10 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     }
 
     DumpPrinter printer(out, options);
-    NullEventPump events;
+    NeverStop stop;
     NullBusyIndicator busy;
     FixedMeasure measure;
-    Session session({printer, events, printer, busy, measure, printer});
+    Session session({printer, stop, printer, busy, measure, printer});
     printer.setSession(&session);
 
     CharsetOptions &charset = session.charsetOptions();

@@ -21,11 +21,11 @@ Session::Session(const SessionServices &services)
     : m_host(services.host),
       m_progress(services.progress),
       m_busyIndicator(services.busy),
-      m_events(services.events),
-      m_decoder(m_listBuf, m_directoryList, m_fieldTable, services.messages, services.events),
-      m_loader(m_buffer, m_charset, m_decoder, services.messages, services.busy, services.events),
-      m_builder(m_catalogue, m_tree, m_decoder, services.messages, services.progress, services.events, *this),
-      m_view(m_grid, m_decoder, m_listBuf, services.measure, services.events)
+      m_stop(services.stop),
+      m_decoder(m_listBuf, m_directoryList, m_fieldTable, services.messages),
+      m_loader(m_buffer, m_charset, m_decoder, services.messages, services.busy, services.stop),
+      m_builder(m_catalogue, m_tree, m_decoder, services.messages, services.progress, services.stop, *this),
+      m_view(m_grid, m_decoder, m_listBuf, services.measure)
 {
     m_view.setDictionary(&m_reference.fieldNames());
 }
@@ -127,9 +127,8 @@ void Session::OpenRecordFile(const QString &path)
             recordEnds.reset();
             m_timings.split = m_clock.restart();
             m_host.recordsSplit();
-            // The split of a big file takes a while, and the build's set-up another before its
-            // first record: the window repaints between them.
-            m_events.letPendingEventsRun();
+            // The split of a big file takes a while: a stop asked for meanwhile holds here.
+            m_stop.checkpoint();
             m_treePassesReported = false;
             m_builder.runPasses(m_buffer.text(), &m_recordSpans);
         });

@@ -90,7 +90,8 @@ struct OpenOptions
 struct SessionServices
 {
     MessageSink &messages;
-    EventPump &events;
+    // Asked between records and chunks of an open whether to stop.
+    const StopSignal &stop;
     ProgressSink &progress;
     BusyIndicator &busy;
     TextMeasure &measure;
@@ -124,7 +125,7 @@ public:
     const LoadFindings &loadFindings() const { return m_loadFindings; }
 
     // True while a file loads or a build runs; commands that would reset the tables are then
-    // ignored (they could only arrive from pending events).
+    // ignored (they arrive while the window's events go on during an open).
     bool isBusy() const { return m_busy; }
 
     // Opens the file at path: empties every table, then loads the file's text and, with
@@ -163,7 +164,7 @@ private:
     SessionHost &m_host;
     ProgressSink &m_progress;
     BusyIndicator &m_busyIndicator;
-    EventPump &m_events;
+    const StopSignal &m_stop;
 
     SpanList m_listBuf;
     SpanList m_recordSpans;

@@ -397,7 +397,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_measure = std::make_unique<FontMetricsMeasure>(m_grid);
     m_binding = std::make_unique<SessionBinding>(*this);
     m_session = std::make_unique<Session>(
-        SessionServices{m_messageSink, m_eventPump, *m_progressSink, *m_busyIndicator, *m_measure, *m_binding});
+        SessionServices{m_messageSink, m_stopSignal, *m_progressSink, *m_busyIndicator, *m_measure, *m_binding});
     m_treeModel = new RecordTreeModel(m_session->tree(), this);
     m_gridModel = new RecordGridModel(&m_session->grid(), this);
     m_session->grid().addObserver(m_binding.get());
@@ -993,8 +993,8 @@ void MainWindow::Timer1Timer()
 {
     m_timer->stop();
     updateClock();
-    // A tick that arrives while a file opens (its pending events run) leaves the first-tick
-    // work, which resets the record view, to the next tick.
+    // A tick that arrives while a file opens (the window's events go on meanwhile) leaves the
+    // first-tick work, which resets the record view, to the next tick.
     if (m_startupPending && !isBusy()) {
         m_startupPending = false;
         m_timer->setInterval(ClockTickMs);
@@ -1058,15 +1058,18 @@ bool MainWindow::ApplicationHelp(int command, int data)
 
 void MainWindow::FileListBox1Click()
 {
-    // A command that arrives while pending events run in the middle of an open or a show is
-    // dropped: the tables are never reset under a running build.
+    // A command that arrives while a file opens (the window's events go on meanwhile) or a
+    // message box is up in a show is dropped: the tables are never reset under a running build.
     if (isBusy())
         return;
     BusyScope busy(*this);
-    m_eventPump.holdOff();
-    m_eventPump.clearStop();
+    m_stopSignal.clearStop();
     m_openCancel->setEnabled(true);
-    const auto cannotCancel = qScopeGuard([this] { m_openCancel->setEnabled(false); });
+    // A stop asked for too late for this open must not stop a later one.
+    const auto cannotCancel = qScopeGuard([this] {
+        m_openCancel->setEnabled(false);
+        m_stopSignal.clearStop();
+    });
     applyViewOptions();
     // The steps and their clean-up are the session's; a failure reaches the error report after
     // them.
@@ -1080,7 +1083,7 @@ void MainWindow::FileListBox1Click()
 void MainWindow::SpeedButton_OpenCancelClick()
 {
     if (m_openCancel->isEnabled())
-        m_eventPump.requestStop();
+        m_stopSignal.requestStop();
 }
 
 void MainWindow::showLoadFindings()
@@ -1389,7 +1392,6 @@ void MainWindow::clearTextBuffer()
 void MainWindow::showSelectedRecord()
 {
     BusyScope busy(*this);
-    m_eventPump.holdOff();
     // The node the user selected in Tree_BR is the tree's selected node.
     m_session->tree().setSelectedNode(RecordTreeModel::nodeOf(m_tree->currentIndex()));
     m_session->ShowSelectedRecord();

@@ -2,7 +2,7 @@
 
 #include "app/settings/folders.h"
 #include "windowbusyindicator.h"
-#include "windoweventpump.h"
+#include "windowstopsignal.h"
 #include "windowmessagesink.h"
 #include "windowprogresssink.h"
 #include "windowsettings.h"
@@ -62,7 +62,7 @@ public:
 
     // Services the logic reports through.
     MessageSink &messageSink() { return m_messageSink; }
-    EventPump &eventPump() { return m_eventPump; }
+    StopSignal &stopSignal() { return m_stopSignal; }
     ProgressSink &progressSink() { return *m_progressSink; }
     BusyIndicator &busyIndicator() { return *m_busyIndicator; }
 
@@ -189,7 +189,7 @@ private:
     void fileTextChanged();            // the text buffer holds another text
 
     WindowMessageSink m_messageSink;
-    WindowEventPump m_eventPump;
+    WindowStopSignal m_stopSignal;
     std::unique_ptr<WindowProgressSink> m_progressSink;
     std::unique_ptr<WindowBusyIndicator> m_busyIndicator;
     std::unique_ptr<FontMetricsMeasure> m_measure;

@@ -54,9 +54,9 @@ struct OpenSession
 {
     OpenLog log;
     RecordingMessageSink messages;
-    CountingEventPump events;
+    CountingStopSignal stop;
     FixedTextMeasure measure;
-    Session session{{messages, events, log, log, measure, log}};
+    Session session{{messages, stop, log, log, measure, log}};
 };
 
 // Two records whose field 100 says UTF-8, written as UTF-8.

@@ -3,21 +3,24 @@
 #include "app/window/errorreport.h"
 #include "app/window/messagebox.h"
 #include "app/window/windowbusyindicator.h"
-#include "app/window/windoweventpump.h"
 #include "app/window/windowmessagesink.h"
 #include "app/window/windowprogresssink.h"
+#include "app/window/windowthread.h"
 #include "core/error.h"
 #include "windowtestsupport.h"
 
 #include <QTest>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <stdexcept>
 
 using namespace Corvella;
@@ -201,7 +204,7 @@ namespace {
 class EventCounter : public QObject
 {
 public:
-    int count = 0;
+    std::atomic<int> count = 0;
 
 protected:
     bool event(QEvent *event) override
@@ -216,48 +219,63 @@ protected:
 
 } // namespace
 
-TEST(WindowEventPump, RunsPendingEventsAtMostOncePerInterval)
+TEST(WindowThread, WorkRunsOffTheWindowThreadWhileItsEventsGoOn)
 {
     EventCounter counter;
-    WindowEventPump pump(60'000);
-    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
-    pump.letPendingEventsRun();
-    EXPECT_EQ(counter.count, 1);
-    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
-    for (int i = 0; i < 1000; ++i)
-        pump.letPendingEventsRun();
-    EXPECT_EQ(counter.count, 1) << "held back inside the interval";
-    EXPECT_EQ(pump.runCount(), 1);
-    QCoreApplication::sendPostedEvents(&counter);
-    EXPECT_EQ(counter.count, 2);
-}
-
-TEST(WindowEventPump, RunsAgainOnceTheIntervalHasPassed)
-{
-    EventCounter counter;
-    WindowEventPump pump(0);
-    for (int i = 1; i <= 3; ++i) {
+    QThread *const window = QThread::currentThread();
+    QThread *ranOn = nullptr;
+    QThread *stepRanOn = nullptr;
+    RunOffWindowThread([&] {
+        ranOn = QThread::currentThread();
         QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
-        pump.letPendingEventsRun();
-        EXPECT_EQ(counter.count, i);
-    }
-    EXPECT_EQ(pump.runCount(), 3);
+        // The window's thread takes the event before the work goes on.
+        QDeadlineTimer deadline(10'000);
+        while (counter.count.load() == 0 && !deadline.hasExpired())
+            QThread::msleep(1);
+        RunOnWindowThread([&] { stepRanOn = QThread::currentThread(); });
+    });
+    EXPECT_NE(ranOn, window);
+    EXPECT_EQ(stepRanOn, window);
+    EXPECT_EQ(counter.count.load(), 1);
+    // On the window's thread a step runs at once.
+    RunOnWindowThread([&] { stepRanOn = nullptr; });
+    EXPECT_EQ(stepRanOn, nullptr);
 }
 
-TEST(WindowEventPump, HoldOffLetsAShortOperationRunNoEvents)
+TEST(WindowThread, WhatTheWorkOrAStepThrowsReachesTheCaller)
 {
-    EventCounter counter;
-    WindowEventPump pump(60);
-    pump.holdOff();
-    QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
-    for (int i = 0; i < 100; ++i)
-        pump.letPendingEventsRun();
-    EXPECT_EQ(counter.count, 0) << "the operation has not lasted the interval yet";
-    EXPECT_EQ(pump.runCount(), 0);
-    QTest::qSleep(80);
-    pump.letPendingEventsRun();
-    EXPECT_EQ(counter.count, 1);
-    EXPECT_EQ(pump.runCount(), 1);
+    EXPECT_THROW(RunOffWindowThread([] { throw Error(QStringLiteral("work")); }), Error);
+    EXPECT_THROW(RunOffWindowThread([] { RunOnWindowThread([] { throw Cancelled(); }); }), Cancelled);
+    bool caughtOffWindow = false;
+    RunOffWindowThread([&] {
+        try {
+            RunOnWindowThread([] { throw Error(QStringLiteral("step")); });
+        } catch (const Error &) {
+            caughtOffWindow = true;
+        }
+    });
+    EXPECT_TRUE(caughtOffWindow);
+}
+
+TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeOnceEach)
+{
+    QLabel stage;
+    QProgressBar gauge;
+    gauge.setRange(0, 100);
+    WindowProgressSink sink(&stage, &gauge);
+    QList<int> values;
+    QObject::connect(&gauge, &QProgressBar::valueChanged, [&](int value) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        values.append(value);
+    });
+    RunOffWindowThread([&] {
+        sink.setStage(QStringLiteral("List create  "));
+        for (int record = 0; record < 10'000; ++record)
+            sink.setGauge(record / 100);
+    });
+    EXPECT_EQ(stage.text(), QStringLiteral("List create  "));
+    EXPECT_EQ(values.size(), 100) << "0 to 99, each once";
+    EXPECT_EQ(gauge.value(), 99);
 }
 
 TEST(WindowBusyIndicator, BusyCursorAndDisabledGroupUntilTheOutermostEnd)
