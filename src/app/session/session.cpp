@@ -64,9 +64,13 @@ void Session::open(const QString &path, const OpenOptions &options)
     if (path.isEmpty())
         return;
     if (!options.showRecords) {
-        {
+        try {
             const QScopedValueRollback busy(m_busy, true);
-            loadText(path);
+            m_host.runOffWindow([&] { loadText(path); });
+        } catch (const Cancelled &) {
+            emptyAll();
+            m_host.openCancelled();
+            return;
         }
         m_host.showFileTextTab();
         return;

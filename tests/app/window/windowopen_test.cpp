@@ -688,17 +688,21 @@ TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
     {
         const char *what;
         std::function<void()> cancel;
+        bool textOnly;
     } cases[] = {
-        {"the button", [&] { find<QToolButton>("SpeedButton_OpenCancel")->click(); }},
-        {"Esc", [&] { QTest::keyClick(&window, Qt::Key_Escape); }},
+        {"the button", [&] { find<QToolButton>("SpeedButton_OpenCancel")->click(); }, false},
+        {"Esc", [&] { QTest::keyClick(&window, Qt::Key_Escape); }, false},
+        {"the button, text only", [&] { find<QToolButton>("SpeedButton_OpenCancel")->click(); }, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        find<QCheckBox>("CB_YesAutoViewFile")->setChecked(true);
         clickFile(Cp1251);
         ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
         EXPECT_FALSE(find<QToolButton>("SpeedButton_OpenCancel")->isEnabled()) << "no open to cancel";
 
         bool asked = false;
+        find<QCheckBox>("CB_YesAutoViewFile")->setChecked(!c.textOnly);
         // The file has no field 100: its detection shows a message while it opens. A cancel
         // given while the box is up holds once it is closed.
         MessageBox::setWhileShown([&](const QString &) {
@@ -727,6 +731,7 @@ TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
         EXPECT_EQ(file.readAll(), bytes);
 
         // The next open goes its whole way.
+        find<QCheckBox>("CB_YesAutoViewFile")->setChecked(true);
         clickFile(Cp1251);
         EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
         EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
