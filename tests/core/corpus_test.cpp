@@ -21,15 +21,6 @@ QString corpusText(const char *name)
     return QString::fromLatin1(file.readAll());
 }
 
-struct Decoder
-{
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
-    RecordingMessageSink messages;
-    RecordDecoder decoder{spans, directory, table, messages};
-};
-
 // The fields of every record of a file, each record's fields sorted by tag and value.
 std::vector<std::vector<TestField>> decodeAll(const QString &text, Decoder &d)
 {

@@ -120,15 +120,6 @@ void mangle(Random &random, QString &record)
     }
 }
 
-struct Decoder
-{
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
-    RecordingMessageSink messages;
-    RecordDecoder decoder{spans, directory, table, messages};
-};
-
 qsizetype countOf(QStringView text, char16_t c)
 {
     return text.count(QChar(c));

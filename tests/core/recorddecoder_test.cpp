@@ -10,16 +10,6 @@ namespace {
 
 const QString ListsDiffer = QStringLiteral("Списки не равны");
 
-// The working lists and the field table as the window holds them, with a recording sink.
-struct Decoder
-{
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
-    RecordingMessageSink messages;
-    RecordDecoder decoder{spans, directory, table, messages};
-};
-
 // Tag and value of every field row.
 std::vector<TestField> fields(const FieldTable &table)
 {

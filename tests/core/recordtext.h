@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fieldtable.h"
+#include "core/recorddecoder.h"
 #include "core/host.h"
 #include "core/text.h"
 #include "support/testservices.h"
@@ -104,5 +105,15 @@ inline QStringList TableCells(const FieldTable &table)
 // The title row and the empty row of a field table, as TableCells gives them.
 inline const QString TableTitles = QStringLiteral("CodeF|N1|N2|ValF|ValArtDir");
 inline const QString EmptyTableRow = QStringLiteral("||||");
+
+// The working lists and the field table as the window holds them, with a recording sink.
+struct Decoder
+{
+    SpanList spans;
+    DirectoryList directory;
+    FieldTable table;
+    RecordingMessageSink messages;
+    RecordDecoder decoder{spans, directory, table, messages};
+};
 
 } // namespace Corvella::Test
