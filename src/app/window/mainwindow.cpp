@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -1010,9 +1011,53 @@ void MainWindow::Timer1Timer()
             LoadReferenceLists();
             autoSizeRecordGrid();
         });
+        if (!m_pathToOpen.isEmpty())
+            openFromOutside(std::exchange(m_pathToOpen, QString()));
     }
     // Started again only now, so ticks never pile up behind a long handler.
     m_timer->start();
+}
+
+void MainWindow::openOnStart(const QString &path)
+{
+    if (m_startupPending)
+        m_pathToOpen = path;
+    else
+        openFromOutside(path);
+}
+
+void MainWindow::openFromOutside(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        m_folders->setDirectory(info.absoluteFilePath());
+        return;
+    }
+    if (!info.isFile()) {
+        m_messageSink.showMessage(QStringLiteral("Файл \"%1\" не найден.").arg(path));
+        return;
+    }
+    m_folders->setDirectory(info.absolutePath());
+    const auto listed = [&] {
+        const QList<QListWidgetItem *> found = m_files->findItems(info.fileName(), Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    QListWidgetItem *item = listed();
+    if (!item) {
+        // The chosen filter hides the file: the first entry whose mask shows it.
+        for (int entry = 0; entry < m_filter->count() && !item; ++entry) {
+            if (QDir::match(m_filter->itemData(entry).toString(), info.fileName())) {
+                m_filter->setCurrentIndex(entry);
+                m_files->setMask(m_filter->mask());
+                item = listed();
+            }
+        }
+    }
+    if (!item)
+        return;
+    m_files->setCurrentItem(item);
+    m_files->scrollToItem(item);
+    FileListBox1Click();
 }
 
 void MainWindow::updateClock()

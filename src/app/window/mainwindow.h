@@ -94,6 +94,12 @@ public:
     bool treeAutoExpand() const { return m_treeAutoExpand; }
     void setTreeAutoExpand(bool on) { m_treeAutoExpand = on; }
 
+    // Opens what the command line names, once the start-up work of the first tick is done (at
+    // once when it is): a file as a click on it in the file list would, its folder browsed and
+    // the file filter on an entry that lists it; a folder by browsing there. A path that names
+    // nothing is said in a message.
+    void openOnStart(const QString &path);
+
     // The help file: Corvella.chm beside the executable.
     static QUrl helpFileUrl();
 
@@ -187,6 +193,7 @@ private:
     void applyNameColumnRule();        // logic: the record view's name-column rule
     void showFileText();               // logic: the text buffer into Memo_Files
     void fileTextChanged();            // the text buffer holds another text
+    void openFromOutside(const QString &path);
 
     WindowMessageSink m_messageSink;
     WindowStopSignal m_stopSignal;
@@ -207,6 +214,8 @@ private:
     bool m_syncingGrid = false;
 
     bool m_startupPending = false;
+    // The path the command line named, until the first tick opens it.
+    QString m_pathToOpen;
     bool m_busy = false;
     bool m_treeAutoExpand = true;
 

@@ -4,6 +4,7 @@
 #include "app/session/session.h"
 #include "catalogue/recordtreemodel.h"
 #include "app/window/directorylistbox.h"
+#include "app/window/filtercombobox.h"
 #include "app/window/filelistbox.h"
 #include "app/window/filetextview.h"
 #include "app/window/mainwindow.h"
@@ -755,6 +756,50 @@ TEST_F(WindowOpenTest, ClosingTheWindowWhileAFileOpensCancelsTheOpen)
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 0"));
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Открытие файла прервано"));
     EXPECT_FALSE(window.isBusy());
+}
+
+TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould)
+{
+    // Corvella FILE did nothing: the viewer could only be used through its own file browser.
+    QDir(folder.path()).mkdir(QStringLiteral("inner"));
+    const QString inner = QDir(folder.path()).filePath(QStringLiteral("inner"));
+    QFile::copy(QDir(folder.path()).filePath(Cp1251), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    auto *files = find<FileListBox>("FileListBox1");
+    auto *filter = find<FilterComboBox>("FilterComboBox1");
+    showFolder();
+
+    window.openOnStart(QDir(folder.path()).filePath(Cp1251));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Cp1251));
+    EXPECT_EQ(filter->currentIndex(), 0) << "ISO-Files lists it";
+
+    // A file the chosen filter hides: the filter moves to an entry that lists it.
+    window.openOnStart(QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    EXPECT_EQ(find<DirectoryListBox>("DirectoryListBox1")->directory(), inner);
+    EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
+    EXPECT_EQ(files->mask(), QStringLiteral("*.*"));
+    EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+
+    // A folder is browsed; nothing opens.
+    window.openOnStart(folder.path());
+    EXPECT_EQ(find<DirectoryListBox>("DirectoryListBox1")->directory(), folder.path());
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+
+    // A path that names nothing is said, and nothing else changes.
+    const QString missing = QDir(folder.path()).filePath(QStringLiteral("missing.iso"));
+    window.openOnStart(missing);
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_TRUE(MessageBox::shown().first().text.contains(missing));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+
+    // Named before the window has started, the file opens after the first tick's work.
+    MainWindow starting;
+    starting.openOnStart(QDir(folder.path()).filePath(Utf8));
+    starting.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !starting.isStartupPending(); }, 5000));
+    EXPECT_EQ(part<QLabel>(&starting, "Label_TreeCount")->text(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_EQ(part<FileListBox>(&starting, "FileListBox1")->selectedPath(), QDir(folder.path()).filePath(Utf8));
 }
 
 TEST_F(WindowOpenTest, CommandsGivenWhileAMessageIsUpInABuildAreHeldBack)
