@@ -30,6 +30,10 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -390,6 +394,7 @@ MainWindow::MainWindow(QWidget *parent)
     setObjectName(QStringLiteral("Form_Main"));
     setWindowTitle(QStringLiteral("Corvella"));
     setFont(WindowFont(WindowFontFamily, 8));
+    setAcceptDrops(true);
 
     createParts();
     bindSettings();
@@ -1058,6 +1063,33 @@ void MainWindow::openFromOutside(const QString &path)
     m_files->setCurrentItem(item);
     m_files->scrollToItem(item);
     FileListBox1Click();
+}
+
+namespace {
+
+// The local file or folder a drop carries; empty when it carries none, or more than one.
+QString droppedPath(const QMimeData *data)
+{
+    if (!data || !data->hasUrls() || data->urls().size() != 1 || !data->urls().first().isLocalFile())
+        return {};
+    return data->urls().first().toLocalFile();
+}
+
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedPath(event->mimeData()).isEmpty() && !isBusy())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedPath(event->mimeData());
+    if (path.isEmpty() || isBusy())
+        return;
+    event->acceptProposedAction();
+    openOnStart(path);
 }
 
 void MainWindow::updateClock()

@@ -25,6 +25,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
@@ -37,6 +38,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -792,6 +794,26 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     ASSERT_EQ(MessageBox::shown().size(), 1);
     EXPECT_TRUE(MessageBox::shown().first().text.contains(missing));
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+
+    // A file dropped on the window opens the same way; a drop of two files is refused.
+    const auto drop = [&](const QStringList &paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &dropped);
+        return enter.isAccepted();
+    };
+    EXPECT_FALSE(drop({QDir(folder.path()).filePath(Utf8), QDir(folder.path()).filePath(Cp1251)}));
+    EXPECT_TRUE(files->selectedPath().isEmpty()) << "nothing chosen in the folder browsed last";
+    EXPECT_TRUE(drop({QDir(folder.path()).filePath(Utf8)}));
+    EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Utf8));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
 
     // Named before the window has started, the file opens after the first tick's work.
     MainWindow starting;
