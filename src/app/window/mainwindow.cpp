@@ -16,6 +16,7 @@
 #include "filtercombobox.h"
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
+#include "openfiledialog.h"
 #include "windowreferencelists.h"
 #include "windowsettings.h"
 #include "windowtranslation.h"
@@ -488,6 +489,11 @@ void MainWindow::createMenu()
     m_mainMenu->addMenu(fileMenu);
     m_fileOpen = named(new QAction(QStringLiteral("Открыть"), this), "N2_FileOpen");
     fileMenu->addAction(m_fileOpen);
+    // A file from anywhere, beside the file browser's.
+    m_openFileDialog = named(new QAction(QStringLiteral("Открыть файл…"), this), "N4_OpenFileDialog");
+    m_openFileDialog->setShortcut(QKeySequence::Open);
+    fileMenu->addAction(m_openFileDialog);
+    addAction(m_openFileDialog);
 
     QMenu *helpMenu = named(new QMenu(QStringLiteral("?"), m_mainMenu), "N3");
     m_mainMenu->addMenu(helpMenu);
@@ -854,6 +860,7 @@ void MainWindow::wireEvents()
     connect(m_files, &FileListBox::fileChosen, this, &MainWindow::FileListBox1Click);
     connect(m_treeRefresh, &QToolButton::clicked, this, &MainWindow::FileListBox1Click);
     connect(m_fileOpen, &QAction::triggered, this, &MainWindow::FileListBox1Click);
+    connect(m_openFileDialog, &QAction::triggered, this, &MainWindow::N4_OpenFileDialogClick);
 
     // A check box's handler runs when, and only when, its state changes, also from the program.
     connect(m_encodingAutodetect, &QCheckBox::toggled, this, &MainWindow::CB_EncodingAutodetectClick);
@@ -1021,6 +1028,15 @@ void MainWindow::Timer1Timer()
     }
     // Started again only now, so ticks never pile up behind a long handler.
     m_timer->start();
+}
+
+void MainWindow::N4_OpenFileDialogClick()
+{
+    if (isBusy())
+        return;
+    const QString chosen = OpenFileDialog::choose(this, m_files->directory());
+    if (!chosen.isEmpty())
+        openFromOutside(chosen);
 }
 
 void MainWindow::openOnStart(const QString &path)

@@ -120,6 +120,9 @@ public slots:
     void SpeedButton_BiblRefreshClick();
     // Stops the open under way, if any.
     void SpeedButton_OpenCancelClick();
+    // File → "Открыть файл…" (Ctrl+O): a file chosen in a dialog opens as one named on the
+    // command line.
+    void N4_OpenFileDialogClick();
     void CB_FieldName_ShowClick();
     void CB_SGBR_AutoSize1Click();
     void SpeedButton_BiblAutoResizeClick();
@@ -225,6 +228,7 @@ private:
     // Parts the handlers use.
     QMenuBar *m_mainMenu = nullptr;
     QAction *m_fileOpen = nullptr;
+    QAction *m_openFileDialog = nullptr;
     QAction *m_version = nullptr;
     QAction *m_help = nullptr;
     QLabel *m_clock = nullptr;

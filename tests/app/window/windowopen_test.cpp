@@ -815,6 +815,16 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
 
+    // File → "Открыть файл…" opens the file chosen in its dialog the same way; Cancel, nothing.
+    OpenFileDialog::enqueueAnswer(QString());
+    find<QAction>("N4_OpenFileDialog")->trigger();
+    EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Utf8));
+    OpenFileDialog::enqueueAnswer(QDir(folder.path()).filePath(Cp1251));
+    find<QAction>("N4_OpenFileDialog")->trigger();
+    EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Cp1251));
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
+    EXPECT_EQ(find<QAction>("N4_OpenFileDialog")->shortcut(), QKeySequence(QKeySequence::Open));
+
     // Named before the window has started, the file opens after the first tick's work.
     MainWindow starting;
     starting.openOnStart(QDir(folder.path()).filePath(Utf8));

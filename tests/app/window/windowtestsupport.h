@@ -2,6 +2,7 @@
 
 #include "app/window/fontdialog.h"
 #include "app/window/messagebox.h"
+#include "app/window/openfiledialog.h"
 
 #include <QObject>
 #include <QString>
@@ -39,6 +40,7 @@ private:
     {
         MessageBox::resetTestHooks();
         FontDialog::resetTestHooks();
+        OpenFileDialog::resetTestHooks();
     }
 };
 
