@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QObject>
 #include <QThread>
 
 #include <exception>
@@ -34,7 +35,6 @@ void RunOnWindowThread(const std::function<void()> &step)
 void RunOffWindowThread(const std::function<void()> &work)
 {
     std::exception_ptr failure;
-    QEventLoop loop;
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
             work();
@@ -42,10 +42,15 @@ void RunOffWindowThread(const std::function<void()> &work)
             failure = std::current_exception();
         }
     }));
-    // Queued, so the loop hears of the end only once it runs, however soon the work ends.
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    // The end is told by a queued call, which wakes the wait below however soon it comes.
+    QObject waker;
+    QObject::connect(thread.get(), &QThread::finished, &waker, [] {}, Qt::QueuedConnection);
     thread->start();
-    loop.exec();
+    // Events are taken here until the work has ended, not by an event loop of its own: a quit
+    // of the application (the last window closed) ends every event loop at once, and the work
+    // may still wait for a step on this thread.
+    while (!thread->isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     thread->wait();
     if (failure)
         std::rethrow_exception(failure);

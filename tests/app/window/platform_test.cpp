@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace Corvella;
@@ -255,6 +256,24 @@ TEST(WindowThread, WhatTheWorkOrAStepThrowsReachesTheCaller)
         }
     });
     EXPECT_TRUE(caughtOffWindow);
+}
+
+TEST(WindowThreadDeathTest, AQuitOfTheApplicationDuringTheWorkStillServesItsStepsToItsEnd)
+{
+    // Closing the last window while a file opened quit every event loop, the one waiting for
+    // the open among them, which then waited for a thread that waited for it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int steps = 0;
+            RunOffWindowThread([&] {
+                RunOnWindowThread([] { QCoreApplication::exit(0); });
+                for (int i = 0; i < 20; ++i)
+                    RunOnWindowThread([&] { ++steps; });
+            });
+            std::exit(steps == 20 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeOnceEach)
