@@ -67,6 +67,27 @@ struct OptionStates
 class WindowSettingsTest : public ::testing::Test
 {
 protected:
+    // Chooses DejaVu Serif of 14 points for the tree and gridFamily of 12 for the grid (through
+    // gridButton), and moves every stored option away from its default.
+    void setKnownState(const QString &gridFamily, const char *gridButton)
+    {
+        QFont treeFont(QStringLiteral("DejaVu Serif"));
+        treeFont.setPointSize(14);
+        FontDialog::enqueueAnswer(treeFont);
+        find<QToolButton>("SpeedButton_Tree_Set_FontSelect")->click();
+        QFont gridFont(gridFamily);
+        gridFont.setPointSize(12);
+        FontDialog::enqueueAnswer(gridFont);
+        find<QToolButton>(gridButton)->click();
+        find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
+        find<QCheckBox>("CB_SGBR_AutoSize")->setChecked(false);
+        find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(false);
+        find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(150);
+        find<QSpinBox>("SE_FieldName_MaxSize")->setValue(30);
+        find<QCheckBox>("CB_YesTranslate")->setChecked(true);
+        find<QComboBox>("CB_Translate")->setCurrentIndex(1);
+    }
+
     MainWindow &createWindow()
     {
         window = std::make_unique<MainWindow>();
@@ -162,23 +183,8 @@ TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
     const QString treeFamily = find<QTreeView>("Tree_BR")->font().family();
     const QString gridFamily = find<QTableView>("SG_BR")->font().family();
 
-    QFont treeFont(QStringLiteral("DejaVu Serif"));
-    treeFont.setPointSize(14);
-    FontDialog::enqueueAnswer(treeFont);
-    find<QToolButton>("SpeedButton_Tree_Set_FontSelect")->click();
-    QFont gridFont(QStringLiteral("DejaVu Sans Mono"));
-    gridFont.setPointSize(12);
-    FontDialog::enqueueAnswer(gridFont);
-    find<QToolButton>("SpeedButton_Bibl_FontSelect")->click();
+    setKnownState(QStringLiteral("DejaVu Sans Mono"), "SpeedButton_Bibl_FontSelect");
     ASSERT_EQ(find<QTreeView>("Tree_BR")->font().family(), QStringLiteral("DejaVu Serif"));
-
-    find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
-    find<QCheckBox>("CB_SGBR_AutoSize")->setChecked(false);
-    find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(false);
-    find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(150);
-    find<QSpinBox>("SE_FieldName_MaxSize")->setValue(30);
-    find<QCheckBox>("CB_YesTranslate")->setChecked(true);
-    find<QComboBox>("CB_Translate")->setCurrentIndex(1);
     closeWindow();
 
     const QStringList lines = iniLines(folder.settingsFile());
@@ -412,21 +418,7 @@ TEST_F(WindowSettingsTest, ClosingWritesTheSameBytesForAKnownWindowState)
         createWindow();
         expectStates(states(), c.started, c.what);
         EXPECT_EQ(find<QTableView>("SG_BR")->font().pointSize(), c.gridFontSize);
-        QFont treeFont(QStringLiteral("DejaVu Serif"));
-        treeFont.setPointSize(14);
-        FontDialog::enqueueAnswer(treeFont);
-        find<QToolButton>("SpeedButton_Tree_Set_FontSelect")->click();
-        QFont gridFont(QStringLiteral(" DejaVu Sans Mono "));
-        gridFont.setPointSize(12);
-        FontDialog::enqueueAnswer(gridFont);
-        find<QToolButton>("SpeedButton_Bibl_Set_FontSelect")->click();
-        find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
-        find<QCheckBox>("CB_SGBR_AutoSize")->setChecked(false);
-        find<QCheckBox>("CB_SGBR_YesSorted_Code")->setChecked(false);
-        find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(150);
-        find<QSpinBox>("SE_FieldName_MaxSize")->setValue(30);
-        find<QCheckBox>("CB_YesTranslate")->setChecked(true);
-        find<QComboBox>("CB_Translate")->setCurrentIndex(1);
+        setKnownState(QStringLiteral(" DejaVu Sans Mono "), "SpeedButton_Bibl_Set_FontSelect");
         closeWindow();
         const QByteArray written = Testing::readFileBytes(folder.settingsFile());
         EXPECT_EQ(written, c.after);
