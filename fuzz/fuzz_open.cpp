@@ -163,7 +163,7 @@ void showEveryNode(Session &session)
     for (qint32 node = 0; node < tree.count(); ++node) {
         (void)tree.caption(node);
         tree.setSelectedNode(node);
-        session.ShowSelectedRecord();
+        session.showSelectedRecord();
         const RecordGrid &grid = session.grid();
         if (grid.rowCount() < 2)
             Fail("record grid lost its title and empty rows");

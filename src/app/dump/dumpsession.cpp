@@ -332,7 +332,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     const auto show = [&](qint32 node, const QString &key) {
         tree.setSelectedNode(node);
         printer.setShownKey(key);
-        session.ShowSelectedRecord();
+        session.showSelectedRecord();
     };
     for (const QString &key : std::as_const(options.records))
         show(tree.firstNodeWithKey(key), key);

@@ -168,7 +168,7 @@ void Session::showFirstRecord()
     m_timings.firstShow = clock.elapsed();
 }
 
-void Session::ShowSelectedRecord()
+void Session::showSelectedRecord()
 {
     if (!m_busy)
         showRecordOfSelectedNode();

@@ -136,7 +136,7 @@ public:
     void open(const QString &path, const OpenOptions &options = {});
     // Tree_BRClick, Tree_BRKeyUp, SpeedButton_BiblRefreshClick: the record view rebuilt for
     // the selected node.
-    void ShowSelectedRecord();
+    void showSelectedRecord();
     // Selects the first node in tree order whose record key is key (none when no node has it).
     void selectNodeWithKey(QStringView key);
 

@@ -1487,7 +1487,7 @@ void MainWindow::showSelectedRecord()
     BusyScope busy(*this);
     // The node the user selected in Tree_BR is the tree's selected node.
     m_session->tree().setSelectedNode(RecordTreeModel::nodeOf(m_tree->currentIndex()));
-    m_session->ShowSelectedRecord();
+    m_session->showSelectedRecord();
 }
 void MainWindow::autoSizeRecordGrid()
 {
