@@ -34,7 +34,9 @@ bool isAscii(QByteArrayView bytes)
 
 std::optional<QString> fromUtf8Strict(QByteArrayView bytes)
 {
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // A line's own U+FEFF stays: dropped, it would make "\uFEFF[key=v" a section header. The
+    // file's byte-order mark is taken off before the lines are cut.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return std::nullopt;
@@ -76,7 +78,7 @@ bool isUtf16(FileForm form)
 QString decodeUtf16(FileForm form, QByteArrayView bytes)
 {
     QStringDecoder decoder(form == FileForm::Utf16LE ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
-                           QStringConverter::Flag::Stateless);
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
 }
 

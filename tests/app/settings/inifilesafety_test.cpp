@@ -109,6 +109,29 @@ TEST_F(IniSafety, EachLineIsDecodedOnItsOwn)
               QStringLiteral("Привет"));
 }
 
+TEST_F(IniSafety, ALineKeepsAByteOrderMarkOfItsOwn)
+{
+    // Each line's decoding dropped a U+FEFF at its start: a key "\uFEFF[Ml" written into a file
+    // then read back as the section header "[Ml=v", and the value was lost.
+    const QString key = QString(QChar(0xFEFF)) + QStringLiteral("[Ml");
+    const struct
+    {
+        const char *what;
+        QByteArray before;
+    } cases[] = {
+        {"UTF-8 file with its mark", "\xEF\xBB\xBF[Other]\nK = 1\n"},
+        {"8-bit file", "[Other]\nK = 1\n"},
+        {"UTF-16 file", utf16le(QString(QChar(0xFEFF)) + QStringLiteral("[Other]\nK = 1\n"))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeBytes(path(), c.before);
+        IniWriteString(path(), QStringLiteral("Other"), key, QStringLiteral("v"));
+        EXPECT_EQ(IniReadString(path(), QStringLiteral("Other"), key, QStringLiteral("none"), true), QStringLiteral("v"));
+        EXPECT_EQ(IniReadString(path(), QStringLiteral("Other"), QStringLiteral("K"), QString(), true), QStringLiteral("1"));
+    }
+}
+
 TEST_F(IniSafety, UnchangedValuesLeaveTheFileAsItIs)
 {
     writeBytes(path(), "[S]\nk=1\n");
