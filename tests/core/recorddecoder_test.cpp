@@ -19,14 +19,6 @@ std::vector<TestField> fields(const FieldTable &table)
     return result;
 }
 
-QStringList directoryLines(const DirectoryList &list)
-{
-    QStringList result;
-    for (qsizetype i = 0; i < list.count(); ++i)
-        result << list.line(i);
-    return result;
-}
-
 } // namespace
 
 TEST(DecodeRecord, PairsTagsByStartingPosition)
@@ -38,7 +30,7 @@ TEST(DecodeRecord, PairsTagsByStartingPosition)
     const QString record = RawRecord({Entry("001", 20, 0), Entry("200", 10, 60), Entry("010", 40, 20)}, {v001, v010, v200});
     Decoder d;
     EXPECT_EQ(d.decoder.DecodeRecord(record, true), 3);
-    EXPECT_EQ(directoryLines(d.directory), QStringList({"0000000000;0000000020;001", "0000000020;0000000040;010",
+    EXPECT_EQ(ListLines(d.directory), QStringList({"0000000000;0000000020;001", "0000000020;0000000040;010",
                                                         "0000000060;0000000010;200"}));
     EXPECT_EQ(fields(d.table), (std::vector<TestField>{{"001", v001}, {"010", v010}, {"200", v200}}));
     EXPECT_TRUE(d.messages.messages.isEmpty());
@@ -195,7 +187,7 @@ TEST(MatchDirectoryToSpans, NumberOfFieldsOrZero)
     Decoder d;
     const QString record = WellFormedRecord({{"200", "b"}, {"001", "a"}}, {1, 0});
     EXPECT_EQ(d.decoder.MatchDirectoryToSpans(record), 2);
-    EXPECT_EQ(directoryLines(d.directory), QStringList({"0000000000;0000000002;200", "0000000002;0000000002;001"}));
+    EXPECT_EQ(ListLines(d.directory), QStringList({"0000000000;0000000002;200", "0000000002;0000000002;001"}));
     EXPECT_EQ(d.table.fieldCount(), 0);
     const QString rejected = RawRecord({Entry("001", 2, 0)}, {"a", "b"});
     EXPECT_EQ(d.decoder.MatchDirectoryToSpans(rejected), 0);

@@ -106,6 +106,16 @@ inline QStringList TableCells(const FieldTable &table)
 inline const QString TableTitles = QStringLiteral("CodeF|N1|N2|ValF|ValArtDir");
 inline const QString EmptyTableRow = QStringLiteral("||||");
 
+// The lines of a span list or a directory list, in order.
+template<typename List>
+QStringList ListLines(const List &list)
+{
+    QStringList result;
+    for (qsizetype i = 0; i < list.count(); ++i)
+        result << list.line(i);
+    return result;
+}
+
 // The working lists and the field table as the window holds them, with a recording sink.
 struct Decoder
 {

@@ -9,18 +9,6 @@
 using namespace Corvella;
 using namespace Corvella::Test;
 
-namespace {
-
-QStringList lines(const SpanList &list)
-{
-    QStringList result;
-    for (qsizetype i = 0; i < list.count(); ++i)
-        result << list.line(i);
-    return result;
-}
-
-} // namespace
-
 TEST(SplitRecords, SpanLinesPerRecordTerminator)
 {
     struct Case
@@ -45,7 +33,7 @@ TEST(SplitRecords, SpanLinesPerRecordTerminator)
         SpanList list;
         list.append({7, 9});
         EXPECT_EQ(SplitRecords(c.text, list), c.expected.size());
-        EXPECT_EQ(lines(list), c.expected);
+        EXPECT_EQ(ListLines(list), c.expected);
         // The same from the terminators' positions known beforehand.
         PositionList terminators;
         for (qsizetype i = 0; i < c.text.size(); ++i) {
@@ -55,7 +43,7 @@ TEST(SplitRecords, SpanLinesPerRecordTerminator)
         SpanList given;
         given.append({7, 9});
         EXPECT_EQ(SplitRecords(c.text, given, &terminators), c.expected.size());
-        EXPECT_EQ(lines(given), c.expected);
+        EXPECT_EQ(ListLines(given), c.expected);
     }
 }
 
@@ -112,7 +100,7 @@ TEST(SplitFields, OneSpanPerFieldTerminatorAfterTheDirectory)
         SpanList list;
         list.append({7, 9});
         EXPECT_EQ(SplitFields(c.record, list), c.expected.size());
-        EXPECT_EQ(lines(list), c.expected);
+        EXPECT_EQ(ListLines(list), c.expected);
     }
 }
 

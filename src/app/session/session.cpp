@@ -63,13 +63,17 @@ void Session::open(const QString &path, const OpenOptions &options)
     emptyAll();
     if (path.isEmpty())
         return;
+    // A cancelled open leaves the tables as a click on no file does.
+    const auto cancelled = [this] {
+        emptyAll();
+        m_host.openCancelled();
+    };
     if (!options.showRecords) {
         try {
             const QScopedValueRollback busy(m_busy, true);
             m_host.runOffWindow([&] { loadText(path); });
         } catch (const Cancelled &) {
-            emptyAll();
-            m_host.openCancelled();
+            cancelled();
             return;
         }
         m_host.showFileTextTab();
@@ -80,8 +84,7 @@ void Session::open(const QString &path, const OpenOptions &options)
     try {
         OpenRecordFile(path);
     } catch (const Cancelled &) {
-        emptyAll();
-        m_host.openCancelled();
+        cancelled();
         return;
     }
     m_host.setTreeAutoExpand(options.treeAutoExpand);

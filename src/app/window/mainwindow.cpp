@@ -551,10 +551,7 @@ QWidget *MainWindow::createFilesGroup()
     QHBoxLayout *charSetRow = rowLayout(charSetPanel, 1);
     charSetRow->addWidget(label(charSetPanel, "Label_EncodingType", QStringLiteral("Тип кодировки :  ")));
     m_charSet = named(new QComboBox(charSetPanel), "CB_CharSet");
-    m_charSet->addItems({QStringLiteral("ASCII: windows-1251"), QStringLiteral("UTF-8"),
-                         QStringLiteral("ASCII: dos-866"), QStringLiteral("ASCII: koi8r"),
-                         QStringLiteral("UTF-7"), QStringLiteral("Unicode"),
-                         QStringLiteral("BigEndianUnicode")});
+    m_charSet->addItems(CharsetOptions::charSetEntries());
     m_charSet->setEnabled(false);
     SetBoxColour(m_charSet, Silver);
     charSetRow->addWidget(m_charSet, 1);
