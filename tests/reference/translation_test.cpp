@@ -495,7 +495,8 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
     for (const ShippedLine &line : lines) {
         const QString key = line.part + u'.' + line.attribute;
         // Besides captions and tips, the text a part keeps for the program to show later.
-        EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText")
+        EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText" ||
+                    line.attribute == u"ExportCancelledText")
             << key.toStdString();
         QSet<QString> *set = line.language == u"ENG" ? &english
             : line.language == u"RUS"                ? &russian

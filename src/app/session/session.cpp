@@ -37,6 +37,7 @@ void Session::resetTables()
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     m_buffer.clear();
+    m_openPath.clear();
     m_loadFindings = {};
     m_host.bufferChanged();
 }
@@ -52,6 +53,9 @@ void Session::emptyAll()
 void Session::loadText(const QString &path)
 {
     m_loadFindings = m_loader.LoadFileText(path);
+    // A file that vanished before it was read leaves nothing open.
+    if (!IsMissingError(PathError(path)))
+        m_openPath = path;
     m_host.bufferChanged();
     m_host.textLoaded();
 }
@@ -196,6 +200,29 @@ void Session::showRecordOfSelectedNode()
 void Session::selectNodeWithKey(QStringView key)
 {
     m_tree.setSelectedNode(m_tree.firstNodeWithKey(key));
+}
+
+bool Session::canExport(ExportScope scope) const
+{
+    if (m_openPath.isEmpty())
+        return false;
+    const qsizetype row = m_catalogue.currentRow();
+    return scope == ExportScope::AllRecords || (row >= 1 && row <= m_catalogue.recordCount());
+}
+
+ExportOutcome Session::exportRecords(ExportFormat format, const QString &path, ExportScope scope)
+{
+    if (m_busy || !canExport(scope))
+        return {};
+    const QScopedValueRollback busy(m_busy, true);
+    ExportSelection selection;
+    if (scope == ExportScope::ShownRecord)
+        selection.recordStart = m_catalogue.row(m_catalogue.currentRow()).p;
+    // The worker reads its own copy of the text: copies share the storage.
+    const FileText text = m_buffer.text();
+    ExportOutcome outcome;
+    m_host.runOffWindow([&] { outcome = ExportRecords(text, format, path, m_openPath, selection, m_progress, m_stop); });
+    return outcome;
 }
 
 } // namespace Corvella

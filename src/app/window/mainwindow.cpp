@@ -16,6 +16,7 @@
 #include "filtercombobox.h"
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
+#include "exportfiledialog.h"
 #include "openfiledialog.h"
 #include "windowreferencelists.h"
 #include "windowsettings.h"
@@ -68,8 +69,10 @@ namespace Corvella {
 
 namespace {
 
-// The property of SpeedButton_OpenCancel that holds the stage text of a cancelled open.
+// The properties of SpeedButton_OpenCancel that hold the stage texts of a cancelled open and of
+// a cancelled export.
 constexpr char CancelledTextProperty[] = "CancelledText";
+constexpr char ExportCancelledTextProperty[] = "ExportCancelledText";
 
 // The stage label's account of a text cut at the file's first NUL: short, since it shares its
 // row with the tree's tools; the dump's problem line gives the text position too. The stage
@@ -494,6 +497,15 @@ void MainWindow::createMenu()
     m_openFileDialog->setShortcut(QKeySequence::Open);
     fileMenu->addAction(m_openFileDialog);
     addAction(m_openFileDialog);
+    fileMenu->addSeparator();
+    m_exportRecord = named(new QAction(QStringLiteral("Экспорт записи…"), this), "N5_ExportRecord");
+    fileMenu->addAction(m_exportRecord);
+    m_exportAllRecords = named(new QAction(QStringLiteral("Экспорт всех записей…"), this), "N6_ExportAllRecords");
+    fileMenu->addAction(m_exportAllRecords);
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] {
+        m_exportRecord->setEnabled(!isBusy() && m_session->canExport(ExportScope::ShownRecord));
+        m_exportAllRecords->setEnabled(!isBusy() && m_session->canExport(ExportScope::AllRecords));
+    });
 
     QMenu *helpMenu = named(new QMenu(QStringLiteral("?"), m_mainMenu), "N3");
     m_mainMenu->addMenu(helpMenu);
@@ -611,6 +623,7 @@ QWidget *MainWindow::createTreeGroup()
     // translation file may give the button as its property CancelledText.
     m_openCancel = tools.add("SpeedButton_OpenCancel", QStringLiteral("Прервать открытие файла (Esc)"), ToolIconKind::Cancel);
     m_openCancel->setProperty(CancelledTextProperty, QStringLiteral("Открытие файла прервано"));
+    m_openCancel->setProperty(ExportCancelledTextProperty, QStringLiteral("Экспорт прерван"));
     m_openCancel->setEnabled(false);
     treeLayout->addWidget(tools.panel);
 
@@ -858,6 +871,8 @@ void MainWindow::wireEvents()
     connect(m_treeRefresh, &QToolButton::clicked, this, &MainWindow::FileListBox1Click);
     connect(m_fileOpen, &QAction::triggered, this, &MainWindow::FileListBox1Click);
     connect(m_openFileDialog, &QAction::triggered, this, &MainWindow::N4_OpenFileDialogClick);
+    connect(m_exportRecord, &QAction::triggered, this, &MainWindow::N5_ExportRecordClick);
+    connect(m_exportAllRecords, &QAction::triggered, this, &MainWindow::N6_ExportAllRecordsClick);
 
     // A check box's handler runs when, and only when, its state changes, also from the program.
     connect(m_encodingAutodetect, &QCheckBox::toggled, this, &MainWindow::CB_EncodingAutodetectClick);
@@ -1034,6 +1049,60 @@ void MainWindow::N4_OpenFileDialogClick()
     const QString chosen = OpenFileDialog::choose(this, m_files->directory());
     if (!chosen.isEmpty())
         openFromOutside(chosen);
+}
+
+void MainWindow::N5_ExportRecordClick()
+{
+    exportRecords(int(ExportScope::ShownRecord));
+}
+
+void MainWindow::N6_ExportAllRecordsClick()
+{
+    exportRecords(int(ExportScope::AllRecords));
+}
+
+void MainWindow::exportRecords(int scopeValue)
+{
+    const auto scope = ExportScope(scopeValue);
+    if (isBusy() || !m_session->canExport(scope))
+        return;
+    const QFileInfo input(m_session->openPath());
+    const std::optional<ExportFileDialog::Choice> choice = ExportFileDialog::choose(this, input.absolutePath(), input.completeBaseName());
+    if (!choice)
+        return;
+    BusyScope busy(*this);
+    m_stopSignal.clearStop();
+    m_openCancel->setEnabled(true);
+    const auto cannotCancel = qScopeGuard([this] {
+        m_openCancel->setEnabled(false);
+        m_stopSignal.clearStop();
+    });
+    ExportOutcome outcome;
+    const bool done = guarded([&] {
+        try {
+            outcome = m_session->exportRecords(choice->format, choice->path, scope);
+        } catch (const Cancelled &) {
+            m_progressSink->setGauge(0);
+            m_progressSink->setStage(m_openCancel->property(ExportCancelledTextProperty).toString());
+            throw;
+        }
+    });
+    if (!done)
+        return;
+    m_progressSink->setStage(QStringLiteral("Записано записей: %1").arg(outcome.written));
+    if (outcome.notes.empty())
+        return;
+    // What was left out or changed, record by record; a long list shows its start.
+    constexpr size_t Shown = 20;
+    QStringList lines;
+    lines += QStringLiteral("Записано записей: %1, не записано: %2.").arg(outcome.written).arg(outcome.skipped);
+    for (size_t i = 0; i < std::min(Shown, outcome.notes.size()); ++i) {
+        const ExportNote &note = outcome.notes[i];
+        lines += QStringLiteral("Запись %1: %2%3").arg(note.record).arg(note.text, note.skipped ? QStringLiteral(" (не записана)") : QString());
+    }
+    if (outcome.notes.size() > Shown)
+        lines += QStringLiteral("… и ещё замечаний: %1").arg(outcome.notes.size() - Shown);
+    m_messageSink.showMessage(lines.join(u'\n'));
 }
 
 void MainWindow::openOnStart(const QString &path)

@@ -2,9 +2,12 @@
 #include "../../corpusfolder.h"
 #include "../../loading/loadingtestdata.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -285,4 +288,124 @@ TEST(Dump, ProblemsOptionTellsWhereTheTextWasCutAtNul)
 
     // A whole file has no problem line.
     EXPECT_TRUE(runDump({"--problems", writeRecords(dir, threeRecords())}).ofType("problem").isEmpty());
+}
+
+TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = writeRecords(dir, threeRecords());
+    const QString output = dir.filePath(QStringLiteral("out.json"));
+    const DumpResult plain = runDump({"--summary", input});
+    const DumpResult r = runDump({"--summary", "--export", "json", "--output", output, input});
+    ASSERT_EQ(r.status, 0) << r.errors.constData();
+    // The open's own lines stay as they are; the export's come after them.
+    ASSERT_EQ(r.lines.mid(0, plain.lines.size()), plain.lines);
+    const QList<QJsonObject> exported = r.ofType("export");
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_EQ(exported[0].value("written").toInt(), 3);
+    EXPECT_EQ(exported[0].value("skipped").toInt(), 0);
+    // The records have neither 100 nor 008: each is noted as not saying its character set.
+    EXPECT_EQ(r.ofType("exportNote").size(), 3);
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[2].toObject().value("fields").toArray()[0].toObject().value("001").toString(), QStringLiteral("RU\\3"));
+
+    EXPECT_EQ(runDump({"--export", "json", input}).status, 2) << "no --output";
+    EXPECT_EQ(runDump({"--export", "pdf", "--output", output, input}).status, 2);
+    const DumpResult unwritable = runDump({"--export", "marcxml", "--output", dir.filePath("no/such/out.xml"), input});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(unwritable.errors.contains("out.xml"));
+}
+
+namespace {
+
+// The lines of an exported file, read by yaz-marcdump in its line format; leaders keep only
+// what ISO 2709 does not count anew (lengths, base address and entry map left out).
+QString yazLines(const QString &yaz, const QString &input, const QString &path)
+{
+    QProcess process;
+    process.start(yaz, {QStringLiteral("-i"), input, QStringLiteral("-o"), QStringLiteral("line"), path});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << path.toStdString() << process.readAllStandardError().toStdString();
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    for (QString &line : lines) {
+        if (line.size() == 24 && line.first(5).toInt() > 0)
+            line = line.mid(5, 7) + line.mid(17, 3);
+    }
+    return lines.join(u'\n');
+}
+
+// Mnemonic text without what the leader counts (positions 0-4, 12-16 and 20-23).
+QString withoutCounts(QString mnemonic)
+{
+    QStringList lines = mnemonic.split(u'\n');
+    for (QString &line : lines) {
+        if (line.startsWith(u"=LDR  ") && line.size() >= 30)
+            line = line.mid(11, 7) + line.mid(23, 3);
+    }
+    return lines.join(u'\n');
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// Every real file: its UTF-8 ISO 2709 and its MARCXML export read back by yaz-marcdump give the
+// same records, and the ISO 2709 export opened again gives the fields and values of the
+// original as the open decoded them.
+TEST(Dump, ExportsOfEveryCorpusFileReadBackTheSame)
+{
+    CORVELLA_SKIP_WITHOUT_CORPUS();
+    const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (yaz.isEmpty() || xmllint.isEmpty())
+        GTEST_SKIP() << "yaz-marcdump or xmllint is not installed (scripts/setup.sh installs them)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList files = QDir(QStringLiteral(CORVELLA_CORPUS_DIR)).entryList({"*.iso", "*.mrc", "*.marc", "*.dat"}, QDir::Files);
+    ASSERT_GT(files.size(), 20);
+    qsizetype records = 0;
+    int compared = 0;
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString input = QStringLiteral(CORVELLA_CORPUS_DIR "/") + name;
+        const auto exportTo = [&](const char *format, const QString &output, const QString &from, QStringList options = {}) {
+            options << QStringLiteral("--summary") << QStringLiteral("--export") << QLatin1String(format) << QStringLiteral("--output") << output << from;
+            const DumpResult r = runDump(options);
+            EXPECT_EQ(r.status, 0) << r.errors.constData();
+            EXPECT_EQ(r.ofType("export").size(), 1);
+            return r;
+        };
+        const auto written = [](const DumpResult &r) { return r.ofType("export").value(0).value("written").toInt(); };
+        const auto skipped = [](const DumpResult &r) { return r.ofType("export").value(0).value("skipped").toInt(); };
+        const QString iso = dir.filePath(QStringLiteral("out.mrc"));
+        const QString xml = dir.filePath(QStringLiteral("out.xml"));
+        const QString mnemonic = dir.filePath(QStringLiteral("out.mrk"));
+        const QString again = dir.filePath(QStringLiteral("again.mrk"));
+        const DumpResult isoRun = exportTo("iso2709", iso, input);
+        const DumpResult xmlRun = exportTo("marcxml", xml, input);
+        const DumpResult mnemonicRun = exportTo("mnemonic", mnemonic, input);
+        EXPECT_EQ(written(xmlRun), written(mnemonicRun));
+        records += written(mnemonicRun);
+        EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), xml}), 0);
+
+        // Records the open cannot decode are left out of every export. A record too long for
+        // ISO 2709 in UTF-8 is in the other exports only; what MARCXML cannot hold (control
+        // characters, text outside subfields) is noted, and yaz reads the rest differently.
+        if (skipped(isoRun) > skipped(xmlRun) || xmlRun.ofType("exportNote").size() > mnemonicRun.ofType("exportNote").size())
+            continue;
+        ++compared;
+        EXPECT_EQ(yazLines(yaz, QStringLiteral("marc"), iso).toStdString(), yazLines(yaz, QStringLiteral("marcxml"), xml).toStdString());
+        exportTo("mnemonic", again, iso, {QStringLiteral("--charset"), QStringLiteral("1")});
+        EXPECT_EQ(withoutCounts(readText(again)).toStdString(), withoutCounts(readText(mnemonic)).toStdString());
+    }
+    EXPECT_GE(compared, 18);
+    EXPECT_GT(records, 4000);
 }
