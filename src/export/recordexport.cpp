@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace Corvella {
 
 namespace {
@@ -48,7 +50,8 @@ struct DataField
     // The data after the indicators.
     QStringView rest;
     QStringView beforeSubfields;
-    SubfieldList subfields;
+    // From the first subfield delimiter on.
+    QStringView subfields;
 };
 
 DataField splitDataField(QStringView data)
@@ -63,8 +66,26 @@ DataField splitDataField(QStringView data)
     const qsizetype first = data.indexOf(QChar(SubfieldDelimiter));
     field.beforeSubfields = first < 0 ? data : data.first(first);
     if (first >= 0)
-        SplitSubfields(data.sliced(first), field.subfields);
+        field.subfields = data.sliced(first);
     return field;
+}
+
+// Calls visit(subfield) for each non-empty element between subfield delimiters of subfields:
+// its code, then its data.
+template <typename Visit>
+void forEachSubfield(QStringView subfields, Visit visit)
+{
+    qsizetype i = 0;
+    const qsizetype size = subfields.size();
+    while (i < size) {
+        while (i < size && subfields[i] == SubfieldDelimiter)
+            ++i;
+        const qsizetype start = i;
+        while (i < size && subfields[i] != SubfieldDelimiter)
+            ++i;
+        if (i > start)
+            visit(subfields.sliced(start, i - start));
+    }
 }
 
 enum class Family { Unimarc, Marc21, Unknown };
@@ -98,24 +119,6 @@ Family familyOf(const std::vector<Field> &fields)
 QString CodePointName(char16_t c)
 {
     return QStringLiteral("U+") + QString::number(uint(c), 16).rightJustified(4, u'0').toUpper();
-}
-
-bool isLoneSurrogate(QStringView text, qsizetype i)
-{
-    const QChar c = text[i];
-    if (c.isHighSurrogate())
-        return i + 1 >= text.size() || !text[i + 1].isLowSurrogate();
-    if (c.isLowSurrogate())
-        return i == 0 || !text[i - 1].isHighSurrogate();
-    return false;
-}
-
-bool isXmlForbidden(QStringView text, qsizetype i)
-{
-    const char16_t c = text[i].unicode();
-    if (c < 0x20)
-        return c != u'\t' && c != u'\n' && c != u'\r';
-    return c == 0xFFFE || c == 0xFFFF || isLoneSurrogate(text, i);
 }
 
 QString fieldNote(QStringView tag, const QString &text)
@@ -167,75 +170,109 @@ bool isMarcXmlCode(QChar c)
            (u < 0x80 && QStringView(u"!\"#$%&'()*+,-./:;<=>?{}_^`~[]\\").contains(c));
 }
 
-void appendUtf8(QByteArray &out, QStringView text)
+// value as width decimal digits, zeros in front (value fits).
+void writeDigits(char *at, qsizetype value, int width)
 {
-    out += text.toUtf8();
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        at[i] = char('0' + value % 10);
 }
 
-// Text in UTF-8 with lone surrogates, which UTF-8 cannot hold, replaced.
+void appendDigits(QByteArray &out, qsizetype value, int width)
+{
+    const qsizetype size = out.size();
+    out.resize(size + width);
+    writeDigits(out.data() + size, value, width);
+}
+
+enum class Escaping { None, Xml, Json };
+
+// Appends text to out in UTF-8, escaped for XML or for a JSON string (without its quotes).
+// What UTF-8 cannot hold (a lone surrogate), and in XML what XML cannot hold (control
+// characters but tab, line feed and carriage return; U+FFFE and U+FFFF), becomes U+FFFD.
+void appendEncoded(QByteArray &out, QStringView text, Escaping escaping, Replacements &replacements)
+{
+    // At most six bytes a unit ("&quot;", "\u001b"); written in place, then cut to size.
+    const qsizetype size = out.size();
+    const qsizetype most = text.size() * 6;
+    if (out.capacity() - size < most)
+        out.reserve(std::max(out.capacity() * 2, size + most));
+    out.resize(size + most);
+    char *p = out.data() + size;
+    const auto put = [&p](const char *bytes) {
+        while (*bytes)
+            *p++ = *bytes++;
+    };
+    const auto replace = [&](char16_t c) {
+        replacements.replaced(c);
+        put("\xEF\xBF\xBD");
+    };
+    static constexpr char Hex[] = "0123456789abcdef";
+    const qsizetype n = text.size();
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c < 0x80) {
+            if (escaping == Escaping::Xml) {
+                switch (c) {
+                case u'&': put("&amp;"); continue;
+                case u'<': put("&lt;"); continue;
+                case u'>': put("&gt;"); continue;
+                case u'"': put("&quot;"); continue;
+                // A parser would read a carriage return as a line feed.
+                case u'\r': put("&#13;"); continue;
+                case u'\t':
+                case u'\n': break;
+                default:
+                    if (c < 0x20) {
+                        replace(c);
+                        continue;
+                    }
+                }
+            } else if (escaping == Escaping::Json) {
+                if (c == u'"' || c == u'\\') {
+                    *p++ = '\\';
+                } else if (c < 0x20) {
+                    put("\\u00");
+                    *p++ = Hex[c >> 4];
+                    *p++ = Hex[c & 15];
+                    continue;
+                }
+            }
+            *p++ = char(c);
+        } else if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, units[++i]);
+            *p++ = char(0xF0 | (u >> 18));
+            *p++ = char(0x80 | ((u >> 12) & 0x3F));
+            *p++ = char(0x80 | ((u >> 6) & 0x3F));
+            *p++ = char(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c) || (escaping == Escaping::Xml && (c == 0xFFFE || c == 0xFFFF))) {
+            replace(c);
+        } else {
+            *p++ = char(0xE0 | (c >> 12));
+            *p++ = char(0x80 | ((c >> 6) & 0x3F));
+            *p++ = char(0x80 | (c & 0x3F));
+        }
+    }
+    out.resize(p - out.constData());
+}
+
 void appendPlain(QByteArray &out, QStringView text, Replacements &replacements)
 {
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (!text[i].isSurrogate() || !isLoneSurrogate(text, i))
-            continue;
-        appendUtf8(out, text.sliced(from, i - from));
-        out += "\xEF\xBF\xBD";
-        replacements.replaced(text[i].unicode());
-        from = i + 1;
-    }
-    appendUtf8(out, text.sliced(from));
+    appendEncoded(out, text, Escaping::None, replacements);
 }
 
 void appendXml(QByteArray &out, QStringView text, Replacements &replacements)
 {
-    qsizetype from = 0;
-    const auto flushTo = [&](qsizetype i, const char *escaped) {
-        appendUtf8(out, text.sliced(from, i - from));
-        out += escaped;
-        from = i + 1;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        switch (text[i].unicode()) {
-        case u'&': flushTo(i, "&amp;"); continue;
-        case u'<': flushTo(i, "&lt;"); continue;
-        case u'>': flushTo(i, "&gt;"); continue;
-        case u'"': flushTo(i, "&quot;"); continue;
-        // A parser would read a carriage return as a line feed.
-        case u'\r': flushTo(i, "&#13;"); continue;
-        default: break;
-        }
-        if (isXmlForbidden(text, i)) {
-            replacements.replaced(text[i].unicode());
-            flushTo(i, "\xEF\xBF\xBD");
-        }
-    }
-    appendUtf8(out, text.sliced(from));
+    appendEncoded(out, text, Escaping::Xml, replacements);
 }
 
 void appendJsonString(QByteArray &out, QStringView text, Replacements &replacements)
 {
     out += '"';
-    qsizetype from = 0;
-    const auto flushTo = [&](qsizetype i, const QByteArray &escaped) {
-        appendUtf8(out, text.sliced(from, i - from));
-        out += escaped;
-        from = i + 1;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c == u'"')
-            flushTo(i, "\\\"");
-        else if (c == u'\\')
-            flushTo(i, "\\\\");
-        else if (c < 0x20)
-            flushTo(i, QByteArray("\\u00") + QByteArray::number(c, 16).rightJustified(2, '0'));
-        else if (text[i].isSurrogate() && isLoneSurrogate(text, i)) {
-            replacements.replaced(c);
-            flushTo(i, "\xEF\xBF\xBD");
-        }
-    }
-    appendUtf8(out, text.sliced(from));
+    appendEncoded(out, text, Escaping::Json, replacements);
     out += '"';
 }
 
@@ -308,8 +345,13 @@ struct RecordExportWriter::Private
     NullMessageSink messages;
     RecordDecoder decoder;
     bool firstRecord = true;
-    // Field 100 of the record written last, its character sets marked as UTF-8.
+    // The fields of the record written last, and its field 100 with the character sets
+    // marked as UTF-8.
+    std::vector<Field> fields;
     QString changedValue;
+    // The directory and the data of the ISO 2709 record being written.
+    QByteArray isoDirectory;
+    QByteArray isoData;
 };
 
 RecordExportWriter::RecordExportWriter(ExportFormat format) : d(std::make_unique<Private>(format)) {}
@@ -352,8 +394,8 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray 
         notes.push_back({number, true, QStringLiteral("у записи нет маркера из 24 знаков")});
         return false;
     }
-    std::vector<Field> fields;
-    fields.reserve(size_t(d->table.fieldCount()));
+    std::vector<Field> &fields = d->fields;
+    fields.clear();
     for (qsizetype i = 1; i <= d->table.fieldCount(); ++i) {
         const FieldTable::Row &row = d->table.row(i);
         if (row.tag.size() != 3) {
@@ -407,7 +449,10 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray 
 bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields,
                                            QByteArray &out, std::vector<ExportNote> &notes)
 {
+    // A record left out has no other notes than why.
+    const size_t notesBefore = notes.size();
     const auto skip = [&](const QString &why) {
+        notes.resize(notesBefore);
         notes.push_back({number, true, why});
         return false;
     };
@@ -416,38 +461,39 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
             return skip(QStringLiteral("в маркере записи есть знак вне ASCII"));
     }
     Replacements replacements(notes, number);
-    QByteArray directory;
-    QByteArray data;
+    // Kept from record to record, with their room.
+    isoDirectory.resize(0);
+    isoData.resize(0);
     for (const Field &field : fields) {
         for (const QChar c : field.tag) {
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
                 return skip(fieldNote(field.tag, QStringLiteral("в метке есть знак вне ASCII")));
         }
         replacements.field(field.tag);
-        const qsizetype start = data.size();
-        appendPlain(data, field.data, replacements);
-        data += char(FieldTerminator);
-        const qsizetype length = data.size() - start;
+        const qsizetype start = isoData.size();
+        appendPlain(isoData, field.data, replacements);
+        isoData += char(FieldTerminator);
+        const qsizetype length = isoData.size() - start;
         if (length > 9999)
             return skip(fieldNote(field.tag, QStringLiteral("поле длиннее 9999 байт")));
         if (start > 99999)
             return skip(QStringLiteral("данные записи длиннее 99 999 байт"));
-        directory += field.tag.toLatin1();
-        directory += QByteArray::number(length).rightJustified(4, '0');
-        directory += QByteArray::number(start).rightJustified(5, '0');
+        isoDirectory += field.tag.toLatin1();
+        appendDigits(isoDirectory, length, 4);
+        appendDigits(isoDirectory, start, 5);
     }
     replacements.flush();
-    directory += char(FieldTerminator);
-    const qsizetype base = 24 + directory.size();
-    const qsizetype total = base + data.size() + 1;
+    isoDirectory += char(FieldTerminator);
+    const qsizetype base = 24 + isoDirectory.size();
+    const qsizetype total = base + isoData.size() + 1;
     if (total > 99999)
         return skip(QStringLiteral("запись длиннее 99 999 байт"));
-    QByteArray head = leader.toLatin1();
-    head.replace(0, 5, QByteArray::number(total).rightJustified(5, '0'));
-    head.replace(12, 5, QByteArray::number(base).rightJustified(5, '0'));
-    out += head;
-    out += directory;
-    out += data;
+    const qsizetype head = out.size();
+    out += leader.toLatin1();
+    writeDigits(out.data() + head, total, 5);
+    writeDigits(out.data() + head + 12, base, 5);
+    out += isoDirectory;
+    out += isoData;
     out += char(RecordTerminator);
     return true;
 }
@@ -485,7 +531,7 @@ void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
         out += "\" ind2=\"";
         appendXml(out, QStringView(&parts.ind2, 1), replacements);
         out += "\">\n";
-        for (const QStringView subfield : parts.subfields) {
+        forEachSubfield(parts.subfields, [&](QStringView subfield) {
             if (!isMarcXmlCode(subfield[0]))
                 notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("код подполя %1 не допускается в MARCXML").arg(CodePointName(subfield[0].unicode())))});
             out += "    <subfield code=\"";
@@ -493,7 +539,7 @@ void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
             out += "\">";
             appendXml(out, subfield.sliced(1), replacements);
             out += "</subfield>\n";
-        }
+        });
         out += "  </datafield>\n";
     }
     replacements.flush();
@@ -559,7 +605,7 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
         appendJsonString(out, QStringView(&parts.ind2, 1), replacements);
         out += ",\"subfields\":[";
         bool firstSubfield = true;
-        for (const QStringView subfield : parts.subfields) {
+        forEachSubfield(parts.subfields, [&](QStringView subfield) {
             if (!firstSubfield)
                 out += ',';
             firstSubfield = false;
@@ -568,7 +614,7 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
             out += ':';
             appendJsonString(out, subfield.sliced(1), replacements);
             out += '}';
-        }
+        });
         out += "]}}";
     }
     replacements.flush();
@@ -590,7 +636,7 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
     const auto put = [&](QByteArray &bytes) {
         if (file.write(bytes) != bytes.size())
             throw Error(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
-        bytes.clear();
+        bytes.resize(0);
     };
 
     SpanList spans;
