@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "core/fieldtable.h"
 #include "core/record.h"
+#include "core/recordformat.h"
 #include "core/recorddecoder.h"
 #include "core/spans.h"
 #include "core/text.h"
@@ -88,8 +89,6 @@ void forEachSubfield(QStringView subfields, Visit visit)
     }
 }
 
-enum class Family { Unimarc, Marc21, Unknown };
-
 // The data of the first subfield a of a data field, or empty.
 QStringView subfieldA(QStringView data)
 {
@@ -99,20 +98,6 @@ QStringView subfieldA(QStringView data)
     const QStringView rest = data.sliced(at + 2);
     const qsizetype end = rest.indexOf(QChar(SubfieldDelimiter));
     return end < 0 ? rest : rest.first(end);
-}
-
-// MARC 21 records have field 008; RUSMARC and UNIMARC records field 100 with the 36 characters
-// of general processing data in $a.
-Family familyOf(const std::vector<Field> &fields)
-{
-    bool generalProcessingData = false;
-    for (const Field &field : fields) {
-        if (field.tag == u"008")
-            return Family::Marc21;
-        if (field.tag == u"100" && subfieldA(field.data).size() >= 30)
-            generalProcessingData = true;
-    }
-    return generalProcessingData ? Family::Unimarc : Family::Unknown;
 }
 
 // "U+001B".
@@ -406,29 +391,28 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray 
     }
     // Every format writes two indicators and subfield codes of one character, and the leader
     // says so. The record is written in UTF-8 and says that too: MARC 21 in leader position 9,
-    // RUSMARC and UNIMARC in positions 26 to 29 of 100 $a ("50": UTF-8, then no second set).
+    // RUSMARC and UNIMARC in the character sets of 100 $a ("50": UTF-8, then no second set),
+    // positions 26 to 29 of bibliographic records, 13 to 16 of authority records.
     QString marked = leader.toString();
     marked[10] = u'2';
     marked[11] = u'2';
     marked.replace(20, 4, QStringLiteral("4500"));
-    switch (familyOf(fields)) {
-    case Family::Marc21:
+    const RecordFormat format = DetectRecordFormat(record);
+    if (format == RecordFormat::Marc21Bibliographic || format == RecordFormat::Marc21Authority) {
         marked[9] = u'a';
-        break;
-    case Family::Unimarc:
+    } else if (format == RecordFormat::Unknown) {
+        notes.push_back({number, false, QStringLiteral("формат записи не определён: набор знаков UTF-8 в ней не отмечен")});
+    } else {
+        const qsizetype position = format == RecordFormat::UnimarcBibliographic ? 26 : 13;
         for (Field &field : fields) {
             const QStringView a = field.tag == u"100" ? subfieldA(field.data) : QStringView();
-            if (a.size() < 30)
+            if (a.size() < position + 4)
                 continue;
             d->changedValue = field.data.toString();
-            d->changedValue.replace(a.data() - field.data.data() + 26, 4, QStringLiteral("50  "));
+            d->changedValue.replace(a.data() - field.data.data() + position, 4, QStringLiteral("50  "));
             field.data = d->changedValue;
             break;
         }
-        break;
-    case Family::Unknown:
-        notes.push_back({number, false, QStringLiteral("формат записи не определён: набор знаков UTF-8 в ней не отмечен")});
-        break;
     }
     switch (d->format) {
     case ExportFormat::Iso2709Utf8:
