@@ -47,6 +47,7 @@ void Session::emptyAll()
     resetTables();
     m_catalogue.reset();
     m_view.ResetRecordGrid();
+    m_shownFormat.reset();
     GiveFreedMemoryBack();
 }
 
@@ -188,10 +189,13 @@ void Session::showRecordOfSelectedNode()
     // With the field table empty, the record that the catalogue pass decoded last (in a file of
     // one record: all of it) need not stay.
     m_catalogue.sharedRecordScratch() = QString();
+    m_shownFormat.reset();
     if (SyncSelectedRecord(m_tree, m_catalogue) >= 0) {
+        QString record = m_catalogue.recordText(m_catalogue.currentRow());
+        m_shownFormat = DetectRecordFormat(record);
         // The record is handed over: its longest value keeps its storage, so a record of 40 MiB
         // is held once. The field table no longer holds the record's fields after that.
-        m_view.ShowRecord(m_catalogue.recordText(m_catalogue.currentRow()));
+        m_view.ShowRecord(std::move(record));
         m_fieldTable.clear();
     }
     m_host.recordShown();

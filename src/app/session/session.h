@@ -6,6 +6,7 @@
 #include "core/host.h"
 #include "core/record.h"
 #include "core/recorddecoder.h"
+#include "core/recordformat.h"
 #include "core/spans.h"
 #include "export/recordexport.h"
 #include "loading/charsetoptions.h"
@@ -19,6 +20,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace Corvella {
 
@@ -125,6 +127,8 @@ public:
     RecordView &view() { return m_view; }
     ReferenceLists &referenceLists() { return m_reference; }
     const OpenTimings &timings() const { return m_timings; }
+    // The format of the record shown; none while no record is shown.
+    std::optional<RecordFormat> shownRecordFormat() const { return m_shownFormat; }
     // The file whose text is loaded; empty when none is.
     const QString &openPath() const { return m_openPath; }
     // What the last load of a file's text found about it; empty after the tables are emptied.
@@ -198,6 +202,7 @@ private:
 
     // The file whose text the buffer holds.
     QString m_openPath;
+    std::optional<RecordFormat> m_shownFormat;
     LoadFindings m_loadFindings;
     OpenTimings m_timings;
     QElapsedTimer m_clock;

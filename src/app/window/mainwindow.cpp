@@ -348,7 +348,13 @@ public:
     void expandAllNodes() override { onWindow([&] { w.m_tree->expandAll(); }); }
     void showFileTextTab() override { onWindow([&] { w.m_pages2->setCurrentIndex(1); }); }
     void bufferChanged() override { onWindow([&] { w.fileTextChanged(); }); }
-    void recordShown() override { onWindow([&] { w.showGridCurrentRow(); }); }
+    void recordShown() override
+    {
+        onWindow([&] {
+            w.showGridCurrentRow();
+            w.showRecordFormat();
+        });
+    }
     void runOffWindow(const std::function<void()> &work) override { RunOffWindowThread(work); }
     void openCancelled() override
     {
@@ -459,7 +465,12 @@ void MainWindow::createParts()
     statusLine->setMinimumHeight(10);
     m_clock = label(statusLine, "Label_DT", QStringLiteral("..."));
     SetTextColour(m_clock, Navy);
-    rowLayout(statusLine, 4)->addWidget(m_clock, 1);
+    // The format of the record shown, read from its leader and fixed fields.
+    m_recordFormat = label(statusLine, "Label_RecordFormat", QString());
+    SetTextColour(m_recordFormat, Navy);
+    QHBoxLayout *statusRow = rowLayout(statusLine, 4);
+    statusRow->addWidget(m_clock, 1);
+    statusRow->addWidget(m_recordFormat);
     statusSplit->addWidget(statusLine);
     statusSplit->setStretchFactor(0, 1);
     statusSplit->setStretchFactor(1, 0);
@@ -1237,12 +1248,19 @@ void MainWindow::FileListBox1Click()
                         {.showRecords = m_yesAutoViewFile->isChecked(), .treeAutoExpand = m_treeAutoExpandBox->isChecked()});
     });
     showLoadFindings();
+    showRecordFormat();
 }
 
 void MainWindow::SpeedButton_OpenCancelClick()
 {
     if (m_openCancel->isEnabled())
         m_stopSignal.requestStop();
+}
+
+void MainWindow::showRecordFormat()
+{
+    const std::optional<RecordFormat> format = m_session->shownRecordFormat();
+    m_recordFormat->setText(format ? RecordFormatText(*format) : QString());
 }
 
 void MainWindow::showLoadFindings()

@@ -176,6 +176,8 @@ private:
     void applyViewOptions();
     // Tells in Label_ProgressWhat what the last load found about the file's text.
     void showLoadFindings();
+    // Label_RecordFormat: the format of the record shown, empty when none is.
+    void showRecordFormat();
     void exportRecords(int scope);
     // Makes the tree's selected node the current one in Tree_BR, scrolled to the top.
     void showSelectedNodeAtTop();
@@ -239,6 +241,7 @@ private:
     QAction *m_version = nullptr;
     QAction *m_help = nullptr;
     QLabel *m_clock = nullptr;
+    QLabel *m_recordFormat = nullptr;
     QTabWidget *m_pages1 = nullptr;
     QTabWidget *m_pages2 = nullptr;
     QTabWidget *m_pages3 = nullptr;

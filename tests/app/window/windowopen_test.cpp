@@ -255,6 +255,7 @@ TEST_F(WindowOpenTest, ClickInTheFileListOpensTheFileAndShowsItsFirstRecord)
     EXPECT_EQ(tree(), Cp1251Tree);
     auto *treeView = find<QTreeView>("Tree_BR");
     EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(0, 0)) << "the first node is selected";
+    EXPECT_EQ(find<QLabel>("Label_RecordFormat")->text(), QStringLiteral("RUSMARC/UNIMARC, библиографическая запись"));
 
     EXPECT_EQ(gridTitles(grid()), (QStringList{"N", "Name", "Code", "II", "Value"}));
     ASSERT_EQ(grid()->rowCount(), 20);
@@ -424,6 +425,7 @@ TEST_F(WindowOpenTest, FileRemovedAfterListingLeavesTheWindowEmptyWithoutAMessag
     EXPECT_EQ(grid()->rowCount(), 1);
     EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
     EXPECT_TRUE(detail().isEmpty());
+    EXPECT_TRUE(find<QLabel>("Label_RecordFormat")->text().isEmpty()) << "no record shown";
     EXPECT_TRUE(window.session().textBuffer().isEmpty());
     EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 0);
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("File Open  "));
