@@ -22,8 +22,10 @@ place() {
 
 place open 65536 "$here"/seeds/open/* "$shared"/*.iso "$shared"/*.mrc "$shared"/*.marc "$shared"/*.dat \
     "$root"/data/samples/*.iso
+place export 65536 "$here"/seeds/open/* "$shared"/*.iso "$shared"/*.mrc "$shared"/*.marc "$shared"/*.dat \
+    "$root"/data/samples/*.iso
 place textlines 262144 "$here"/seeds/textlines/* "$root"/data/Setting/*
 place settings 131072 "$here"/seeds/settings/*
-for t in open textlines settings; do
+for t in open textlines settings export; do
     echo "corpus-$t: $(find "$here/corpus-$t" -type f | wc -l) files"
 done

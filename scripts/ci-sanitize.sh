@@ -45,8 +45,8 @@ if [ "${SKIP_FUZZ:-0}" != 1 ]; then
     fuzz/make_seeds.sh
     artifacts="$root/$fuzz_build/artifacts"
     mkdir -p "$artifacts"
-    declare -A max_len=([open]=65536 [textlines]=16384 [settings]=8192)
-    for t in open textlines settings; do
+    declare -A max_len=([open]=65536 [textlines]=16384 [settings]=8192 [export]=65536)
+    for t in open textlines settings export; do
         # A scratch copy of the corpus: the smoke run must not grow the seed folders.
         work="$root/$fuzz_build/corpus-$t"
         rm -rf "$work"

@@ -369,6 +369,7 @@ QByteArray RecordExportWriter::end() const
 
 bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray &out, std::vector<ExportNote> &notes)
 {
+    const size_t notesAtStart = notes.size();
     d->decoder.ResetFieldTable();
     if (d->decoder.DecodeRecord(record, true) <= 0) {
         notes.push_back({number, true, QStringLiteral("справочник и данные записи не совпадают")});
@@ -415,8 +416,15 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray 
         }
     }
     switch (d->format) {
-    case ExportFormat::Iso2709Utf8:
-        return d->writeIso(number, marked, fields, out, notes);
+    case ExportFormat::Iso2709Utf8: {
+        if (d->writeIso(number, marked, fields, out, notes))
+            return true;
+        // A record left out has no other note than why.
+        ExportNote why = std::move(notes.back());
+        notes.resize(notesAtStart);
+        notes.push_back(std::move(why));
+        return false;
+    }
     case ExportFormat::MarcXml:
         d->writeXml(number, marked, fields, out, notes);
         return true;
@@ -433,10 +441,7 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray 
 bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields,
                                            QByteArray &out, std::vector<ExportNote> &notes)
 {
-    // A record left out has no other notes than why.
-    const size_t notesBefore = notes.size();
     const auto skip = [&](const QString &why) {
-        notes.resize(notesBefore);
         notes.push_back({number, true, why});
         return false;
     };
