@@ -115,9 +115,12 @@ qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue)
     const qint32 node = tree.selectedNode();
     if (node < 0)
         return -1;
-    const qsizetype row = catalogue.firstRowWithId(tree.recordKey(node));
-    if (row >= 0)
-        catalogue.setCurrentRow(row);
+    // The node's own record, also when another record has the same identifier or the
+    // identifier holds "=".
+    const qsizetype row = tree.catalogueRow(node);
+    if (row < 1 || row > catalogue.recordCount())
+        return -1;
+    catalogue.setCurrentRow(row);
     return row;
 }
 

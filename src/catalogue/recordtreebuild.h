@@ -66,9 +66,8 @@ void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree);
 // than the catalogue's text of cells (see RecordCatalogue::CopiedTitleLimit).
 QString WholeNodeCaption(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node);
 
-// Makes the catalogue row of the selected node's record key current and returns it; -1 (the
-// current row staying) when no node is selected or no row from 1 to the last has that
-// identifier.
+// Makes the catalogue row of the selected node's record current and returns it; -1 (the
+// current row staying) when no node is selected or its row is not a record row.
 qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue);
 
 // BuildRecordTree: the catalogue pass over the record span list, the root and child passes,

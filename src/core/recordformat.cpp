@@ -67,7 +67,7 @@ RecordFormat DetectRecordFormat(QStringView record)
         return RecordFormat::Unknown;
     const QChar type = leader[6];
     const QStringView general = GeneralProcessingData(record);
-    if (general.size() >= 24 && isDigits(general.first(8)))
+    if (general.size() >= 20 && isDigits(general.first(8)))
         return QStringView(u"xyz").contains(type) ? RecordFormat::UnimarcAuthority : RecordFormat::UnimarcBibliographic;
     bool fixedLengthData = false;
     forFieldsTagged(record, u"008", [&](QStringView data) {

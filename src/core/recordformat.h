@@ -15,10 +15,11 @@ enum class RecordFormat {
 };
 
 // Decides the format of a record text from its leader and fixed fields: RUSMARC and UNIMARC
-// records have the general processing data in 100 $a (at least 24 characters, the first eight
-// the date entered on file), authority records with leader position 6 "x", "y" or "z"; MARC 21
-// records have field 008, authority records with leader position 6 "z", bibliographic ones
-// with one of "acdefgijkmoprt". Fields are found through the directory.
+// records have the general processing data in 100 $a (36 characters, 24 in authority records;
+// some files drop the last ones, so at least 20), its first eight the date entered on file;
+// authority records have leader position 6 "x", "y" or "z". MARC 21 records have field 008,
+// authority records leader position 6 "z", bibliographic ones one of "acdefgijkmoprt". Fields
+// are found through the directory.
 RecordFormat DetectRecordFormat(QStringView record);
 
 // The format as the window names it ("RUSMARC/UNIMARC, библиографическая запись", ...).

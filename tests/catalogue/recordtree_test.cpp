@@ -125,49 +125,33 @@ TEST(BuildRecordTree, TreeIndexIsThePositionAtInsertion)
     EXPECT_EQ(s.catalogue.cell(RecordCatalogue::TreeIndex, 2), "1");
 }
 
-TEST(SyncSelectedRecord, FindsTheFirstRowWithTheNodesKey)
+TEST(SyncSelectedRecord, ANodeShowsTheRecordItWasMadeFrom)
 {
+    // Two records share identifier 7; one identifier holds "=", another is "=" alone.
     BuildSession s;
-    s.build(fileOf({{"7", "", "S"}, {"7", "", "T"}, {"6", "7", "U"}, {"a=b", "", "Title"}, {"", "", "NoId"}}));
-    ASSERT_EQ(s.treeLines(), QStringList({"0 7=S", "1 6=U", "0 7=T", "0 a=b=Title"}));
+    s.build(fileOf({{"7", "", "S"}, {"7", "", "T"}, {"6", "7", "U"}, {"a=b", "", "Title"}, {"=", "", ""}, {"", "", "NoId"}}));
+    ASSERT_EQ(s.treeLines(), QStringList({"0 7=S", "1 6=U", "0 7=T", "0 a=b=Title", "0 =="}));
     struct Case
     {
         qint32 position;
         qsizetype row;
-        qsizetype currentAfter;
     } cases[] = {
-        {0, 1, 1},
-        {1, 3, 3},
-        {2, 1, 1}, // 7=T shows the record of 7=S
-        {3, -1, 1}, // key "a": no row; the current row stays
+        {0, 1},
+        {1, 3},
+        {2, 2}, // 7=T, not the first record with identifier 7
+        {3, 4}, // "a=b", whose caption's text before the first "=" is "a"
+        {4, 5}, // "=", not the record without an identifier
     };
-    s.catalogue.setCurrentRow(1);
     for (const Case &c : cases) {
         s.tree.setSelectedNode(s.tree.nodeAt(c.position));
         EXPECT_EQ(SyncSelectedRecord(s.tree, s.catalogue), c.row) << c.position;
-        EXPECT_EQ(s.catalogue.currentRow(), c.currentAfter) << c.position;
+        EXPECT_EQ(s.catalogue.currentRow(), c.row) << c.position;
     }
+    // No node selected: no row, and the current row stays.
     s.tree.setSelectedNode(-1);
     s.catalogue.setCurrentRow(4);
     EXPECT_EQ(SyncSelectedRecord(s.tree, s.catalogue), -1);
     EXPECT_EQ(s.catalogue.currentRow(), 4);
-}
-
-TEST(SyncSelectedRecord, EmptyKeyFindsTheFirstRowWithoutIdentifier)
-{
-    // Caption "==" has an empty key; rows compare their trimmed identifiers, the trailing
-    // empty row included.
-    BuildSession s;
-    s.build(fileOf({{"=", "", ""}}));
-    ASSERT_EQ(s.tree.count(), 1);
-    s.tree.setSelectedNode(0);
-    EXPECT_EQ(SyncSelectedRecord(s.tree, s.catalogue), 2);
-
-    BuildSession t;
-    t.build(fileOf({{"=", "", ""}, {"", "", "NoId"}}));
-    t.tree.setSelectedNode(0);
-    EXPECT_EQ(SyncSelectedRecord(t.tree, t.catalogue), 2);
-    EXPECT_EQ(t.catalogue.cell(RecordCatalogue::F200, 2), "NoId");
 }
 
 TEST(BuildRecordTree, RunsStagesAndEndStepsInOrder)

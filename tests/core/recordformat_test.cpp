@@ -32,6 +32,8 @@ TEST(RecordFormat, DecidedFromTheLeaderAndTheFixedFields)
          RecordFormat::UnimarcBibliographic},
         {"UNIMARC authority: leader 6 x, 100 $a of 24", MakeRecord({f100(QStringLiteral("20020101arusy0103    ba0"))}, QStringLiteral("cx  ")),
          RecordFormat::UnimarcAuthority},
+        {"RUSMARC authority whose 100 $a lost its last position", MakeRecord({f100(QStringLiteral("20020101arusy0103    ba"))}, QStringLiteral("cx  ")),
+         RecordFormat::UnimarcAuthority},
         {"UNIMARC reference entry", MakeRecord({f100(QStringLiteral("20020101arusy0103    ba0"))}, QStringLiteral("cy  ")),
          RecordFormat::UnimarcAuthority},
         {"MARC 21 bibliographic", MakeRecord({Marc008, Marc245}, QStringLiteral("nam ")), RecordFormat::Marc21Bibliographic},
