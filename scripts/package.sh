@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the Debian package of Corvella (CPack, DEB) from build/ into build/package/, then checks
 # it: the package must list the executables, the shipped files and the desktop files, must
-# install (dpkg -i as root; otherwise it is unpacked into a temporary folder with dpkg-deb -x),
-# and its corvella-dump must open an installed sample. Prints the package's path.
+# install, and its corvella-dump must open an installed sample. It is installed with dpkg -i when
+# this runs as root in CI (CI=true) or with PACKAGE_INSTALL=1, and no corvella package is
+# installed yet; it is removed again afterwards unless PACKAGE_KEEP=1. Otherwise it is unpacked
+# into a temporary folder (dpkg-deb -x) and checked there.
 #   PACKAGE_CHECK=0   build the package without checking it
-#   PACKAGE_KEEP=1    leave it installed after the check (root only; otherwise it is removed
-#                     again when this script installed it)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,9 +32,12 @@ done
 grep -q '^Depends:.*libqt6widgets6' < <(dpkg-deb -f "$deb") \
     || { echo "package.sh: the package does not depend on the Qt libraries" >&2; exit 1; }
 
-if [ "$(id -u)" -eq 0 ]; then
-    was_installed=0
-    dpkg-query -W -f='${Status}' corvella 2>/dev/null | grep -q "install ok installed" && was_installed=1
+install=0
+if [ "$(id -u)" -eq 0 ] && { [ "${CI:-}" = "true" ] || [ "${PACKAGE_INSTALL:-0}" = 1 ]; } \
+        && ! dpkg-query -W -f='${Status}' corvella 2>/dev/null | grep -q "install ok installed"; then
+    install=1
+fi
+if [ "$install" = 1 ]; then
     DEBIAN_FRONTEND=noninteractive dpkg -i "$deb" >/dev/null
     root=
     dump=/usr/bin/corvella-dump
@@ -54,7 +57,7 @@ grep -q '"counter","text":"Кол-во записей = 12"' <<<"$summary" \
     || { echo "package.sh: the installed corvella-dump did not open the sample's twelve records" >&2; exit 1; }
 grep -q 'Идентификатор записи' <<<"$summary" \
     || { echo "package.sh: the installed corvella-dump did not name the fields from the installed lists" >&2; exit 1; }
-if [ -z "$root" ] && [ "$was_installed" = 0 ] && [ "${PACKAGE_KEEP:-0}" != 1 ]; then
+if [ "$install" = 1 ] && [ "${PACKAGE_KEEP:-0}" != 1 ]; then
     dpkg -r corvella >/dev/null
 fi
-echo "package.sh: the package installs and its corvella-dump opens an installed sample"
+echo "package.sh: the package $([ "$install" = 1 ] && echo installs || echo unpacks) and its corvella-dump opens an installed sample"
