@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/window/fontdialog.h"
+#include "app/window/help.h"
 #include "app/window/messagebox.h"
 #include "app/window/openfiledialog.h"
 
@@ -41,6 +42,7 @@ private:
         MessageBox::resetTestHooks();
         FontDialog::resetTestHooks();
         OpenFileDialog::resetTestHooks();
+        setHelpOpener({});
     }
 };
 
