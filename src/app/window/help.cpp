@@ -38,7 +38,7 @@ bool browserInstalled()
 {
     if (!qEnvironmentVariableIsEmpty("BROWSER"))
         return true;
-    for (const char *name : {"x-www-browser", "sensible-browser", "firefox", "firefox-esr", "chromium",
+    for (const char *name : {"x-www-browser", "firefox", "firefox-esr", "chromium",
                              "chromium-browser", "google-chrome", "epiphany", "konqueror", "falkon"}) {
         if (!QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty())
             return true;
