@@ -28,11 +28,6 @@ QString ProgramFolder()
     return folder.isEmpty() ? ExecutableFolder() : folder;
 }
 
-FolderNames findWindowFolders()
-{
-    return FindFolderNames(ProgramFolder());
-}
-
 namespace {
 
 QString &userFolderOverride()

@@ -24,10 +24,6 @@ namespace Corvella {
 void setProgramFolderOverride(const QString &folder);
 QString ProgramFolder();
 
-// ProgramDir and SettingDir for ProgramFolder(), creating "Setting" when it is missing and the
-// folder accepts files.
-FolderNames findWindowFolders();
-
 // The folder that stands for the user's folder of settings (UserSettingsFolder()): the one given
 // here, or the user's own when none is. Tests give a folder of their own.
 void setUserFolderOverride(const QString &folder);

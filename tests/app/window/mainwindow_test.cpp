@@ -15,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -630,4 +629,3 @@ TEST_F(MainWindowTest, CommandsThatResetTheTablesAreHeldBackWhileBusy)
     EXPECT_EQ(pages->currentIndex(), 1);
 }
 
-#include "mainwindow_test.moc"
