@@ -55,7 +55,10 @@ set(CPACK_PACKAGE_NAME corvella)
 set(CPACK_PACKAGE_VENDOR "Corvella developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer of ISO 2709 bibliographic record files (RUSMARC, UNIMARC, MARC 21)")
-set(CPACK_PACKAGE_DESCRIPTION "Corvella shows the records of an ISO 2709 file as a tree (volumes under their set, by field 461) and the selected record's fields in a grid with their RUSMARC names, in the detected or chosen character set. corvella-dump prints what an open finds as JSON Lines.")
+set(CPACK_PACKAGE_DESCRIPTION "Corvella shows the records of an ISO 2709 file as a tree (volumes under\n\
+their set, by field 461) and the selected record's fields in a grid with\n\
+their RUSMARC names, in the detected or chosen character set.\n\
+corvella-dump prints what an open finds as JSON Lines.")
 set(CPACK_PACKAGE_CONTACT "Corvella developers <corvella@localhost>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
