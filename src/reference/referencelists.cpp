@@ -4,6 +4,8 @@
 
 #include "core/text.h"
 
+#include <QFileInfo>
+
 
 namespace Corvella {
 
@@ -34,16 +36,46 @@ ReferenceLists::ReferenceLists(const QString &dataFolder) : m_groups(DefaultRefe
     setDataFolder(dataFolder);
 }
 
+namespace {
+
+QString withSeparator(QString folder)
+{
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\'))
+        folder += u'/';
+    return folder;
+}
+
+} // namespace
+
+QString FirstFolderHolding(const QStringList &folders, QStringView fileName)
+{
+    for (const QString &folder : folders) {
+        const QFileInfo entry(withSeparator(folder) + fileName.toString());
+        if (entry.exists() || entry.isSymLink())
+            return withSeparator(folder);
+    }
+    return folders.isEmpty() ? QString() : withSeparator(folders.front());
+}
+
 void ReferenceLists::setDataFolder(const QString &dataFolder)
 {
-    m_dataFolder = dataFolder;
-    if (!m_dataFolder.isEmpty() && !m_dataFolder.endsWith(u'/') && !m_dataFolder.endsWith(u'\\'))
-        m_dataFolder += u'/';
+    setDataFolders({dataFolder});
+}
+
+void ReferenceLists::setDataFolders(const QStringList &dataFolders)
+{
+    m_dataFolders.clear();
+    for (const QString &folder : dataFolders)
+        m_dataFolders.append(withSeparator(folder));
+    m_dataFolder = m_dataFolders.isEmpty() ? QString() : m_dataFolders.front();
 }
 
 QString ReferenceLists::dataFile(QStringView fileName) const
 {
-    return m_dataFolder + fileName.toString();
+    // One folder is taken as it is, whatever it holds.
+    if (m_dataFolders.size() <= 1)
+        return m_dataFolder + fileName.toString();
+    return FirstFolderHolding(m_dataFolders, fileName) + fileName.toString();
 }
 
 qsizetype ReferenceLists::LoadGroups(QStringList *list) const

@@ -17,15 +17,25 @@ QStringList DefaultReferenceGroups();
 // empty when the line has no "=".
 QStringView ReferenceLineCode(QStringView line);
 
+// The folder of folders (searched in their order) in which an entry named fileName exists (a
+// file, a folder, a link, even a dangling one: what is there is read, or reported, as it is);
+// the first folder when none holds one, empty when there is no folder. A folder without a
+// trailing separator gets "/".
+QString FirstFolderHolding(const QStringList &folders, QStringView fileName);
+
 class ReferenceLists
 {
 public:
     // dataFolder is the folder of the reference files; a missing trailing separator is added.
     explicit ReferenceLists(const QString &dataFolder = QString());
 
+    // The first data folder.
     const QString &dataFolder() const { return m_dataFolder; }
     void setDataFolder(const QString &dataFolder);
-    // Full path of a file of the data folder.
+    // Several data folders: each file is read from the first of them that holds it
+    // (FirstFolderHolding).
+    void setDataFolders(const QStringList &dataFolders);
+    // Full path of a file of the data folders.
     QString dataFile(QStringView fileName) const;
 
     // Replaces list's lines by those of "rm_groups.txt" and returns their number; 0, with the
@@ -65,6 +75,7 @@ private:
     static QString groupCode(QStringView line);
 
     QString m_dataFolder;
+    QStringList m_dataFolders;
     QStringList m_groups;
     QStringList m_fields;
     FieldNameDictionary m_dictionary;

@@ -326,6 +326,45 @@ void expectShippedNamesFor(const QSet<QString> &tags)
 
 } // namespace
 
+TEST(ReferenceLists, EachFileComesFromTheFirstFolderThatHoldsIt)
+{
+    // The user's folder overrides the shipped lists file by file.
+    QTemporaryDir user, shipped;
+    ASSERT_TRUE(user.isValid() && shipped.isValid());
+    writeUtf8(shipped, u"rm_groups.txt"_qs, {u"00=Shipped block 0"_qs, u"01=Shipped block 1"_qs});
+    writeUtf8(shipped, u"rm_fields_00.txt"_qs, {u"001=Shipped 001"_qs});
+    writeUtf8(shipped, u"rm_fields_01.txt"_qs, {u"100=Shipped 100"_qs});
+    writeUtf8(user, u"rm_fields_01.txt"_qs, {u"100=Own 100"_qs, u"101=Own 101"_qs});
+
+    ReferenceLists lists;
+    lists.setDataFolders({user.path(), shipped.path() + u'/'});
+    EXPECT_EQ(lists.dataFolder(), user.path() + u'/');
+    EXPECT_EQ(lists.LoadReferenceLists(), 3);
+    EXPECT_EQ(lists.groups(), (QStringList{u"00=Shipped block 0"_qs, u"01=Shipped block 1"_qs}));
+    EXPECT_EQ(lists.dictionary(), (QStringList{u"001=Shipped 001"_qs, u"100=Own 100"_qs, u"101=Own 101"_qs}));
+    EXPECT_EQ(lists.dataFile(u"rm_fields_09.txt"), user.path() + u"/rm_fields_09.txt"_qs)
+        << "a file that no folder holds is missing from the first";
+
+    // What the user's folder holds under the name is read as it is, even when it cannot be:
+    // a folder of that name is an error, not a reason to take the shipped file.
+    ASSERT_TRUE(QDir().mkdir(user.filePath(u"rm_groups.txt"_qs)));
+    EXPECT_THROW(lists.LoadReferenceLists(), Error);
+}
+
+TEST(FirstFolderHolding, CountsAnyEntryAndAddsTheSeparator)
+{
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    writeUtf8(second, u"Form_Main_trn.ini"_qs, {u"[Form_Main]"_qs});
+    const QStringList folders{first.path(), second.path()};
+    EXPECT_EQ(FirstFolderHolding(folders, u"Form_Main_trn.ini"), second.path() + u'/');
+    EXPECT_EQ(FirstFolderHolding(folders, u"missing.txt"), first.path() + u'/');
+    EXPECT_EQ(FirstFolderHolding({}, u"missing.txt"), QString());
+    ASSERT_TRUE(QFile::link(first.filePath(u"nowhere"_qs), first.filePath(u"Form_Main_trn.ini"_qs)));
+    EXPECT_EQ(FirstFolderHolding(folders, u"Form_Main_trn.ini"), first.path() + u'/')
+        << "a dangling link is what the first folder holds";
+}
+
 TEST(ShippedReferenceFiles, AreMarkedUtf8AndLoad)
 {
     const QString folder = shippedFolder();

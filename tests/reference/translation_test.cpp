@@ -495,8 +495,8 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
     for (const ShippedLine &line : lines) {
         const QString key = line.part + u'.' + line.attribute;
         // Besides captions and tips, the text a part keeps for the program to show later.
-        EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText" ||
-                    line.attribute == u"ExportCancelledText")
+        EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText"
+                    || line.attribute == u"ExportCancelledText" || line.attribute == u"NotShownText")
             << key.toStdString();
         QSet<QString> *set = line.language == u"ENG" ? &english
             : line.language == u"RUS"                ? &russian
@@ -532,6 +532,7 @@ TEST(ShippedTranslation, SwitchesToEnglishAndBackToTheRussianTexts)
     EXPECT_EQ(parts[u"TabSheet2"_qs]->m_text, u"Settings");
     EXPECT_EQ(parts[u"SpeedButton_TreeRefresh"_qs]->m_toolTip, u"Refresh \"tree\" ...");
     EXPECT_EQ(parts[u"SpeedButton_OpenCancel"_qs]->property("CancelledText").toString(), u"Opening the file was cancelled");
+    EXPECT_TRUE(parts[u"Help1"_qs]->property("NotShownText").toString().startsWith(u"Nothing here can show the help"));
 
     EXPECT_EQ(TranslateForm(&window, QStringLiteral(CORVELLA_DATA_DIR "/Setting"), u"RUS"), perLanguage);
     const struct

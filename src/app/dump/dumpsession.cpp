@@ -2,6 +2,7 @@
 
 #include "app/dump/jsonline.h"
 #include "app/session/session.h"
+#include "app/settings/folders.h"
 #include "core/error.h"
 #include "core/regularfile.h"
 #include "view/textmeasure.h"
@@ -269,10 +270,13 @@ public:
     int screenWidth() override { return 1920; }
 };
 
+// "Setting" among the shipped files: beside the executable, or in the installed data folder of
+// an installed program; else the executable's folder.
 QString defaultDataDir()
 {
     const QString program = QCoreApplication::applicationDirPath() + u'/';
-    return QFileInfo(program + QStringLiteral("Setting")).isDir() ? program + QStringLiteral("Setting/") : program;
+    const QString shipped = ShippedFilesFolder(program);
+    return QFileInfo(shipped + QStringLiteral("Setting")).isDir() ? shipped + QStringLiteral("Setting/") : program;
 }
 
 } // namespace

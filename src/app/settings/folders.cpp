@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace Corvella {
 
@@ -131,6 +132,74 @@ FolderNames FindFolderNames(const QString &programDir)
 QString ExecutableFolder()
 {
     return withTrailingSlash(QCoreApplication::applicationDirPath());
+}
+
+namespace {
+
+QString installedDataFolder(const QString &programDir)
+{
+    return QDir::cleanPath(withTrailingSlash(programDir) + InstalledDataPath.toString()) + u'/';
+}
+
+bool holdsSettingFolder(const QString &programDir)
+{
+    return FolderExists(withTrailingSlash(programDir) + SettingFolderName.toString());
+}
+
+} // namespace
+
+bool IsInstalledProgramFolder(const QString &programDir)
+{
+    return !holdsSettingFolder(programDir) && FolderExists(installedDataFolder(programDir));
+}
+
+QString ShippedFilesFolder(const QString &programDir)
+{
+    return IsInstalledProgramFolder(programDir) ? installedDataFolder(programDir) : withTrailingSlash(programDir);
+}
+
+QString BrowseStartFolder(const QString &programDir)
+{
+    if (!IsInstalledProgramFolder(programDir))
+        return programDir;
+    const QString samples = installedDataFolder(programDir) + QStringLiteral("samples/");
+    return FolderExists(samples) ? samples : QDir::homePath();
+}
+
+QString UserSettingsFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    return folder.isEmpty() ? QString() : withTrailingSlash(folder);
+}
+
+ProgramPlaces FindProgramPlaces(const QString &programDir, const QString &userFolder,
+                                const ProgramFolderAccepts &acceptsFiles)
+{
+    ProgramPlaces places;
+    places.ShippedFolder = ShippedFilesFolder(programDir);
+    if (!IsInstalledProgramFolder(programDir) && acceptsFiles(withTrailingSlash(programDir))) {
+        places.Names = FindFolderNames(programDir);
+        places.SettingsFile = places.Names.settingsFile();
+        places.DataFolders = {places.Names.dataDir()};
+        return places;
+    }
+    places.KeptBesideProgram = false;
+    places.Names.ProgramDir = withTrailingSlash(programDir);
+    if (holdsSettingFolder(programDir))
+        places.Names.SettingDir = SettingFolderName.toString();
+    places.SettingsFile = places.Names.settingsFile();
+    if (!userFolder.isEmpty()) {
+        const QString user = withTrailingSlash(userFolder);
+        const QString userSetting = user + SettingFolderName.toString();
+        // The user's folder is theirs to write: "Setting" is made there for their own lists,
+        // and with it the folder of the settings file.
+        ForceFolder(userSetting);
+        places.SettingsFile = user + SettingsFileName.toString();
+        places.DataFolders.append(userSetting);
+    }
+    const QString shippedSetting = places.ShippedFolder + SettingFolderName.toString();
+    places.DataFolders.append(FolderExists(shippedSetting) ? shippedSetting : places.Names.dataDir());
+    return places;
 }
 
 } // namespace Corvella

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -59,5 +60,62 @@ FolderNames FindFolderNames(const QString &programDir);
 
 // The folder of the running executable with a trailing "/" (needs a QCoreApplication).
 QString ExecutableFolder();
+
+// Where an installed program's shipped files lie, seen from its executable's folder: the
+// executables in <prefix>/bin, the rest in <prefix>/share/corvella.
+inline constexpr QStringView InstalledDataPath = u"../share/corvella/";
+
+// The folder that holds what ships with the program (the folder "Setting", the help, the sample
+// files), with a trailing "/": the program folder itself when it holds "Setting" (a build
+// folder, or a copy that carries its files along), else the installed data folder
+// (InstalledDataPath from the program folder) when that exists, else the program folder.
+QString ShippedFilesFolder(const QString &programDir);
+
+// Whether the program folder is an installed program's: it holds no "Setting" and its
+// installed data folder exists.
+bool IsInstalledProgramFolder(const QString &programDir);
+
+// The folder the file browser starts in: the program folder (where a build places the sample
+// files); for an installed program its sample files ("samples" in the installed data folder),
+// else the user's home folder.
+QString BrowseStartFolder(const QString &programDir);
+
+// The user's own folder for the settings file and their reference lists, with a trailing "/":
+// QStandardPaths::AppConfigLocation (needs the application's name set); empty when the system
+// names none.
+QString UserSettingsFolder();
+
+// Where the running program reads and writes its settings and reads its lists.
+struct ProgramPlaces
+{
+    // ProgramDir and SettingDir beside the executable.
+    FolderNames Names;
+    // True when the settings are kept beside the executable, as FindFolderNames has it; false
+    // when they are kept in the user's folder.
+    bool KeptBesideProgram = true;
+    // The settings file read at start and written at close.
+    QString SettingsFile;
+    // The folders of the reference lists and the translation file, each with a trailing "/",
+    // searched in this order for each file.
+    QStringList DataFolders;
+    // What ships with the program: ShippedFilesFolder of the program folder.
+    QString ShippedFolder;
+};
+
+// Whether a program folder may keep the settings and the folder "Setting": DriveWritable of it
+// in the running program; tests give their own answer.
+using ProgramFolderAccepts = std::function<bool(const QString &programDir)>;
+
+// The places for the program folder given. A program folder that accepts new files
+// (acceptsFiles) and is no installed program's (IsInstalledProgramFolder) keeps everything as
+// FindFolderNames has it: the settings file beside the executable, the one data folder
+// ProgramDir + SettingDir, "Setting" made when missing. Any other keeps nothing beside the
+// executable and makes nothing there: the settings file is "Corvella.ini" in userFolder, whose
+// "Setting" is made when missing, and each list is read from userFolder's "Setting" first, then
+// from the shipped "Setting" (ShippedFilesFolder), else from the program folder as found. An
+// empty userFolder leaves the settings file beside the executable, where the write probe finds
+// nothing to write to.
+ProgramPlaces FindProgramPlaces(const QString &programDir, const QString &userFolder,
+                                const ProgramFolderAccepts &acceptsFiles = DriveWritable);
 
 } // namespace Corvella

@@ -6,6 +6,7 @@
 #include "catalogue/recordtreemodel.h"
 #include "core/error.h"
 #include "reference/referencelists.h"
+#include "reference/translation.h"
 #include "view/recordgridmodel.h"
 #include "view/textmeasure.h"
 #include "directorylistbox.h"
@@ -17,6 +18,8 @@
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
 #include "exportfiledialog.h"
+#include "help.h"
+#include "messagebox.h"
 #include "openfiledialog.h"
 #include "windowreferencelists.h"
 #include "windowsettings.h"
@@ -30,7 +33,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -73,6 +75,7 @@ namespace {
 // a cancelled export.
 constexpr char CancelledTextProperty[] = "CancelledText";
 constexpr char ExportCancelledTextProperty[] = "ExportCancelledText";
+constexpr char HelpNotShownProperty[] = "NotShownText";
 
 // The stage label's account of a text cut at the file's first NUL: short, since it shares its
 // row with the tree's tools; the dump's problem line gives the text position too. The stage
@@ -528,6 +531,8 @@ void MainWindow::createMenu()
     helpMenu->addAction(separator);
     m_help = named(new QAction(QStringLiteral("Help"), this), "Help1");
     m_help->setShortcut(QKeySequence(Qt::Key_F1));
+    // Said when no program shows the help; the translation file may give it.
+    m_help->setProperty(HelpNotShownProperty, QStringLiteral("Справку нечем показать: нет программы ни для файла справки, ни для её страниц. Справка лежит здесь:"));
     // F1 anywhere in the application, not only while the menu has the focus.
     m_help->setShortcutContext(Qt::ApplicationShortcut);
     helpMenu->addAction(m_help);
@@ -1015,7 +1020,8 @@ void MainWindow::FormCreate()
     applyStoredViewSettings();
     showFontNames();
     m_fieldMemo->setFont(m_grid->font());
-    const QString programDir = QCoreApplication::applicationDirPath();
+    // An installed program starts on its sample files, as one in its build folder does.
+    const QString programDir = QDir::cleanPath(BrowseStartFolder(QCoreApplication::applicationDirPath()));
     m_drives->setDriveFor(programDir);
     m_folders->setDirectory(programDir);
     m_session->charsetOptions().setCharSetIndex(0);
@@ -1206,7 +1212,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 QUrl MainWindow::helpFileUrl()
 {
-    return QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Corvella.chm")));
+    return QUrl::fromLocalFile(FindHelpFiles(ShippedFilesFolder(ExecutableFolder())).Compiled);
 }
 
 void MainWindow::Help1Click()
@@ -1216,10 +1222,13 @@ void MainWindow::Help1Click()
 
 bool MainWindow::ApplicationHelp(int command, int data)
 {
-    // Whether the desktop has a viewer for the file is its own affair: nothing is shown here
-    // when none opens it.
-    if (command == 0 && data == 0)
-        QDesktopServices::openUrl(helpFileUrl());
+    // The compiled help when the desktop has a program for it, else its pages in the browser;
+    // when neither opens, the message says where the help lies.
+    if (command == 0 && data == 0) {
+        const HelpFiles files = FindHelpFiles(ShippedFilesFolder(ExecutableFolder()));
+        if (ShowHelp(files, OpenHelpFile).isEmpty())
+            MessageBox::show(this, HelpNotShownText(m_help->property(HelpNotShownProperty).toString(), files));
+    }
     return true;
 }
 
@@ -1508,8 +1517,8 @@ void MainWindow::CB_TranslateChange()
 
 void MainWindow::setProgramFolders()
 {
-    m_folderNames = findWindowFolders();
-    m_session->referenceLists().setDataFolder(m_folderNames.dataDir());
+    m_places = findWindowPlaces();
+    m_session->referenceLists().setDataFolders(m_places.DataFolders);
 }
 
 void MainWindow::bindSettings()
@@ -1530,22 +1539,22 @@ void MainWindow::bindSettings()
 
 void MainWindow::applyStoredViewSettings()
 {
-    m_settings.apply(WindowSettings::Step::TreeAndView, m_folderNames.settingsFile());
+    m_settings.apply(WindowSettings::Step::TreeAndView, m_places.SettingsFile);
 }
 
 void MainWindow::applyStoredLanguageSettings()
 {
-    m_settings.apply(WindowSettings::Step::Language, m_folderNames.settingsFile());
+    m_settings.apply(WindowSettings::Step::Language, m_places.SettingsFile);
 }
 
 void MainWindow::writeSettings()
 {
-    Corvella::writeSettings(m_folderNames.settingsFile(), m_settings.gather());
+    Corvella::writeSettings(m_places.SettingsFile, m_settings.gather());
 }
 
 void MainWindow::ApplyTranslation()
 {
-    applyWindowTranslation(this, m_folderNames.dataDir());
+    applyWindowTranslation(this, FirstFolderHolding(m_places.DataFolders, TranslationFileName(objectName())));
 }
 
 void MainWindow::LoadReferenceLists()

@@ -100,7 +100,8 @@ public:
     // nothing is said in a message.
     void openOnStart(const QString &path);
 
-    // The help file: Corvella.chm beside the executable.
+    // The compiled help file, Corvella.chm, among the program's shipped files (beside the
+    // executable, or in the installed data folder).
     static QUrl helpFileUrl();
 
 public slots:
@@ -215,8 +216,8 @@ private:
     std::unique_ptr<FontMetricsMeasure> m_measure;
     std::unique_ptr<SessionBinding> m_binding;
     std::unique_ptr<Session> m_session;
-    // ProgramDir and SettingDir, set once at creation.
-    FolderNames m_folderNames;
+    // ProgramDir and SettingDir, the settings file and the data folders, set once at creation.
+    ProgramPlaces m_places;
     WindowSettings m_settings;
     RecordTreeModel *m_treeModel = nullptr;
     RecordGridModel *m_gridModel = nullptr;

@@ -28,9 +28,44 @@ QString ProgramFolder()
     return folder.isEmpty() ? ExecutableFolder() : folder;
 }
 
-FolderNames findWindowFolders()
+namespace {
+
+QString &userFolderOverride()
 {
-    return FindFolderNames(ProgramFolder());
+    static QString folder;
+    return folder;
+}
+
+std::optional<bool> &programFolderAcceptsOverride()
+{
+    static std::optional<bool> accepts;
+    return accepts;
+}
+
+} // namespace
+
+void setUserFolderOverride(const QString &folder)
+{
+    userFolderOverride() = folder;
+}
+
+QString UserFolder()
+{
+    const QString &folder = userFolderOverride();
+    return folder.isEmpty() ? UserSettingsFolder() : folder;
+}
+
+void setProgramFolderAcceptsOverride(std::optional<bool> accepts)
+{
+    programFolderAcceptsOverride() = accepts;
+}
+
+ProgramPlaces findWindowPlaces()
+{
+    const std::optional<bool> accepts = programFolderAcceptsOverride();
+    if (!accepts)
+        return FindProgramPlaces(ProgramFolder(), UserFolder());
+    return FindProgramPlaces(ProgramFolder(), UserFolder(), [&](const QString &) { return *accepts; });
 }
 
 void WindowSettings::bind(Step step, SettingKey<bool> key, QCheckBox *box, QCheckBox *follower)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
@@ -23,9 +24,17 @@ namespace Corvella {
 void setProgramFolderOverride(const QString &folder);
 QString ProgramFolder();
 
-// ProgramDir and SettingDir for ProgramFolder(), creating "Setting" when it is missing and the
-// folder accepts files.
-FolderNames findWindowFolders();
+// The folder that stands for the user's folder of settings (UserSettingsFolder()): the one given
+// here, or the user's own when none is. Tests give a folder of their own.
+void setUserFolderOverride(const QString &folder);
+QString UserFolder();
+// The answer that stands for DriveWritable of the program folder when deciding where the
+// settings are kept: none (the probe decides), or the one given. Tests give one where the
+// file system cannot (root writes into a folder without write permission).
+void setProgramFolderAcceptsOverride(std::optional<bool> accepts);
+
+// The places of ProgramFolder() and UserFolder() (FindProgramPlaces).
+ProgramPlaces findWindowPlaces();
 
 // The window's parts that show stored values, each bound once to its entry of the settings
 // table. The window reads the stored values into its parts in two steps of its creation and

@@ -1,4 +1,5 @@
 #include "app/settings/folders.h"
+#include "app/settings/storedsettings.h"
 
 #include "settingstestutil.h"
 
@@ -221,4 +222,134 @@ TEST(FindFolderNames, AFileNamedSettingLeavesSettingDirEmpty)
     EXPECT_TRUE(names.SettingDir.isEmpty());
     EXPECT_EQ(readBytes(dir.filePath(QStringLiteral("Setting"))), QByteArray("not a folder"));
     EXPECT_EQ(entries(dir.path()), QStringList{QStringLiteral("Setting")});
+}
+
+namespace {
+
+// A program installed under a prefix of a temporary folder: prefix/bin for the executables,
+// prefix/share/corvella with "Setting" (and, when asked, "samples") for the shipped files.
+struct InstalledPrefix
+{
+    explicit InstalledPrefix(bool withSamples = true)
+    {
+        EXPECT_TRUE(dir.isValid());
+        QDir().mkpath(bin());
+        QDir().mkpath(shipped() + QStringLiteral("Setting"));
+        if (withSamples)
+            QDir().mkpath(shipped() + QStringLiteral("samples"));
+    }
+    QString bin() const { return dir.path() + QStringLiteral("/bin/"); }
+    QString shipped() const { return dir.path() + QStringLiteral("/share/corvella/"); }
+
+    QTemporaryDir dir;
+};
+
+const auto Accepts = [](const QString &) { return true; };
+const auto Refuses = [](const QString &) { return false; };
+
+} // namespace
+
+TEST(FindProgramPlaces, AWritableProgramFolderKeepsEverythingBesideTheExecutable)
+{
+    QTemporaryDir program, user;
+    ASSERT_TRUE(program.isValid() && user.isValid());
+    const ProgramPlaces places = FindProgramPlaces(program.path(), user.path());
+    const FolderNames names = FindFolderNames(program.path());
+    EXPECT_TRUE(places.KeptBesideProgram);
+    EXPECT_EQ(places.Names.ProgramDir, names.ProgramDir);
+    EXPECT_EQ(places.Names.SettingDir, QStringLiteral("Setting/"));
+    EXPECT_EQ(places.SettingsFile, program.path() + QStringLiteral("/Corvella.ini"));
+    EXPECT_EQ(places.DataFolders, QStringList{program.path() + QStringLiteral("/Setting/")});
+    EXPECT_EQ(places.ShippedFolder, program.path() + u'/');
+    EXPECT_EQ(BrowseStartFolder(program.path()), program.path());
+    EXPECT_TRUE(entries(user.path()).isEmpty()) << "the user's folder is not touched";
+}
+
+TEST(FindProgramPlaces, AProgramFolderThatKeepsNothingSendsTheSettingsToTheUsersFolder)
+{
+    // The answer of the probe is given: root writes into folders without write permission,
+    // and the rule must not depend on who runs the test.
+    struct Case
+    {
+        const char *what;
+        bool settingBeside;
+    };
+    for (const Case c : {Case{"with Setting beside it", true}, Case{"without Setting", false}}) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir program, user;
+        ASSERT_TRUE(program.isValid() && user.isValid());
+        if (c.settingBeside) {
+            ASSERT_TRUE(QDir().mkdir(program.filePath(QStringLiteral("Setting"))));
+        }
+        const QStringList before = entries(program.path());
+        const QString userFolder = user.path() + QStringLiteral("/config/Corvel");
+        const ProgramPlaces places = FindProgramPlaces(program.path(), userFolder, Refuses);
+        EXPECT_FALSE(places.KeptBesideProgram);
+        EXPECT_EQ(places.SettingsFile, userFolder + QStringLiteral("/Corvella.ini"));
+        const QString programData = program.path() + (c.settingBeside ? QStringLiteral("/Setting/") : QStringLiteral("/"));
+        EXPECT_EQ(places.DataFolders, (QStringList{userFolder + QStringLiteral("/Setting/"), programData}));
+        EXPECT_EQ(places.Names.dataDir(), programData);
+        EXPECT_TRUE(QFileInfo(userFolder + QStringLiteral("/Setting")).isDir()) << "made for the user's own lists";
+        EXPECT_EQ(entries(program.path()), before) << "nothing is made beside the executable";
+
+        // What is written at close is read at the next start.
+        SettingValues values;
+        values.set(Setting::FieldName_MaxWidth, 321);
+        writeSettings(places.SettingsFile, values);
+        const ProgramPlaces next = FindProgramPlaces(program.path(), userFolder, Refuses);
+        EXPECT_EQ(readSetting(next.SettingsFile, Setting::FieldName_MaxWidth), std::optional<int>(321));
+        EXPECT_EQ(entries(program.path()), before);
+    }
+}
+
+TEST(FindProgramPlaces, AFolderThatRefusesNewFilesEvenToRootUsesTheUsersFolder)
+{
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    const ProgramPlaces places = FindProgramPlaces(readOnlyMountFolder(), user.path());
+    EXPECT_FALSE(places.KeptBesideProgram);
+    EXPECT_EQ(places.SettingsFile, user.path() + QStringLiteral("/Corvella.ini"));
+    EXPECT_EQ(places.DataFolders, (QStringList{user.path() + QStringLiteral("/Setting/"), readOnlyMountFolder()}));
+}
+
+TEST(FindProgramPlaces, AnInstalledProgramKeepsNothingBesideItsExecutableEvenWhereItCouldWrite)
+{
+    const InstalledPrefix prefix;
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    EXPECT_TRUE(IsInstalledProgramFolder(prefix.bin()));
+    const ProgramPlaces places = FindProgramPlaces(prefix.bin(), user.path(), Accepts);
+    EXPECT_FALSE(places.KeptBesideProgram);
+    EXPECT_EQ(places.ShippedFolder, prefix.shipped());
+    EXPECT_EQ(places.SettingsFile, user.path() + QStringLiteral("/Corvella.ini"));
+    EXPECT_EQ(places.DataFolders, (QStringList{user.path() + QStringLiteral("/Setting/"), prefix.shipped() + QStringLiteral("Setting/")}));
+    EXPECT_TRUE(entries(prefix.bin()).isEmpty()) << "no Setting, no probe left in bin";
+    EXPECT_EQ(BrowseStartFolder(prefix.bin()), prefix.shipped() + QStringLiteral("samples/"));
+
+    // With the user's folder unknown the settings file stays where nothing is written.
+    const ProgramPlaces nowhere = FindProgramPlaces(prefix.bin(), QString(), Accepts);
+    EXPECT_EQ(nowhere.SettingsFile, prefix.bin() + QStringLiteral("Corvella.ini"));
+    EXPECT_EQ(nowhere.DataFolders, QStringList{prefix.shipped() + QStringLiteral("Setting/")});
+}
+
+TEST(FindProgramPlaces, SettingBesideTheExecutableOutweighsAnInstalledDataFolder)
+{
+    // A build folder under a prefix that also holds an installed copy stays a build folder.
+    const InstalledPrefix prefix;
+    ASSERT_TRUE(QDir().mkdir(prefix.bin() + QStringLiteral("Setting")));
+    QTemporaryDir user;
+    ASSERT_TRUE(user.isValid());
+    EXPECT_FALSE(IsInstalledProgramFolder(prefix.bin()));
+    const ProgramPlaces places = FindProgramPlaces(prefix.bin(), user.path(), Accepts);
+    EXPECT_TRUE(places.KeptBesideProgram);
+    EXPECT_EQ(places.ShippedFolder, prefix.bin());
+    EXPECT_EQ(places.DataFolders, QStringList{prefix.bin() + QStringLiteral("Setting/")});
+    EXPECT_EQ(BrowseStartFolder(prefix.bin()), prefix.bin());
+    EXPECT_TRUE(entries(user.path()).isEmpty());
+}
+
+TEST(BrowseStartFolder, AnInstalledProgramWithoutSamplesStartsAtHome)
+{
+    const InstalledPrefix prefix(false);
+    EXPECT_EQ(BrowseStartFolder(prefix.bin()), QDir::homePath());
 }

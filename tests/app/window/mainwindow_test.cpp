@@ -5,6 +5,8 @@
 #include "app/window/filelistbox.h"
 #include "app/window/filetextview.h"
 #include "app/window/fontdialog.h"
+#include "app/window/help.h"
+#include "app/window/messagebox.h"
 #include "app/window/mainwindow.h"
 #include "app/window/windowstyle.h"
 #include "windowtestsupport.h"
@@ -13,7 +15,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -392,31 +393,17 @@ TEST_F(MainWindowTest, ClockShowsTheDateAndTimeAndChangesEverySecond)
     EXPECT_TRUE(QTest::qWaitFor([&] { return clock->text() != first; }, 5000)) << "the clock did not move";
 }
 
-namespace {
-
-class HelpRecorder : public QObject
+TEST_F(MainWindowTest, HelpMenuAndF1AnywhereOpenTheHelp)
 {
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
-} // namespace
-
-TEST_F(MainWindowTest, HelpMenuAndF1AnywhereOpenTheHelpFileBesideTheExecutable)
-{
-    HelpRecorder recorder;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "open");
-    const QUrl expected = QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Corvella.chm")));
-    EXPECT_EQ(MainWindow::helpFileUrl(), expected);
+    QStringList opened;
+    setHelpOpener([&](const QString &file) { opened.append(file); return true; });
+    const HelpFiles files = FindHelpFiles(QCoreApplication::applicationDirPath());
+    EXPECT_EQ(MainWindow::helpFileUrl(), QUrl::fromLocalFile(files.Compiled));
+    // The build places the compiled help when it can make it, the pages always.
+    const QString first = QFileInfo(files.Compiled).isFile() ? files.Compiled : files.Pages;
 
     find<QAction>("Help1")->trigger();
-    ASSERT_EQ(recorder.opened.size(), 1);
-    EXPECT_EQ(recorder.opened[0], expected);
+    EXPECT_EQ(opened, QStringList{first});
 
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -427,10 +414,77 @@ TEST_F(MainWindowTest, HelpMenuAndF1AnywhereOpenTheHelpFileBesideTheExecutable)
         target->setFocus();
         QTest::keyClick(target, Qt::Key_F1);
     }
-    EXPECT_EQ(recorder.opened.size(), 4);
+    EXPECT_EQ(opened, QStringList(4, first));
     EXPECT_TRUE(window.ApplicationHelp(1, 5)) << "other requests are handled too";
-    EXPECT_EQ(recorder.opened.size(), 4) << "and open nothing";
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.size(), 4) << "and open nothing";
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(MainWindowTest, HelpFallsBackToItsPagesThenSaysWhereTheHelpLies)
+{
+    const HelpFiles files = FindHelpFiles(QCoreApplication::applicationDirPath());
+    ASSERT_TRUE(QFileInfo(files.Pages).isFile()) << "the build places the help's pages beside the executables";
+    MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+
+    // No program for the compiled help: the pages go to the browser, and nothing is said.
+    QStringList offered;
+    setHelpOpener([&](const QString &file) { offered.append(file); return file.endsWith(QStringLiteral(".html")); });
+    window.ApplicationHelp(0, 0);
+    EXPECT_EQ(offered.last(), files.Pages);
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+
+    // Nothing opens either: a message names the help's files, in the interface language.
+    setHelpOpener([](const QString &) { return false; });
+    window.ApplicationHelp(0, 0);
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    const QString russian = MessageBox::shown()[0].text;
+    EXPECT_TRUE(russian.startsWith(QStringLiteral("Справку нечем показать"))) << russian.toStdString();
+    EXPECT_TRUE(russian.contains(QDir::toNativeSeparators(files.Pages))) << russian.toStdString();
+
+    find<QCheckBox>("CB_YesTranslate")->setChecked(true);
+    find<QComboBox>("CB_Translate")->setCurrentIndex(1);
+    window.CB_TranslateChange();
+    window.ApplicationHelp(0, 0);
+    ASSERT_EQ(MessageBox::shown().size(), 2);
+    const QString english = MessageBox::shown()[1].text;
+    EXPECT_TRUE(english.startsWith(QStringLiteral("Nothing here can show the help"))) << english.toStdString();
+    EXPECT_TRUE(english.contains(QDir::toNativeSeparators(files.Pages)));
+}
+
+TEST(Help, OffersOnlyTheHelpFilesThatExistAndNamesThemWhenNoneOpens)
+{
+    QTemporaryDir shipped;
+    ASSERT_TRUE(shipped.isValid());
+    const HelpFiles files = FindHelpFiles(shipped.path());
+    EXPECT_EQ(files.Compiled, shipped.path() + QStringLiteral("/Corvella.chm"));
+    EXPECT_EQ(files.Pages, shipped.path() + QStringLiteral("/help/index.html"));
+    QStringList offered;
+    const auto refuse = [&](const QString &file) { offered.append(file); return false; };
+
+    // Neither file: nothing is offered, and the message names where the compiled help belongs.
+    EXPECT_TRUE(ShowHelp(files, refuse).isEmpty());
+    EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(HelpNotShownText(QStringLiteral("Lead:"), files), QStringLiteral("Lead:\n") + files.Compiled);
+
+    // Only the pages: they are offered, and named.
+    ASSERT_TRUE(QDir().mkpath(shipped.filePath(QStringLiteral("help"))));
+    QFile page(files.Pages);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    EXPECT_TRUE(ShowHelp(files, refuse).isEmpty());
+    EXPECT_EQ(offered, QStringList{files.Pages});
+    EXPECT_EQ(HelpNotShownText(QStringLiteral("Lead:"), files), QStringLiteral("Lead:\n") + files.Pages);
+
+    // Both: the compiled help first; the one taken is returned.
+    QFile compiled(files.Compiled);
+    ASSERT_TRUE(compiled.open(QIODevice::WriteOnly));
+    compiled.close();
+    offered.clear();
+    EXPECT_TRUE(ShowHelp(files, refuse).isEmpty());
+    EXPECT_EQ(offered, (QStringList{files.Compiled, files.Pages}));
+    EXPECT_EQ(HelpNotShownText(QStringLiteral("Lead:"), files),
+              QStringLiteral("Lead:\n") + files.Compiled + u'\n' + files.Pages);
+    EXPECT_EQ(ShowHelp(files, [](const QString &) { return true; }), files.Compiled);
 }
 
 TEST_F(MainWindowTest, ClosingIsNeverRefused)
@@ -578,4 +632,3 @@ TEST_F(MainWindowTest, CommandsThatResetTheTablesAreHeldBackWhileBusy)
     EXPECT_EQ(pages->currentIndex(), 1);
 }
 
-#include "mainwindow_test.moc"

@@ -80,4 +80,35 @@ private:
     QString m_path;
 };
 
+// A user's folder of settings of its own while the scope lives, and, when given, the answer
+// that stands for the program folder's probe (false: the program folder keeps nothing, as an
+// installed program's). Both come back at the end.
+class UserFolderScope
+{
+public:
+    explicit UserFolderScope(std::optional<bool> programFolderAccepts = std::nullopt) : m_previous(UserFolder())
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        m_path = m_dir.path() + u'/';
+        setUserFolderOverride(m_path);
+        setProgramFolderAcceptsOverride(programFolderAccepts);
+    }
+    ~UserFolderScope()
+    {
+        setUserFolderOverride(m_previous);
+        setProgramFolderAcceptsOverride(std::nullopt);
+    }
+    UserFolderScope(const UserFolderScope &) = delete;
+    UserFolderScope &operator=(const UserFolderScope &) = delete;
+
+    const QString &path() const { return m_path; }
+    QString settingsFile() const { return m_path + QStringLiteral("Corvella.ini"); }
+    QString settingFolder() const { return m_path + QStringLiteral("Setting/"); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_previous;
+    QString m_path;
+};
+
 } // namespace Corvella::Testing

@@ -28,6 +28,11 @@ int main(int argc, char *argv[])
             QFile::copy(shipped.filePath(name), setting.filePath(name));
         Corvella::setProgramFolderOverride(programDir.path() + u'/');
     }
+    // A program folder that keeps nothing sends the settings to the user's folder: one of this
+    // run, too.
+    QTemporaryDir userDir;
+    if (userDir.isValid())
+        Corvella::setUserFolderOverride(userDir.path() + u'/');
 
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -24,6 +24,7 @@
 using namespace Corvella;
 using Corvella::Testing::HookReset;
 using Corvella::Testing::ProgramFolderScope;
+using Corvella::Testing::UserFolderScope;
 using Corvella::Testing::part;
 
 namespace {
@@ -241,6 +242,41 @@ TEST_F(WindowSettingsTest, AFolderThatRefusesNewFilesGetsNothingWrittenAndClosin
         EXPECT_TRUE(MessageBox::shown().isEmpty()) << "nothing is reported";
     }
     ::chmod(QFile::encodeName(locked.path()).constData(), 0755);
+}
+
+TEST_F(WindowSettingsTest, AProgramFolderThatKeepsNothingKeepsTheSettingsInTheUsersFolderAcrossStarts)
+{
+    // The program folder holds the shipped lists and translation but keeps nothing, as an
+    // installed program's does; the user has a group list of their own.
+    folder.addShippedSetting();
+    const UserFolderScope user(false);
+    ASSERT_TRUE(QDir().mkpath(user.settingFolder()));
+    Testing::writeFileBytes(user.settingFolder() + QStringLiteral("rm_groups.txt"), "00=Own block\n");
+    const QStringList programEntries = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    createWindow();
+    expectStates(states(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, "first start");
+    find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
+    find<QSpinBox>("SE_FieldName_MaxWidth")->setValue(150);
+    find<QCheckBox>("CB_YesTranslate")->setChecked(true);
+    find<QComboBox>("CB_Translate")->setCurrentIndex(1);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isStartupPending(); }, 5000));
+    // The user's group list, the shipped field lists: the dictionary names fields of block 00.
+    ASSERT_EQ(find<QListWidget>("RM_List_G")->count(), 1);
+    EXPECT_EQ(find<QListWidget>("RM_List_G")->item(0)->text(), QStringLiteral("00=Own block"));
+    closeWindow();
+    EXPECT_TRUE(QFileInfo(user.settingsFile()).isFile());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), programEntries)
+        << "nothing is written beside the executable";
+
+    createWindow();
+    expectStates(states(), {true, true, true, true, 150, 0, true, QStringLiteral("ENG")}, "second start");
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isStartupPending(); }, 5000));
+    // The user's folder has no translation file: the shipped one translates.
+    EXPECT_EQ(find<QCheckBox>("CB_YesTranslate")->text(), QStringLiteral("Allow"));
+    closeWindow();
 }
 
 TEST_F(WindowSettingsTest, StoredLanguageIndexOutsideTheListSelectsTheFirstItem)
