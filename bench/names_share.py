@@ -31,13 +31,13 @@ def record_format(rows):
             if len(general) >= 24 and general[:8].isdigit():
                 return "UNIMARC authority" if kind in "xyz" else "UNIMARC bibliographic"
             break
-    for row in fields:
-        if row[2] == "008":
-            if "$" in row[3] + row[4]:
-                return "unknown"
-            if kind == "z":
-                return "MARC 21 authority"
-            return "MARC 21 bibliographic" if kind in "acdefgijkmoprt" else "unknown"
+    # The viewer reads the first 008 of the directory, which the grid's order may not keep: any
+    # 008 without subfields counts here.
+    if any(row[2] == "008" and "$" not in row[3] + row[4] for row in fields):
+        if kind == "z":
+            return "MARC 21 authority"
+        if kind in "acdefgijkmoprt":
+            return "MARC 21 bibliographic"
     return "unknown"
 
 
