@@ -31,6 +31,22 @@ QStringView ReferenceLineCode(QStringView line)
     return eq < 0 ? QStringView() : line.first(eq);
 }
 
+QString FormatFieldListFile(RecordFormat format)
+{
+    switch (format) {
+    case RecordFormat::UnimarcAuthority:
+        return QStringLiteral("unimarc_authority_fields.txt");
+    case RecordFormat::Marc21Bibliographic:
+        return QStringLiteral("marc21_bibliographic_fields.txt");
+    case RecordFormat::Marc21Authority:
+        return QStringLiteral("marc21_authority_fields.txt");
+    case RecordFormat::UnimarcBibliographic:
+    case RecordFormat::Unknown:
+        break;
+    }
+    return {};
+}
+
 ReferenceLists::ReferenceLists(const QString &dataFolder) : m_groups(DefaultReferenceGroups())
 {
     setDataFolder(dataFolder);
@@ -127,7 +143,22 @@ qsizetype ReferenceLists::LoadReferenceLists()
     m_dictionary = FieldNameDictionary(std::move(lines));
     m_fields.clear();
     m_selectedGroup = -1;
+    m_formatDictionaries = {};
+    for (std::size_t i = 0; i < m_formatDictionaries.size(); ++i) {
+        const QString file = FormatFieldListFile(RecordFormat(i));
+        if (file.isEmpty())
+            continue;
+        if (std::optional<QStringList> lines = ReadListFileLines(dataFile(file)))
+            m_formatDictionaries[i] = FieldNameDictionary(std::move(*lines));
+    }
     return m_dictionary.lines().size();
+}
+
+const FieldNameDictionary &ReferenceLists::fieldNames(RecordFormat format) const
+{
+    if (FormatFieldListFile(format).isEmpty())
+        return m_dictionary;
+    return m_formatDictionaries[std::size_t(format)];
 }
 
 void ReferenceLists::RM_List_GClick()

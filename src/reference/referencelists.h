@@ -1,10 +1,13 @@
 #pragma once
 
 #include "core/fieldnamedictionary.h"
+#include "core/recordformat.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <array>
 
 // The RUSMARC reference lists: the field groups, the fields of the group last clicked and the
 // field-name dictionary, read from "rm_groups.txt" and "rm_fields_<code>.txt" in the data folder.
@@ -22,6 +25,11 @@ QStringView ReferenceLineCode(QStringView line);
 // the first folder when none holds one, empty when there is no folder. A folder without a
 // trailing separator gets "/".
 QString FirstFolderHolding(const QStringList &folders, QStringView fileName);
+
+// The file of the field list of records of one format: "unimarc_authority_fields.txt",
+// "marc21_bibliographic_fields.txt" or "marc21_authority_fields.txt"; empty for UNIMARC
+// bibliographic and unknown records, which the RUSMARC lists name.
+QString FormatFieldListFile(RecordFormat format);
 
 class ReferenceLists
 {
@@ -51,7 +59,9 @@ public:
 
     // Reads the group list (the defaults stay when its file is missing) and joins the field
     // lists of all groups, in group order, into the dictionary; leaves the field list empty and
-    // no group selected; indexes the dictionary. Returns the number of dictionary lines.
+    // no group selected; indexes the dictionary. Then reads the field list of each other format
+    // (FormatFieldListFile; a missing file leaves that list empty). Returns the number of
+    // dictionary lines.
     qsizetype LoadReferenceLists();
     // A click on the group list: shows the field list of the selected group, read anew.
     void RM_List_GClick();
@@ -64,6 +74,10 @@ public:
     const QStringList &dictionary() const { return m_dictionary.lines(); }
     // The same lines, indexed for naming fields.
     const FieldNameDictionary &fieldNames() const { return m_dictionary; }
+    // The field names of records of format: the format's own list as read at start (empty
+    // until then, or when its file is missing), or fieldNames() for the formats the RUSMARC
+    // lists name.
+    const FieldNameDictionary &fieldNames(RecordFormat format) const;
 
     // The selected line of the group list (0-based), or -1 when none is.
     int selectedGroup() const { return m_selectedGroup; }
@@ -79,6 +93,7 @@ private:
     QStringList m_groups;
     QStringList m_fields;
     FieldNameDictionary m_dictionary;
+    std::array<FieldNameDictionary, int(RecordFormat::Unknown) + 1> m_formatDictionaries;
     int m_selectedGroup = -1;
 };
 

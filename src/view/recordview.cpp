@@ -48,6 +48,21 @@ RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanL
 {
 }
 
+void RecordView::setFormatDictionary(RecordFormat format, const FieldNameDictionary *dictionary)
+{
+    m_formatDictionaries[std::size_t(format)] = dictionary;
+}
+
+const FieldNameDictionary *RecordView::dictionaryFor(QStringView recordText) const
+{
+    if (m_options.namesByFormat) {
+        const FieldNameDictionary *own = m_formatDictionaries[std::size_t(DetectRecordFormat(recordText))];
+        if (own && !own->lines().isEmpty())
+            return own;
+    }
+    return m_dictionary;
+}
+
 void RecordView::ResetRecordGrid()
 {
     const QScopedValueRollback busy(m_busy, m_busy + 1);
@@ -100,7 +115,8 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
     if (m_decoder.DecodeRecord(recordText, false) > 0) {
         const FieldTable &fields = m_decoder.fieldTable();
         const FieldNameDictionary noLines;
-        const FieldNameDictionary &dictionary = m_dictionary ? *m_dictionary : noLines;
+        const FieldNameDictionary *named = m_options.fieldNameShow ? dictionaryFor(recordText) : nullptr;
+        const FieldNameDictionary &dictionary = named ? *named : noLines;
         qsizetype takeoverField = 0;
         if (ownRecord) {
             for (qsizetype i = 1; i <= fields.fieldCount(); ++i) {

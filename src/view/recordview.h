@@ -3,10 +3,13 @@
 #include "viewoptions.h"
 
 #include "core/fieldnamedictionary.h"
+#include "core/recordformat.h"
 
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+#include <array>
 
 namespace Corvella {
 
@@ -46,6 +49,14 @@ public:
     // The field-name dictionary RM_List_F_Buf (lines "tag=name"); it is the caller's and must
     // outlive its use here. Null: no names.
     void setDictionary(const FieldNameDictionary *dictionary) { m_dictionary = dictionary; }
+    // The field-name dictionary of the records of one format, consulted with names by format on
+    // (the caller's, as above). A format without one, or whose dictionary holds no line (its list
+    // file is missing), is named from the main dictionary, as UNIMARC bibliographic and unknown
+    // records always are.
+    void setFormatDictionary(RecordFormat format, const FieldNameDictionary *dictionary);
+    // The dictionary that names the fields of recordText under the current options; null when
+    // there is none.
+    const FieldNameDictionary *dictionaryFor(QStringView recordText) const;
 
     // ResetRecordGrid: empties the view (title row and one empty row, counter at 0, detail pane
     // empty), sets the column widths and resets the decoder's field table.
@@ -103,6 +114,7 @@ private:
     SpanList &m_spans;
     TextMeasure &m_measure;
     const FieldNameDictionary *m_dictionary = nullptr;
+    std::array<const FieldNameDictionary *, int(RecordFormat::Unknown) + 1> m_formatDictionaries{};
     ViewOptions m_options;
     int m_busy = 0;
 };

@@ -14,6 +14,9 @@ struct ViewOptions
     int fieldNameMaxSize = 0;
     // SE_FieldName_MaxWidth: Name column width after fitting; 0 or less: the fitted width stays.
     int fieldNameMaxWidth = 100;
+    // CB_FieldName_ByFormat: name each record's fields from the list of its format (RUSMARC/UNIMARC
+    // authorities, MARC 21 bibliographic or authority); off, the RUSMARC lists name every record.
+    bool namesByFormat = true;
 };
 
 } // namespace Corvella

@@ -205,6 +205,52 @@ TEST(ReferenceLists, UnreadableGroupFileRaisesAnError)
     EXPECT_THROW(lists.LoadReferenceLists(), Error);
 }
 
+TEST(ReferenceLists, FormatListsLoadBesideTheRusmarcListsAndAMissingOneStaysEmpty)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeUtf8(dir, QStringLiteral("rm_fields_02.txt"), {QStringLiteral("200=Заглавие")});
+    writeUtf8(dir, QStringLiteral("marc21_bibliographic_fields.txt"),
+              {QStringLiteral("Поля MARC 21"), QStringLiteral("245=Сведения о заглавии"), QStringLiteral("300=Физическая характеристика")});
+    ReferenceLists lists(dir.path());
+    lists.setSelectedGroup(2);
+    // The count and the lists of the settings tab are the RUSMARC ones alone.
+    EXPECT_EQ(lists.LoadReferenceLists(), 1);
+    EXPECT_EQ(lists.groups(), DefaultReferenceGroups());
+    EXPECT_TRUE(lists.fields().isEmpty());
+    EXPECT_EQ(lists.selectedGroup(), -1);
+    EXPECT_EQ(lists.dictionary(), QStringList{QStringLiteral("200=Заглавие")});
+
+    const FieldNameDictionary &marc21 = lists.fieldNames(RecordFormat::Marc21Bibliographic);
+    EXPECT_EQ(marc21.lines().size(), 3);
+    EXPECT_EQ(marc21.firstLineWithCode(u"300"), 2);
+    EXPECT_EQ(marc21.firstLineWithCode(u"200"), -1);
+    EXPECT_TRUE(lists.fieldNames(RecordFormat::Marc21Authority).lines().isEmpty());
+    EXPECT_TRUE(lists.fieldNames(RecordFormat::UnimarcAuthority).lines().isEmpty());
+    // UNIMARC bibliographic and unknown records have the RUSMARC lists.
+    EXPECT_EQ(&lists.fieldNames(RecordFormat::UnimarcBibliographic), &lists.fieldNames());
+    EXPECT_EQ(&lists.fieldNames(RecordFormat::Unknown), &lists.fieldNames());
+    EXPECT_TRUE(FormatFieldListFile(RecordFormat::UnimarcBibliographic).isEmpty());
+    EXPECT_TRUE(FormatFieldListFile(RecordFormat::Unknown).isEmpty());
+
+    // Read again after the file is gone, the list is empty again, not the old one.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("marc21_bibliographic_fields.txt"))));
+    lists.LoadReferenceLists();
+    EXPECT_TRUE(lists.fieldNames(RecordFormat::Marc21Bibliographic).lines().isEmpty());
+}
+
+TEST(ReferenceLists, AnUnreadableFormatListRaisesAnErrorAfterTheRusmarcListsAreRead)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeUtf8(dir, QStringLiteral("rm_fields_02.txt"), {QStringLiteral("200=Заглавие")});
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("marc21_authority_fields.txt")));
+    ReferenceLists lists(dir.path());
+    EXPECT_THROW(lists.LoadReferenceLists(), Error);
+    EXPECT_EQ(lists.dictionary(), QStringList{QStringLiteral("200=Заглавие")});
+    EXPECT_TRUE(lists.fieldNames(RecordFormat::Marc21Authority).lines().isEmpty());
+}
+
 TEST(ReferenceLists, FifosAndDevicesCountAsMissingListFilesAndAreNeverRead)
 {
     // A list file that is a FIFO would hold the start until a writer came; one that is a link
@@ -432,4 +478,45 @@ TEST(ShippedReferenceFiles, NameEveryTagOfTheSampleRecords)
     EXPECT_EQ(used.records, 24);
     EXPECT_GT(used.tags.size(), 20);
     expectShippedNamesFor(used.tags);
+}
+
+TEST(ShippedReferenceFiles, FormatListsHaveAHeaderAndOneNameATagInTagOrder)
+{
+    ReferenceLists lists(shippedFolder());
+    lists.LoadReferenceLists();
+    const RecordFormat formats[] = {RecordFormat::UnimarcAuthority, RecordFormat::Marc21Bibliographic,
+                                    RecordFormat::Marc21Authority};
+    for (const RecordFormat format : formats) {
+        const QString name = FormatFieldListFile(format);
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray bytes = readBytes(shippedFolder() + u'/' + name);
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+        QStringDecoder decoder(QStringConverter::Utf8);
+        decoder.decode(bytes);
+        EXPECT_FALSE(decoder.hasError());
+
+        const QStringList &lines = lists.fieldNames(format).lines();
+        ASSERT_GT(lines.size(), 100);
+        // The header says what the list covers and names no tag.
+        EXPECT_TRUE(ReferenceLineCode(lines[0]).isNull()) << lines[0].toStdString();
+        QString previous;
+        for (const QString &line : lines.sliced(1)) {
+            const QStringView code = ReferenceLineCode(line);
+            ASSERT_EQ(code.size(), 3) << line.toStdString();
+            EXPECT_EQ(ToIntDef(code, -1), code.toInt()) << line.toStdString();
+            EXPECT_GT(code.toString(), previous) << "in tag order, each once: " << line.toStdString();
+            EXPECT_FALSE(Trim(line.sliced(4)).isEmpty()) << line.toStdString();
+            previous = code.toString();
+        }
+    }
+    // Each block of its format has names.
+    const auto blocksNamed = [&](RecordFormat format) {
+        QSet<QChar> blocks;
+        for (const QString &line : lists.fieldNames(format).lines().sliced(1))
+            blocks.insert(line[0]);
+        return blocks.size();
+    };
+    EXPECT_EQ(blocksNamed(RecordFormat::UnimarcAuthority), 9);
+    EXPECT_EQ(blocksNamed(RecordFormat::Marc21Bibliographic), 9);
+    EXPECT_EQ(blocksNamed(RecordFormat::Marc21Authority), 9);
 }

@@ -25,6 +25,8 @@ const char Usage[] =
     "  --codepage N       use code page N (add --charset N for the entry behind it)\n"
     "  --unsorted         keep the record view's fields in record order\n"
     "  --no-names         leave the field names out\n"
+    "  --names-by-format  name each record's fields from the list of its format (RUSMARC/UNIMARC\n"
+    "                     authorities, MARC 21 bibliographic or authority), not the RUSMARC lists\n"
     "  --max-name N       longest field name in characters (0: no limit)\n"
     "  --data DIR         folder of the reference lists\n"
     "  --record KEY       show the first record whose key is KEY (may repeat)\n"
@@ -46,6 +48,7 @@ struct DumpOptions
     std::optional<int> codePage;
     bool sorted = true;
     bool names = true;
+    bool namesByFormat = false;
     int maxName = 0;
     QString dataDir;
     QStringList records;
@@ -97,6 +100,8 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
             options.sorted = false;
         } else if (a == u"--no-names") {
             options.names = false;
+        } else if (a == u"--names-by-format") {
+            options.namesByFormat = true;
         } else if (a == u"--max-name") {
             if (!next(value) || !parseInt(value, options.maxName))
                 return QStringLiteral("--max-name needs a whole number");
@@ -310,6 +315,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     session.decoder().setSortByTag(options.sorted);
     ViewOptions view = session.view().options();
     view.fieldNameShow = options.names;
+    view.namesByFormat = options.namesByFormat;
     view.fieldNameMaxSize = options.maxName;
     session.view().setOptions(view);
 

@@ -28,6 +28,8 @@ Session::Session(const SessionServices &services)
       m_view(m_grid, m_decoder, m_listBuf, services.measure)
 {
     m_view.setDictionary(&m_reference.fieldNames());
+    for (RecordFormat format : {RecordFormat::UnimarcAuthority, RecordFormat::Marc21Bibliographic, RecordFormat::Marc21Authority})
+        m_view.setFormatDictionary(format, &m_reference.fieldNames(format));
 }
 
 void Session::resetTables()

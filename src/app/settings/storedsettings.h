@@ -48,7 +48,7 @@ struct SettingDefinition
 // Every stored value, in the order closing writes them. A file written for the first time
 // therefore has the sections BIB_TREE, BIB_REC, FORM_MAIN in this order (after ABOUT_r and
 // ABOUT_e), each with its keys in the order they stand here.
-inline constexpr std::array<SettingDefinition, 11> SettingsTable = {{
+inline constexpr std::array<SettingDefinition, 12> SettingsTable = {{
     {u"BIB_TREE", u"Tree_AutoExpand", SettingType::Truth, 0},
     {u"BIB_REC", u"SGBR_AutoSize", SettingType::Truth, 1},
     {u"BIB_REC", u"SGBR_YesSorted_Code", SettingType::Truth, 1},
@@ -58,6 +58,8 @@ inline constexpr std::array<SettingDefinition, 11> SettingsTable = {{
     {u"BIB_TREE", u"Tree_FontSize", SettingType::Number, 0, 1, MaxStoredFontSize},
     {u"BIB_REC", u"BR_FontName", SettingType::Text},
     {u"BIB_REC", u"BR_FontSize", SettingType::Number, 0, 1, MaxStoredFontSize},
+    // Kept last in its section, so a file written before it reads back the same window.
+    {u"BIB_REC", u"FieldName_ByFormat", SettingType::Truth, 1},
     // -1 is written when no item is selected; it never selects one when read.
     {u"FORM_MAIN", u"Translate_Index", SettingType::Number, 0, 0, INT_MAX},
     {u"FORM_MAIN", u"YesTranslate", SettingType::Truth, 0},
@@ -113,6 +115,7 @@ inline constexpr auto FieldName_MaxWidth = Detail::settingKey<int>(u"FieldName_M
 inline constexpr auto FieldName_MaxSize = Detail::settingKey<int>(u"FieldName_MaxSize");
 inline constexpr auto BR_FontName = Detail::settingKey<QString>(u"BR_FontName");
 inline constexpr auto BR_FontSize = Detail::settingKey<int>(u"BR_FontSize");
+inline constexpr auto FieldName_ByFormat = Detail::settingKey<bool>(u"FieldName_ByFormat");
 inline constexpr auto YesTranslate = Detail::settingKey<bool>(u"YesTranslate");
 inline constexpr auto Translate_Index = Detail::settingKey<int>(u"Translate_Index");
 } // namespace Setting

@@ -823,6 +823,12 @@ QWidget *MainWindow::createRecordSettingsGroup(QWidget *parent)
     namesRow->addWidget(label(namesPanel, "Label_Pixels", QStringLiteral("пикселей")));
     namesRow->addStretch(1);
     layout->addWidget(namesPanel);
+
+    QWidget *byFormatPanel = panel(group, "Panel_FieldName_ByFormat");
+    m_fieldNameByFormat = checkBox(byFormatPanel, "CB_FieldName_ByFormat",
+                                   QStringLiteral("Имена полей по формату записи"), true);
+    rowLayout(byFormatPanel, 0)->addWidget(m_fieldNameByFormat);
+    layout->addWidget(byFormatPanel);
     layout->addStretch(1);
     return group;
 }
@@ -916,6 +922,8 @@ void MainWindow::wireEvents()
     auto *cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     connect(cancelKey, &QShortcut::activated, this, &MainWindow::SpeedButton_OpenCancelClick);
     connect(m_fieldNameShow, &QCheckBox::toggled, this, &MainWindow::CB_FieldName_ShowClick);
+    // A click only: the stored state set at start shows nothing again.
+    connect(m_fieldNameByFormat, &QCheckBox::clicked, this, &MainWindow::CB_FieldName_ByFormatClick);
     connect(m_autoSize1, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSize1Click);
     connect(m_biblAutoResize, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblAutoResizeClick);
     connect(m_autoSize, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSizeClick);
@@ -1295,6 +1303,7 @@ void MainWindow::applyViewOptions()
     options.autoSize = m_autoSize->isChecked();
     options.fieldNameMaxSize = m_fieldNameMaxSize->value();
     options.fieldNameMaxWidth = m_fieldNameMaxWidth->value();
+    options.namesByFormat = m_fieldNameByFormat->isChecked();
     m_session->view().setOptions(options);
     m_session->decoder().setSortByTag(m_sortedByCode->isChecked());
 }
@@ -1431,6 +1440,11 @@ void MainWindow::CB_FieldName_ShowClick()
     SpeedButton_BiblRefreshClick();
 }
 
+void MainWindow::CB_FieldName_ByFormatClick()
+{
+    SpeedButton_BiblRefreshClick();
+}
+
 void MainWindow::CB_SGBR_AutoSize1Click()
 {
     // One way only: the settings tab's box does not move this one.
@@ -1533,6 +1547,7 @@ void MainWindow::bindSettings()
     m_settings.bind(Step::TreeAndView, Setting::FieldName_MaxWidth, m_fieldNameMaxWidth);
     m_settings.bind(Step::TreeAndView, Setting::FieldName_MaxSize, m_fieldNameMaxSize);
     m_settings.bindFont(Step::TreeAndView, Setting::BR_FontName, Setting::BR_FontSize, m_grid);
+    m_settings.bind(Step::TreeAndView, Setting::FieldName_ByFormat, m_fieldNameByFormat);
     m_settings.bind(Step::Language, Setting::YesTranslate, m_yesTranslate);
     m_settings.bind(Step::Language, Setting::Translate_Index, m_translate);
 }

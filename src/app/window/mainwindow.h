@@ -129,6 +129,8 @@ public slots:
     void N5_ExportRecordClick();
     void N6_ExportAllRecordsClick();
     void CB_FieldName_ShowClick();
+    // The record shown again with its field names from the lists of its format, or not.
+    void CB_FieldName_ByFormatClick();
     void CB_SGBR_AutoSize1Click();
     void SpeedButton_BiblAutoResizeClick();
     void CB_SGBR_AutoSizeClick();
@@ -286,6 +288,7 @@ private:
     QCheckBox *m_autoSize = nullptr;
     QSpinBox *m_fieldNameMaxSize = nullptr;
     QSpinBox *m_fieldNameMaxWidth = nullptr;
+    QCheckBox *m_fieldNameByFormat = nullptr;
     QComboBox *m_translate = nullptr;
     QCheckBox *m_yesTranslate = nullptr;
     QListWidget *m_groups = nullptr;

@@ -582,3 +582,24 @@ TEST(Dump, ExportsOfEveryCorpusFileReadBackTheSame)
     EXPECT_GE(compared, 18);
     EXPECT_GT(records, 4000);
 }
+
+TEST(Dump, NamesByTheRecordsFormatOnlyWhenAsked)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A MARC 21 bibliographic record: leader position 6 "a" and a field 008.
+    const QString record = Corvella::Test::RecordText({{QStringLiteral("001"), QStringLiteral("ocm1")},
+                                       {QStringLiteral("008"), QStringLiteral("970602s1954    xx            000 0 eng d")},
+                                       {QStringLiteral("300"), Corvella::Test::SubfieldA(QStringLiteral("200 p."))}});
+    const QString file = Corvella::Test::WriteFile(dir.path(), QStringLiteral("marc21.iso"), record.toUtf8());
+    const auto names = [&](QStringList options) {
+        options << QStringLiteral("--summary") << QStringLiteral("--data") << DataDir << file;
+        const DumpResult r = runDump(options);
+        EXPECT_EQ(r.status, 0);
+        return gridColumn(r.ofType("grid").value(0), 1);
+    };
+    EXPECT_EQ(names({}), QStringList({"Name", "Marker", "Идентификатор записи", "", "Общие примечания"}));
+    EXPECT_EQ(names({QStringLiteral("--names-by-format")}),
+              QStringList({"Name", "Marker", "Контрольный номер", "Элементы данных фиксированной длины",
+                           "Физическая характеристика"}));
+}

@@ -1,6 +1,9 @@
 #include "app/session/session.h"
 #include "../../loading/loadingtestdata.h"
+#include "../../catalogue/recordbuilder.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -127,4 +130,159 @@ TEST(SessionOpen, FullOpenEndsWithTheFirstRecordShownAndTheTablesWhite)
     s.session.open(file);
     EXPECT_EQ(s.log.until(QStringLiteral("silver")), QStringList({EmptyCounter, "buffer", "silver"}));
     EXPECT_EQ(s.session.tree().count(), 2);
+}
+
+namespace {
+
+using Corvella::Testing::MakeRecord;
+using Corvella::Testing::Sf;
+
+// Records of each format, built with the fields a real one of that format has.
+QString rusmarcBibliographic()
+{
+    return MakeRecord({{QStringLiteral("100"), QStringLiteral("  ") + Sf + QStringLiteral("a19970602d1954    u  y0rusy0189    ca")},
+                       {QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("aЗаглавие")},
+                       {QStringLiteral("300"), QStringLiteral("  ") + Sf + QStringLiteral("aПримечание")},
+                       {QStringLiteral("700"), QStringLiteral(" 1") + Sf + QStringLiteral("aАвтор")}},
+                      QStringLiteral("nam2"));
+}
+QString unimarcAuthority()
+{
+    return MakeRecord({{QStringLiteral("100"), QStringLiteral("  ") + Sf + QStringLiteral("a20020101arusy0103    ba0")},
+                       {QStringLiteral("200"), QStringLiteral(" 1") + Sf + QStringLiteral("aИванов")},
+                       {QStringLiteral("400"), QStringLiteral(" 1") + Sf + QStringLiteral("aIvanov")},
+                       {QStringLiteral("801"), QStringLiteral(" 0") + Sf + QStringLiteral("aRU")}},
+                      QStringLiteral("cx  "));
+}
+const Corvella::Testing::Field Marc008{QStringLiteral("008"), QStringLiteral("970602s1954    xx            000 0 eng d")};
+QString marc21Bibliographic()
+{
+    return MakeRecord({Marc008,
+                       {QStringLiteral("040"), QStringLiteral("  ") + Sf + QStringLiteral("aDLC")},
+                       {QStringLiteral("100"), QStringLiteral("1 ") + Sf + QStringLiteral("aSmith, John")},
+                       {QStringLiteral("245"), QStringLiteral("10") + Sf + QStringLiteral("aTitle")},
+                       {QStringLiteral("300"), QStringLiteral("  ") + Sf + QStringLiteral("a200 p.")},
+                       {QStringLiteral("856"), QStringLiteral("40") + Sf + QStringLiteral("uhttp://example.org")}},
+                      QStringLiteral("nam "));
+}
+QString marc21Authority()
+{
+    return MakeRecord({Marc008,
+                       {QStringLiteral("100"), QStringLiteral("1 ") + Sf + QStringLiteral("aSmith, John")},
+                       {QStringLiteral("400"), QStringLiteral("1 ") + Sf + QStringLiteral("aSmith, J.")},
+                       {QStringLiteral("670"), QStringLiteral("  ") + Sf + QStringLiteral("aHis book, 1954")}},
+                      QStringLiteral("nz  "));
+}
+// Neither 100 $a nor 008: no format is known.
+QString unknownRecord()
+{
+    return MakeRecord({{QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("aTitle")},
+                       {QStringLiteral("300"), QStringLiteral("  ") + Sf + QStringLiteral("aNote")}},
+                      QStringLiteral("nam "));
+}
+
+// A session with the reference lists that ship with the program.
+struct NamingSession : OpenSession
+{
+    explicit NamingSession(const QString &dataFolder = QStringLiteral(CORVELLA_DATA_DIR "/Setting"))
+    {
+        session.referenceLists().setDataFolder(dataFolder);
+        session.referenceLists().LoadReferenceLists();
+    }
+    // The name the grid shows for the first row of tag after showing record.
+    QString nameShown(const QString &record, const QString &tag)
+    {
+        session.view().ShowRecord(record);
+        const RecordGrid &grid = session.grid();
+        for (qsizetype row = 1; row < grid.rowCount(); ++row) {
+            if (grid.cell(RecordGrid::Code, row) == tag)
+                return grid.cell(RecordGrid::Name, row);
+        }
+        return QStringLiteral("<no row %1>").arg(tag);
+    }
+    void setNamesByFormat(bool on)
+    {
+        ViewOptions options = session.view().options();
+        options.namesByFormat = on;
+        session.view().setOptions(options);
+    }
+};
+
+struct NamingCase
+{
+    const char *what;
+    QString record;
+    const char *tag;
+    const char16_t *byFormat;   // the name with names by format on
+    const char16_t *rusmarc;    // the name the RUSMARC lists give
+};
+
+std::vector<NamingCase> namingCases()
+{
+    return {
+        {"RUSMARC bibliographic", rusmarcBibliographic(), "100", u"Данные общей обработки", u"Данные общей обработки"},
+        {"RUSMARC bibliographic", rusmarcBibliographic(), "200", u"Заглавие и сведения об ответственности",
+         u"Заглавие и сведения об ответственности"},
+        {"RUSMARC bibliographic", rusmarcBibliographic(), "300", u"Общие примечания", u"Общие примечания"},
+        {"RUSMARC bibliographic", rusmarcBibliographic(), "700", u"Имя лица — первичная интеллектуальная ответственность",
+         u"Имя лица — первичная интеллектуальная ответственность"},
+        {"UNIMARC authority", unimarcAuthority(), "100", u"Данные общей обработки", u"Данные общей обработки"},
+        {"UNIMARC authority", unimarcAuthority(), "200", u"Заголовок — имя лица", u"Заглавие и сведения об ответственности"},
+        {"UNIMARC authority", unimarcAuthority(), "400", u"Отсылка «см.» — имя лица", u""},
+        {"UNIMARC authority", unimarcAuthority(), "801", u"Источник записи", u"Источник записи"},
+        {"MARC 21 bibliographic", marc21Bibliographic(), "008", u"Элементы данных фиксированной длины", u""},
+        {"MARC 21 bibliographic", marc21Bibliographic(), "040", u"Источник каталогизации", u"CODEN (для сериальных изданий)"},
+        {"MARC 21 bibliographic", marc21Bibliographic(), "100", u"Основная точка доступа — имя лица", u"Данные общей обработки"},
+        {"MARC 21 bibliographic", marc21Bibliographic(), "245", u"Сведения о заглавии", u""},
+        {"MARC 21 bibliographic", marc21Bibliographic(), "300", u"Физическая характеристика", u"Общие примечания"},
+        {"MARC 21 bibliographic", marc21Bibliographic(), "856", u"Местонахождение электронных ресурсов и доступ к ним",
+         u"Местонахождение электронных ресурсов и доступ к ним"},
+        {"MARC 21 authority", marc21Authority(), "100", u"Заголовок — имя лица", u"Данные общей обработки"},
+        {"MARC 21 authority", marc21Authority(), "400", u"Отсылка «см.» — имя лица", u""},
+        {"MARC 21 authority", marc21Authority(), "670", u"Источник, в котором обнаружены данные", u"PRECIS"},
+        {"unknown", unknownRecord(), "200", u"Заглавие и сведения об ответственности", u"Заглавие и сведения об ответственности"},
+        {"unknown", unknownRecord(), "300", u"Общие примечания", u"Общие примечания"},
+    };
+}
+
+} // namespace
+
+TEST(SessionFieldNames, EachRecordIsNamedFromTheListOfItsFormat)
+{
+    NamingSession s;
+    ASSERT_TRUE(s.session.view().options().namesByFormat) << "on unless chosen otherwise";
+    for (const NamingCase &c : namingCases()) {
+        EXPECT_EQ(s.nameShown(c.record, QString::fromLatin1(c.tag)), QString::fromUtf16(c.byFormat))
+            << c.what << " " << c.tag;
+    }
+    // One grid after another: a MARC 21 record between two RUSMARC ones leaves no names behind.
+    EXPECT_EQ(s.nameShown(marc21Bibliographic(), QStringLiteral("300")), QStringLiteral("Физическая характеристика"));
+    EXPECT_EQ(s.nameShown(rusmarcBibliographic(), QStringLiteral("300")), QStringLiteral("Общие примечания"));
+}
+
+TEST(SessionFieldNames, WithNamesByFormatOffTheRusmarcListsNameEveryRecord)
+{
+    NamingSession s;
+    s.setNamesByFormat(false);
+    for (const NamingCase &c : namingCases()) {
+        EXPECT_EQ(s.nameShown(c.record, QString::fromLatin1(c.tag)), QString::fromUtf16(c.rusmarc))
+            << c.what << " " << c.tag;
+    }
+}
+
+TEST(SessionFieldNames, AFormatWhoseListIsMissingIsNamedFromTheRusmarcLists)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QDir shipped(QStringLiteral(CORVELLA_DATA_DIR "/Setting"));
+    for (const QString &name : shipped.entryList({QStringLiteral("rm_*.txt")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(shipped.filePath(name), dir.filePath(name)));
+    // Only the MARC 21 authority list is there.
+    ASSERT_TRUE(QFile::copy(shipped.filePath(QStringLiteral("marc21_authority_fields.txt")),
+                            dir.filePath(QStringLiteral("marc21_authority_fields.txt"))));
+    NamingSession s(dir.path());
+    EXPECT_TRUE(s.session.referenceLists().fieldNames(RecordFormat::Marc21Bibliographic).lines().isEmpty());
+    EXPECT_EQ(s.nameShown(marc21Bibliographic(), QStringLiteral("300")), QStringLiteral("Общие примечания"));
+    EXPECT_EQ(s.nameShown(unimarcAuthority(), QStringLiteral("200")), QStringLiteral("Заглавие и сведения об ответственности"));
+    EXPECT_EQ(s.nameShown(marc21Authority(), QStringLiteral("008")), QStringLiteral("Элементы данных фиксированной длины"));
 }

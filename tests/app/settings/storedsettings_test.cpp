@@ -72,6 +72,7 @@ TEST_F(Settings, FirstWrittenFileHasTheSectionsAndKeysInOrder)
         "FieldName_MaxSize=30\n"
         "BR_FontName=Liberation Serif\n"
         "BR_FontSize=12\n"
+        "FieldName_ByFormat=1\n"
         "\n"
         "[FORM_MAIN]\n"
         "Translate_Index=1\n"
@@ -342,6 +343,7 @@ TEST_F(Settings, TwoClosesAtOnceLeaveOneCompleteSet)
     second.set(Setting::FieldName_MaxSize, 22);
     second.set(Setting::BR_FontName, QStringLiteral("Second serif"));
     second.set(Setting::BR_FontSize, 23);
+    second.set(Setting::FieldName_ByFormat, false);
     second.set(Setting::YesTranslate, false);
     second.set(Setting::Translate_Index, 0);
     writeSettings(path(), first);
@@ -349,7 +351,7 @@ TEST_F(Settings, TwoClosesAtOnceLeaveOneCompleteSet)
     QFile::remove(path());
     writeSettings(path(), second);
     const QByteArray secondBytes = readBytes(path());
-    ASSERT_EQ(QString::fromUtf8(firstBytes).count(u'='), 19);
+    ASSERT_EQ(QString::fromUtf8(firstBytes).count(u'='), 20);
 
     for (int round = 0; round < 12; ++round) {
         QFile::remove(path());

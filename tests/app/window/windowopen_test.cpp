@@ -682,6 +682,41 @@ TEST_F(WindowOpenTest, OptionsChangedWhileAFileOpensHoldForTheRecordShownAtItsEn
     }
 }
 
+TEST_F(WindowOpenTest, TheNamesByFormatBoxChoosesTheListsThatNameAMarc21Record)
+{
+    writeFile(QStringLiteral("marc21.iso"),
+              cp1251Fields({{"001", "ocm00000001"},
+                            {"008", "970602s1954    xx            000 0 eng d"},
+                            {"100", "1 \x1F" "aSmith, John"},
+                            {"245", "10\x1F" "aTitle"},
+                            {"300", "  \x1F" "a200 p."}}));
+    showFolder();
+    const auto nameOf = [this](const QString &code) {
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            if (grid()->index(row, RecordGrid::Code).data().toString() == code)
+                return grid()->index(row, RecordGrid::Name).data().toString();
+        }
+        return QStringLiteral("<no row>");
+    };
+    auto *byFormat = find<QCheckBox>("CB_FieldName_ByFormat");
+    byFormat->setChecked(true);
+    clickFile(QStringLiteral("marc21.iso"));
+    ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = 1"));
+    EXPECT_EQ(nameOf(QStringLiteral("100")), QStringLiteral("Основная точка доступа — имя лица"));
+    EXPECT_EQ(nameOf(QStringLiteral("245")), QStringLiteral("Сведения о заглавии"));
+    EXPECT_EQ(nameOf(QStringLiteral("300")), QStringLiteral("Физическая характеристика"));
+
+    // A click shows the record again at once, named by the RUSMARC lists as every record was.
+    byFormat->click();
+    ASSERT_FALSE(byFormat->isChecked());
+    EXPECT_EQ(nameOf(QStringLiteral("100")), QStringLiteral("Данные общей обработки"));
+    EXPECT_EQ(nameOf(QStringLiteral("245")), QString());
+    EXPECT_EQ(nameOf(QStringLiteral("300")), QStringLiteral("Общие примечания"));
+
+    byFormat->click();
+    EXPECT_EQ(nameOf(QStringLiteral("300")), QStringLiteral("Физическая характеристика"));
+}
+
 TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
 {
     // Nothing could stop an open: a user who chose the wrong big file had to wait it out.

@@ -63,6 +63,7 @@ struct OptionStates
     int maxSize;
     bool yesTranslate;
     QString language;
+    bool namesByFormat = true;
 };
 
 class WindowSettingsTest : public ::testing::Test
@@ -87,6 +88,7 @@ protected:
         find<QSpinBox>("SE_FieldName_MaxSize")->setValue(30);
         find<QCheckBox>("CB_YesTranslate")->setChecked(true);
         find<QComboBox>("CB_Translate")->setCurrentIndex(1);
+        find<QCheckBox>("CB_FieldName_ByFormat")->setChecked(false);
     }
 
     MainWindow &createWindow()
@@ -107,7 +109,8 @@ protected:
                 find<QSpinBox>("SE_FieldName_MaxWidth")->value(),
                 find<QSpinBox>("SE_FieldName_MaxSize")->value(),
                 find<QCheckBox>("CB_YesTranslate")->isChecked(),
-                find<QComboBox>("CB_Translate")->currentText()};
+                find<QComboBox>("CB_Translate")->currentText(),
+                find<QCheckBox>("CB_FieldName_ByFormat")->isChecked()};
     }
 
     void closeWindow()
@@ -133,6 +136,7 @@ void expectStates(const OptionStates &actual, const OptionStates &expected, cons
     EXPECT_EQ(actual.maxSize, expected.maxSize) << when;
     EXPECT_EQ(actual.yesTranslate, expected.yesTranslate) << when;
     EXPECT_EQ(actual.language, expected.language) << when;
+    EXPECT_EQ(actual.namesByFormat, expected.namesByFormat) << when;
 }
 
 } // namespace
@@ -170,6 +174,7 @@ TEST_F(WindowSettingsTest, FirstStartMakesTheSettingFolderAndShowsTheDefaultsOfT
         QStringLiteral("FieldName_MaxSize=0"),
         QStringLiteral("BR_FontName=") + gridFamily,
         QStringLiteral("BR_FontSize=10"),
+        QStringLiteral("FieldName_ByFormat=1"),
         QStringLiteral("[FORM_MAIN]"),
         QStringLiteral("Translate_Index=0"),
         QStringLiteral("YesTranslate=0"),
@@ -194,7 +199,7 @@ TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
 
     createWindow();
     // The record tab's box had no click of its own: it follows the stored false.
-    expectStates(states(), {true, false, false, false, 150, 30, true, QStringLiteral("ENG")}, "restart");
+    expectStates(states(), {true, false, false, false, 150, 30, true, QStringLiteral("ENG"), false}, "restart");
     EXPECT_TRUE(window->treeAutoExpand());
     auto *tree = find<QTreeView>("Tree_BR");
     auto *grid = find<QTableView>("SG_BR");
@@ -369,6 +374,8 @@ struct ClosingCase
 // file has CR LF breaks, a comment, a section and a key in other letter case, a blank before "=",
 // a key the program does not know and a windows-1251 line: what is not changed keeps its bytes,
 // the rest is written where it stands or added at the end of its section or of the file.
+// FieldName_ByFormat came after the others and is written last in BIB_REC, so a file from before
+// it keeps every other line where it was.
 const ClosingCase closingCases[] = {
     {"a first close", QByteArray(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, 10,
         "[ABOUT_r]\n"
@@ -395,6 +402,7 @@ const ClosingCase closingCases[] = {
         "FieldName_MaxSize=30\n"
         "BR_FontName=DejaVu Sans Mono\n"
         "BR_FontSize=12\n"
+        "FieldName_ByFormat=0\n"
         "\n"
         "[FORM_MAIN]\n"
         "Translate_Index=1\n"
@@ -420,6 +428,7 @@ const ClosingCase closingCases[] = {
         "FieldName_MaxWidth=150\r\n"
         "FieldName_MaxSize=30\r\n"
         "BR_FontName=DejaVu Sans Mono\r\n"
+        "FieldName_ByFormat=0\r\n"
         "\r\n"
         "[FORM_MAIN]\r\n"
         "YesTranslate=1\r\n"

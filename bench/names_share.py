@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""Share of field rows the record view names, by record format, over record files.
+
+    bench/names_share.py DUMP [FILE|FOLDER]...
+
+Runs DUMP (a corvella-dump) with --all-records over each file, once with the RUSMARC names for
+every record and once with --names-by-format, and prints per format the field rows (the leader
+row left out) and how many of them got a name each way. Without files it takes
+../shared/corpus. The format of a record is read from its grid as the viewer decides it: 100 $a
+of 24 characters or more starting with a date makes it RUSMARC/UNIMARC (authority with leader
+position 6 x, y or z), else an 008 without subfields makes it MARC 21 (authority with leader
+position 6 z, bibliographic with one of acdefgijkmoprt), else it is unknown.
+"""
+import json
+import os
+import subprocess
+import sys
+
+FORMATS = ["UNIMARC bibliographic", "UNIMARC authority", "MARC 21 bibliographic", "MARC 21 authority", "unknown"]
+
+
+def record_format(rows):
+    leader = rows[1][4] if len(rows) > 1 else ""
+    if len(leader) < 24:
+        return "unknown"
+    kind = leader[6]
+    fields = rows[2:]
+    for row in fields:
+        if row[2] == "100" and "$a" in row[4]:
+            general = row[4].split("$a", 1)[1].split("$", 1)[0]
+            if len(general) >= 24 and general[:8].isdigit():
+                return "UNIMARC authority" if kind in "xyz" else "UNIMARC bibliographic"
+            break
+    # The viewer reads the first 008 of the directory, which the grid's order may not keep: any
+    # 008 without subfields counts here.
+    if any(row[2] == "008" and "$" not in row[3] + row[4] for row in fields):
+        if kind == "z":
+            return "MARC 21 authority"
+        if kind in "acdefgijkmoprt":
+            return "MARC 21 bibliographic"
+    return "unknown"
+
+
+def grids(dump, path, extra):
+    data_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Setting")
+    out = subprocess.run([dump, "--all-records", "--summary", "--data", data_dir, *extra, path],
+                         capture_output=True).stdout.decode("utf-8", "replace")
+    shown = [json.loads(line)["rows"] for line in out.splitlines() if json.loads(line).get("type") == "grid"]
+    # The first grid is the record the open shows; each node's record follows.
+    return shown[1:]
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    dump = sys.argv[1]
+    inputs = sys.argv[2:] or [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")]
+    files = []
+    for i in inputs:
+        if os.path.isdir(i):
+            files += sorted(os.path.join(i, n) for n in os.listdir(i) if not n.endswith((".md", ".txt")))
+        else:
+            files.append(i)
+    totals = {f: [0, 0, 0, 0] for f in FORMATS}  # records, rows, named (RUSMARC lists), named (by format)
+    for path in files:
+        old = list(grids(dump, path, []))
+        new = list(grids(dump, path, ["--names-by-format"]))
+        for a, b in zip(old, new):
+            fmt = record_format(a)
+            t = totals[fmt]
+            t[0] += 1
+            for ra, rb in zip(a[2:], b[2:]):
+                t[1] += 1
+                t[2] += bool(ra[1])
+                t[3] += bool(rb[1])
+    print(f"{'format':24} {'records':>8} {'field rows':>10} {'RUSMARC lists':>14} {'by format':>10}")
+    for fmt, (records, rows, named_old, named_new) in totals.items():
+        if rows:
+            print(f"{fmt:24} {records:8} {rows:10} {100 * named_old / rows:13.1f}% {100 * named_new / rows:9.1f}%")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
