@@ -494,6 +494,10 @@ void MainWindow::createMenu()
     m_openFileDialog->setShortcut(QKeySequence::Open);
     fileMenu->addAction(m_openFileDialog);
     addAction(m_openFileDialog);
+    m_recentMenu = named(new QMenu(QStringLiteral("Последние файлы"), fileMenu), "N5_RecentFiles");
+    fileMenu->addMenu(m_recentMenu);
+    // A file removed since it was listed shows disabled the next time the menu opens.
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::showRecentFiles);
 
     QMenu *helpMenu = named(new QMenu(QStringLiteral("?"), m_mainMenu), "N3");
     m_mainMenu->addMenu(helpMenu);
@@ -1036,6 +1040,30 @@ void MainWindow::N4_OpenFileDialogClick()
         openFromOutside(chosen);
 }
 
+void MainWindow::N5_RecentFileClick(const QString &path)
+{
+    if (!isBusy())
+        openFromOutside(path);
+}
+
+void MainWindow::showRecentFiles()
+{
+    m_recentMenu->clear();
+    const QStringList &paths = m_recentFiles.paths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        // "&1" to "&9" and "1&0": a digit key chooses the entry while the menu is open.
+        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QString shown = QDir::toNativeSeparators(path);
+        shown.replace(u'&', QStringLiteral("&&"));
+        QAction *entry = m_recentMenu->addAction(number + u' ' + shown);
+        entry->setObjectName(QStringLiteral("N5_RecentFile%1").arg(i + 1));
+        entry->setEnabled(QFileInfo(path).isFile());
+        connect(entry, &QAction::triggered, this, [this, path] { N5_RecentFileClick(path); });
+    }
+    m_recentMenu->setEnabled(!paths.isEmpty());
+}
+
 void MainWindow::openOnStart(const QString &path)
 {
     if (m_startupPending)
@@ -1076,6 +1104,8 @@ void MainWindow::openFromOutside(const QString &path)
     m_files->setCurrentItem(item);
     m_files->scrollToItem(item);
     FileListBox1Click();
+    m_recentFiles.add(info.absoluteFilePath());
+    showRecentFiles();
 }
 
 namespace {
@@ -1439,6 +1469,16 @@ void MainWindow::bindSettings()
     m_settings.bindFont(Step::TreeAndView, Setting::BR_FontName, Setting::BR_FontSize, m_grid);
     m_settings.bind(Step::Language, Setting::YesTranslate, m_yesTranslate);
     m_settings.bind(Step::Language, Setting::Translate_Index, m_translate);
+    // Before the file list is first filled (step 7 of the creation), so it is listed once.
+    m_settings.bind(Step::TreeAndView, Setting::Filter_Index, m_filter);
+    m_settings.bindTexts(
+        Step::TreeAndView, {Setting::RecentFiles.begin(), Setting::RecentFiles.end()},
+        [this] { return m_recentFiles.paths(); },
+        [this](const QStringList &stored) {
+            m_recentFiles.setPaths(stored);
+            m_recentFiles.dropMissing();
+            showRecentFiles();
+        });
 }
 
 void MainWindow::applyStoredViewSettings()

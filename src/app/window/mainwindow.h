@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/folders.h"
+#include "app/settings/recentfiles.h"
 #include "windowbusyindicator.h"
 #include "windowstopsignal.h"
 #include "windowmessagesink.h"
@@ -123,6 +124,8 @@ public slots:
     // File → "Открыть файл…" (Ctrl+O): a file chosen in a dialog opens as one named on the
     // command line.
     void N4_OpenFileDialogClick();
+    // File → "Последние файлы" → a file: opens it as one named on the command line.
+    void N5_RecentFileClick(const QString &path);
     void CB_FieldName_ShowClick();
     void CB_SGBR_AutoSize1Click();
     void SpeedButton_BiblAutoResizeClick();
@@ -200,6 +203,8 @@ private:
     void showFileText();               // logic: the text buffer into Memo_Files
     void fileTextChanged();            // the text buffer holds another text
     void openFromOutside(const QString &path);
+    // The recent files into the File menu; a file that is gone shows disabled.
+    void showRecentFiles();
 
     WindowMessageSink m_messageSink;
     WindowStopSignal m_stopSignal;
@@ -211,6 +216,8 @@ private:
     // ProgramDir and SettingDir, set once at creation.
     FolderNames m_folderNames;
     WindowSettings m_settings;
+    // The files opened from outside the file browser, newest first.
+    RecentFiles m_recentFiles{RecentFileCount};
     RecordTreeModel *m_treeModel = nullptr;
     RecordGridModel *m_gridModel = nullptr;
     // Memo_Files shows the text buffer; it is filled when its tab is shown.
@@ -229,6 +236,7 @@ private:
     QMenuBar *m_mainMenu = nullptr;
     QAction *m_fileOpen = nullptr;
     QAction *m_openFileDialog = nullptr;
+    QMenu *m_recentMenu = nullptr;
     QAction *m_version = nullptr;
     QAction *m_help = nullptr;
     QLabel *m_clock = nullptr;

@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -766,6 +767,7 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     QDir(folder.path()).mkdir(QStringLiteral("inner"));
     const QString inner = QDir(folder.path()).filePath(QStringLiteral("inner"));
     QFile::copy(QDir(folder.path()).filePath(Cp1251), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    QFile::copy(QDir(folder.path()).filePath(Cp1251), QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
     auto *files = find<FileListBox>("FileListBox1");
     auto *filter = find<FilterComboBox>("FilterComboBox1");
     showFolder();
@@ -775,13 +777,17 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Cp1251));
     EXPECT_EQ(filter->currentIndex(), 0) << "ISO-Files lists it";
 
-    // A file the chosen filter hides: the filter moves to an entry that lists it.
+    // A file the chosen filter hides: the filter moves to the first entry that lists it.
     window.openOnStart(QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
     EXPECT_EQ(find<DirectoryListBox>("DirectoryListBox1")->directory(), inner);
-    EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
-    EXPECT_EQ(files->mask(), QStringLiteral("*.*"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("MARC-Files"));
+    EXPECT_EQ(files->mask(), filter->mask());
     EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    window.openOnStart(QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
+    EXPECT_EQ(files->mask(), QStringLiteral("*.*"));
+    EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
 
     // A folder is browsed; nothing opens.
     window.openOnStart(folder.path());
@@ -824,6 +830,23 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Cp1251));
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
     EXPECT_EQ(find<QAction>("N4_OpenFileDialog")->shortcut(), QKeySequence(QKeySequence::Open));
+
+    // Each file opened from outside is first in File → "Последние файлы", once; choosing one
+    // there opens it the same way.
+    auto *recent = find<QMenu>("N5_RecentFiles");
+    emit recent->aboutToShow();
+    QStringList listed;
+    for (QAction *entry : recent->actions())
+        listed.append(entry->text().section(u' ', 1));
+    EXPECT_EQ(listed, (QStringList{QDir(folder.path()).filePath(Cp1251), QDir(folder.path()).filePath(Utf8),
+                                   QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")),
+                                   QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc"))}));
+    ASSERT_EQ(recent->actions().size(), 4);
+    recent->actions()[3]->trigger();
+    EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_EQ(recent->actions()[0]->text().section(u' ', 1), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    EXPECT_EQ(recent->actions().size(), 4);
 
     // Named before the window has started, the file opens after the first tick's work.
     MainWindow starting;
