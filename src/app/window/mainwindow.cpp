@@ -1397,23 +1397,32 @@ void MainWindow::showFontNames()
     m_gridFontSize->setValue(m_grid->font().pointSize());
 }
 
+bool MainWindow::chooseFont(QWidget *target)
+{
+    // The target's whole font: name, size, style, effects and the colour of its text.
+    m_fontDialog->setFont(target->font());
+    m_fontDialog->setColour(target->palette().color(QPalette::Text));
+    if (!m_fontDialog->execute(this))
+        return false;
+    target->setFont(m_fontDialog->font());
+    SetTextColour(target, m_fontDialog->colour());
+    return true;
+}
+
 void MainWindow::SpeedButton_Tree_FontSelectClick()
 {
-    m_fontDialog->setFont(m_tree->font());
-    if (!m_fontDialog->execute(this))
+    if (!chooseFont(m_tree))
         return;
-    m_tree->setFont(m_fontDialog->font());
     showFontNames();
 }
 
 void MainWindow::SpeedButton_Bibl_FontSelectClick()
 {
-    m_fontDialog->setFont(m_grid->font());
-    if (!m_fontDialog->execute(this))
+    if (!chooseFont(m_grid))
         return;
-    m_grid->setFont(m_fontDialog->font());
     showFontNames();
     m_fieldMemo->setFont(m_grid->font());
+    SetTextColour(m_fieldMemo, m_grid->palette().color(QPalette::Text));
     if (m_autoSize->isChecked()) {
         guarded([this] {
             autoSizeRecordGrid();
@@ -1424,9 +1433,7 @@ void MainWindow::SpeedButton_Bibl_FontSelectClick()
 
 void MainWindow::SpeedButton_FT_FontSelectClick()
 {
-    m_fontDialog->setFont(m_fileText->font());
-    if (m_fontDialog->execute(this))
-        m_fileText->setFont(m_fontDialog->font());
+    chooseFont(m_fileText);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1498,6 +1505,10 @@ void MainWindow::writeSettings()
 
 void MainWindow::ApplyTranslation()
 {
+    // The language the window speaks from now on, also where no translation line reaches (the
+    // font chooser, the texts of errors), even when a bad line stops the run half-way.
+    if (m_yesTranslate->isChecked() && m_translate->currentIndex() >= 0)
+        m_fontDialog->setLanguage(m_translate->currentText());
     applyWindowTranslation(this, m_folderNames.dataDir());
 }
 

@@ -186,6 +186,8 @@ private:
     void updateClock();
     void setTablesBusyColour(bool busy);
     void showFontNames();
+    // The font chooser on the target's font and text colour; true when a choice replaced them.
+    bool chooseFont(QWidget *target);
     void treeCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
 
     // Logic steps: each hands its work to the session and its libraries.
