@@ -5,6 +5,7 @@
 #include "app/session/session.h"
 #include "catalogue/recordtreemodel.h"
 #include "core/error.h"
+#include "core/text.h"
 #include "reference/referencelists.h"
 #include "view/recordgridmodel.h"
 #include "view/textmeasure.h"
@@ -17,6 +18,7 @@
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
 #include "openfiledialog.h"
+#include "recordgridview.h"
 #include "windowreferencelists.h"
 #include "windowsettings.h"
 #include "windowtranslation.h"
@@ -255,13 +257,28 @@ QWidget *page(QTabWidget *tabs, const char *name, const QString &caption)
     return sheet;
 }
 
-// Cells of the record grid as a string grid draws them: the text from 2 pixels after the cell's
-// left edge, cut at its right edge, never elided. The fitted column widths count the text and
-// one character more, with no room for the wider margins of an item view.
-class GridCellDelegate final : public QStyledItemDelegate
+// Texts of the record grid and the tree: one line of at most LongestShownLine characters, control
+// characters shown as the signs of the file text (an empty box otherwise).
+class OneLineDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        if (value.typeId() != QMetaType::QString)
+            return QStyledItemDelegate::displayText(value, locale);
+        return WithControlSigns(ShownLinePart(value.toString()).toString());
+    }
+};
+
+// Cells of the record grid as a string grid draws them: the text from 2 pixels after the cell's
+// left edge, cut at its right edge, never elided. The fitted column widths count the text and
+// one character more, with no room for the wider margins of an item view.
+class GridCellDelegate final : public OneLineDelegate
+{
+public:
+    using OneLineDelegate::OneLineDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -282,22 +299,14 @@ public:
     }
 };
 
-// Nodes of the record tree, shown in one line and elided at the view's edge. The style lays a
-// caption out whole for its size and again to elide it: a caption longer than any view shows is
-// handed over cut, so a record titled with millions of characters paints at once.
-class TreeNodeDelegate final : public QStyledItemDelegate
+// Nodes of the record tree, shown in one line and elided at the view's edge, control characters
+// as the signs the grid shows. The style lays a caption out whole for its size and again to
+// elide it: a caption longer than any view shows is handed over cut, so a record titled with
+// millions of characters paints at once.
+class TreeNodeDelegate final : public OneLineDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QStringView shown = ShownLinePart(option->text);
-        if (shown.size() < option->text.size())
-            option->text = shown.toString();
-    }
+    using OneLineDelegate::OneLineDelegate;
 };
 
 QModelIndex ancestorOrSelf(QModelIndex index, const QModelIndex &candidate)
@@ -668,7 +677,7 @@ QWidget *MainWindow::createRecordPage()
 
     QWidget *gridArea = new QWidget(gridSplit);
     QVBoxLayout *gridLayout = columnLayout(gridArea, 0);
-    m_grid = named(new QTableView(gridArea), "SG_BR");
+    m_grid = named(new RecordGridView(gridArea), "SG_BR");
     m_grid->setFont(WindowFont(RecordFontFamily, 10));
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(20);

@@ -30,7 +30,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -1173,4 +1175,77 @@ TEST_F(WindowOpenTest, TreeLaysOutABoundedPartOfAVeryLongCaption)
     EXPECT_GT(style.longest, 1000) << "the tree was measured and drawn";
     EXPECT_LE(style.longest, LongestShownLine);
     treeView->setStyle(nullptr);
+}
+
+namespace {
+
+// The text a view's delegate draws for an item.
+QString shownText(const QAbstractItemView *view, const QModelIndex &index)
+{
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+    return delegate ? delegate->displayText(index.data(), QLocale()) : QString();
+}
+
+} // namespace
+
+TEST_F(WindowOpenTest, ControlCharactersShowInTheTreeAsTheSignsTheGridShows)
+{
+    // The tree drew empty boxes where the record had control characters.
+    writeFile(QStringLiteral("controls.iso"), cp1251Fields({{"001", "ID\x01one"}, {"200", "1#\x1F" "aTitle\x1B(B\x07" "bell"}}));
+    showFolder();
+    clickFile(QStringLiteral("controls.iso"));
+    auto *treeView = find<QTreeView>("Tree_BR");
+    ASSERT_EQ(treeView->model()->rowCount(), 1);
+    const QModelIndex node = treeView->model()->index(0, 0);
+    EXPECT_EQ(node.data().toString(), QStringLiteral("ID\u0001one=Title\u001B(B\u0007bell")) << "the caption itself is kept";
+    const QString treeShows = shownText(treeView, node);
+    EXPECT_EQ(treeShows, QStringLiteral("ID\u2401one=Title\u241B(B\u2407bell"));
+
+    auto *gridView = find<QTableView>("SG_BR");
+    QString gridShows;
+    for (int row = 0; row < grid()->rowCount(); ++row) {
+        const QModelIndex value = grid()->index(row, RecordGrid::Value);
+        if (grid()->index(row, RecordGrid::Code).data().toString() == QStringLiteral("200"))
+            gridShows = shownText(gridView, value);
+    }
+    EXPECT_EQ(gridShows, QStringLiteral("$aTitle\u241B(B\u2407bell"));
+    // One mapping for all: the file text pane's.
+    EXPECT_EQ(FileTextView::displayChar(0x1B), u'\u241B');
+}
+
+TEST_F(WindowOpenTest, AClickOnALongValueKeepsTheFirstColumnsInSight)
+{
+    // The grid scrolled sideways until N, Name, Code and II were out of sight.
+    writeFile(QStringLiteral("long-value.iso"),
+              cp1251Fields({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}, {"330", "##\x1F" "a" + QByteArray(600, 'w')}}));
+    showFolder();
+    clickFile(QStringLiteral("long-value.iso"));
+    auto *gridView = find<QTableView>("SG_BR");
+    gridView->horizontalScrollBar()->setValue(0);
+    int longRow = -1;
+    for (int row = 0; row < grid()->rowCount(); ++row) {
+        if (grid()->index(row, RecordGrid::Code).data().toString() == QStringLiteral("330"))
+            longRow = row;
+    }
+    ASSERT_GE(longRow, 0);
+    const QModelIndex value = grid()->index(longRow, RecordGrid::Value);
+    const QRect cell = gridView->visualRect(value);
+    ASSERT_GT(cell.right(), gridView->viewport()->width()) << "the value is wider than the grid shows";
+    const QPoint inSight(std::min(cell.left() + 20, gridView->viewport()->width() - 5), cell.center().y());
+    QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {}, inSight);
+    EXPECT_EQ(gridView->currentIndex().row(), longRow);
+    EXPECT_EQ(detail(), QStringLiteral("$a") + QString(600, u'w'));
+    EXPECT_EQ(gridView->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(gridView->columnViewportPosition(RecordGrid::N), 0);
+
+    // Arrow keys move through the rows without moving the grid sideways either.
+    QTest::keyClick(gridView, Qt::Key_Up);
+    QTest::keyClick(gridView, Qt::Key_Down);
+    EXPECT_EQ(gridView->horizontalScrollBar()->value(), 0);
+
+    // A column wholly out of sight is still brought into it.
+    gridView->horizontalScrollBar()->setValue(gridView->horizontalScrollBar()->maximum());
+    ASSERT_LT(gridView->columnViewportPosition(RecordGrid::N) + gridView->columnWidth(RecordGrid::N), 0);
+    gridView->scrollTo(grid()->index(longRow, RecordGrid::N));
+    EXPECT_GE(gridView->columnViewportPosition(RecordGrid::N), 0);
 }
