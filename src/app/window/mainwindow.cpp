@@ -23,6 +23,7 @@
 #include "windowsettings.h"
 #include "windowtranslation.h"
 #include "toolicons.h"
+#include "toolshortcut.h"
 #include "windowstyle.h"
 #include "windowthread.h"
 
@@ -901,6 +902,14 @@ void MainWindow::wireEvents()
     connect(m_autoSize1, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSize1Click);
     connect(m_biblAutoResize, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblAutoResizeClick);
     connect(m_autoSize, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSizeClick);
+
+    // Keys for the tool buttons, told in their hints; none is taken by the lists, the tree,
+    // the grid or the menu (Ctrl+O, F1, Esc).
+    SetToolShortcut(m_treeRefresh, {QKeySequence(Qt::Key_F5)});
+    SetToolShortcut(m_biblRefresh, {QKeySequence(Qt::SHIFT | Qt::Key_F5)});
+    SetToolShortcut(m_treeExpand, {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    SetToolShortcut(m_treeCollapse, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    SetToolShortcut(m_biblAutoResize, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)});
 
     connect(m_treeFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Tree_FontSelectClick);
     connect(m_treeSetFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Tree_FontSelectClick);

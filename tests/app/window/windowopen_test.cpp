@@ -9,6 +9,7 @@
 #include "app/window/filetextview.h"
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
+#include "app/window/toolshortcut.h"
 #include "app/window/windowstyle.h"
 #include "view/textmeasure.h"
 #include "programfolder.h"
@@ -40,6 +41,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeView>
 #include <QUrl>
 
@@ -1248,4 +1251,74 @@ TEST_F(WindowOpenTest, AClickOnALongValueKeepsTheFirstColumnsInSight)
     ASSERT_LT(gridView->columnViewportPosition(RecordGrid::N) + gridView->columnWidth(RecordGrid::N), 0);
     gridView->scrollTo(grid()->index(longRow, RecordGrid::N));
     EXPECT_GE(gridView->columnViewportPosition(RecordGrid::N), 0);
+}
+
+TEST_F(WindowOpenTest, ToolButtonsHaveKeysThatTheirHintsTell)
+{
+    // The tool buttons could not be reached by keyboard at all.
+    struct Case
+    {
+        const char *button;
+        QKeySequence keys;
+        QString hint;
+    };
+    const Case cases[] = {
+        {"SpeedButton_TreeRefresh", QKeySequence(Qt::Key_F5), QStringLiteral("Обновить \"дерево\" ...")},
+        {"SpeedButton_BiblRefresh", QKeySequence(Qt::SHIFT | Qt::Key_F5), QStringLiteral("Обновить \"запись\" ...")},
+        {"SpeedButton_TreeExpand", QKeySequence(Qt::CTRL | Qt::Key_Plus), QStringLiteral("Раскрыть \"дерево\" ...")},
+        {"SpeedButton_TreeCollapse", QKeySequence(Qt::CTRL | Qt::Key_Minus), QStringLiteral("Закрыть \"дерево\" ...")},
+        {"SpeedButton_BiblAutoResize", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+         QStringLiteral("АвтоФорматирование колонок по ширине")},
+    };
+    QList<QKeySequence> taken = {QKeySequence(QKeySequence::Open), QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Escape)};
+    for (const Case &c : cases) {
+        auto *button = find<QToolButton>(c.button);
+        ASSERT_FALSE(ToolShortcuts(button).isEmpty()) << c.button;
+        EXPECT_EQ(ToolShortcuts(button).first(), c.keys) << c.button;
+        EXPECT_EQ(button->toolTip(), c.hint) << "the hint's own text, which the translation sets, stays";
+        EXPECT_EQ(ShownToolHint(button), c.hint + QStringLiteral(" (") + c.keys.toString(QKeySequence::NativeText) + u')');
+        for (const QKeySequence &keys : ToolShortcuts(button)) {
+            EXPECT_FALSE(taken.contains(keys)) << c.button << " " << keys.toString().toStdString();
+            taken.append(keys);
+        }
+    }
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The hint that shows is the one with the key, also after a translation changed its text.
+    auto *refresh = find<QToolButton>("SpeedButton_TreeRefresh");
+    refresh->setToolTip(QStringLiteral("Refresh \"tree\" ..."));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), refresh->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(refresh, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Refresh \"tree\" ... (F5)"));
+    QToolTip::hideText();
+
+    clickFile(Cp1251);
+    auto *treeView = find<QTreeView>("Tree_BR");
+    const QModelIndex parent = node(QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"));
+    ASSERT_TRUE(parent.isValid());
+    treeView->setFocus();
+    QTest::keyClick(treeView, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_FALSE(treeView->isExpanded(parent));
+    QTest::keyClick(treeView, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_TRUE(treeView->isExpanded(parent));
+
+    // F5 reads the file anew, as the refresh button does.
+    writeFile(Cp1251, sampleBytes(Utf8));
+    QTest::keyClick(treeView, Qt::Key_F5);
+    ASSERT_FALSE(tree().isEmpty());
+    EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+
+    // Shift+F5 shows the record anew, its leader row current again.
+    auto *gridView = find<QTableView>("SG_BR");
+    gridView->setCurrentIndex(grid()->index(2, 0));
+    ASSERT_NE(detail(), window.session().grid().cell(RecordGrid::Value, 1));
+    QTest::keyClick(gridView, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(gridView->currentIndex().row(), 0);
+
+    // Ctrl+Shift+A fits the columns again.
+    const int fitted = gridView->columnWidth(RecordGrid::Code);
+    gridView->setColumnWidth(RecordGrid::Code, fitted + 40);
+    QTest::keyClick(gridView, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(gridView->columnWidth(RecordGrid::Code), fitted);
 }
