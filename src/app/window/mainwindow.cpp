@@ -15,6 +15,7 @@
 #include "filelistbox.h"
 #include "filetextview.h"
 #include "filtercombobox.h"
+#include "flowlayout.h"
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
 #include "openfiledialog.h"
@@ -660,18 +661,25 @@ QWidget *MainWindow::createRecordPage()
     QWidget *sheet = panel(nullptr, "TabSheet3");
     QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
 
-    const ToolStrip tools = toolStrip(sheet, "Panel7");
-    m_biblFontSelect = tools.add("SpeedButton_Bibl_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
-    m_biblRefresh = tools.add("SpeedButton_BiblRefresh", QStringLiteral("Обновить \"запись\" ..."), ToolIconKind::RecordRefresh);
-    m_biblAutoResize = tools.add("SpeedButton_BiblAutoResize", QStringLiteral("АвтоФорматирование колонок по ширине"), ToolIconKind::AutoResize);
-    tools.row->addSpacing(6);
-    m_fieldNameShow = checkBox(tools.panel, "CB_FieldName_Show", QStringLiteral("Наименов. полей показать"), true);
-    m_sortedByCode = checkBox(tools.panel, "CB_SGBR_YesSorted_Code", QStringLiteral("Сортировать по коду"), true);
-    m_autoSize1 = checkBox(tools.panel, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
+    // The record's tool row wraps where the grid is narrow: the window can be made narrower
+    // than the row is long.
+    QWidget *tools = panel(sheet, "Panel7");
+    auto *toolRow = new FlowLayout(tools, 1, 1);
+    const auto addTool = [&](const char *name, const QString &hint, ToolIconKind kind) {
+        QToolButton *button = toolButton(tools, name, hint, kind);
+        toolRow->addWidget(button);
+        return button;
+    };
+    m_biblFontSelect = addTool("SpeedButton_Bibl_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    m_biblRefresh = addTool("SpeedButton_BiblRefresh", QStringLiteral("Обновить \"запись\" ..."), ToolIconKind::RecordRefresh);
+    m_biblAutoResize = addTool("SpeedButton_BiblAutoResize", QStringLiteral("АвтоФорматирование колонок по ширине"), ToolIconKind::AutoResize);
+    toolRow->addSpacing(6);
+    m_fieldNameShow = checkBox(tools, "CB_FieldName_Show", QStringLiteral("Наименов. полей показать"), true);
+    m_sortedByCode = checkBox(tools, "CB_SGBR_YesSorted_Code", QStringLiteral("Сортировать по коду"), true);
+    m_autoSize1 = checkBox(tools, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
     for (QCheckBox *box : {m_fieldNameShow, m_sortedByCode, m_autoSize1})
-        tools.row->addWidget(box);
-    tools.row->addStretch(1);
-    sheetLayout->addWidget(tools.panel);
+        toolRow->addWidget(box);
+    sheetLayout->addWidget(tools);
 
     auto *gridSplit = splitter(Qt::Vertical, sheet, "Splitter9");
     sheetLayout->addWidget(gridSplit, 1);
@@ -792,21 +800,27 @@ QWidget *MainWindow::createRecordSettingsGroup(QWidget *parent)
     rowLayout(autoSizePanel, 0)->addWidget(m_autoSize);
     layout->addWidget(autoSizePanel);
 
+    // The two limits of the field names, each with its captions, side by side or, in a narrow
+    // window, one below the other.
     QWidget *namesPanel = panel(group, "Panel14");
-    QHBoxLayout *namesRow = rowLayout(namesPanel, 0);
-    namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxSize", QStringLiteral("Имена полей: Макс.размер = ")));
-    m_fieldNameMaxSize = spinBox(namesPanel, "SE_FieldName_MaxSize", 0);
+    auto *namesRow = new FlowLayout(namesPanel, 12, 2);
+    QWidget *sizeLimit = new QWidget(namesPanel);
+    QHBoxLayout *sizeRow = rowLayout(sizeLimit, 0);
+    sizeRow->addWidget(label(sizeLimit, "Label_FieldName_MaxSize", QStringLiteral("Имена полей: Макс.размер = ")));
+    m_fieldNameMaxSize = spinBox(sizeLimit, "SE_FieldName_MaxSize", 0);
     // The range the settings file's value is applied in: what is shown is stored and comes back.
     m_fieldNameMaxSize->setRange(0, MaxFieldNameSize);
-    namesRow->addWidget(m_fieldNameMaxSize);
-    namesRow->addWidget(label(namesPanel, "Label_Chars", QStringLiteral("симв.")));
-    namesRow->addSpacing(12);
-    namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxW", QStringLiteral("Имена полей: Ширина колонок= ")));
-    m_fieldNameMaxWidth = spinBox(namesPanel, "SE_FieldName_MaxWidth", 100);
+    sizeRow->addWidget(m_fieldNameMaxSize);
+    sizeRow->addWidget(label(sizeLimit, "Label_Chars", QStringLiteral("симв.")));
+    namesRow->addWidget(sizeLimit);
+    QWidget *widthLimit = new QWidget(namesPanel);
+    QHBoxLayout *widthRow = rowLayout(widthLimit, 0);
+    widthRow->addWidget(label(widthLimit, "Label_FieldName_MaxW", QStringLiteral("Имена полей: Ширина колонок= ")));
+    m_fieldNameMaxWidth = spinBox(widthLimit, "SE_FieldName_MaxWidth", 100);
     m_fieldNameMaxWidth->setRange(0, MaxFieldNameWidth);
-    namesRow->addWidget(m_fieldNameMaxWidth);
-    namesRow->addWidget(label(namesPanel, "Label_Pixels", QStringLiteral("пикселей")));
-    namesRow->addStretch(1);
+    widthRow->addWidget(m_fieldNameMaxWidth);
+    widthRow->addWidget(label(widthLimit, "Label_Pixels", QStringLiteral("пикселей")));
+    namesRow->addWidget(widthLimit);
     layout->addWidget(namesPanel);
     layout->addStretch(1);
     return group;
