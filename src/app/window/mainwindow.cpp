@@ -489,6 +489,8 @@ void MainWindow::createParts()
     m_timer->setInterval(FirstTickMs);
     m_fontDialog = named(new FontDialog(this), "FontDialog1");
     m_fontDialog->setFont(WindowFont(WindowFontFamily, 8));
+    // The texts of failures and messages in the interface language.
+    CreateErrorTextsPart(this);
 }
 
 void MainWindow::createMenu()
@@ -1112,7 +1114,7 @@ void MainWindow::openFromOutside(const QString &path)
         return;
     }
     if (!info.isFile()) {
-        m_messageSink.showMessage(QStringLiteral("Файл \"%1\" не найден.").arg(path));
+        m_messageSink.showMessage(ShownText(this, UserTexts::FileNotFound.with({path})));
         return;
     }
     m_folders->setDirectory(info.absolutePath());
