@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
 #include <QQueue>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -57,6 +56,15 @@ public:
             {"Symbol", "Символы"},
         };
         const QLatin1StringView scope(context);
+        // The buttons take their texts from the platform theme, anew at every change of the
+        // application's translators.
+        if (scope == QLatin1StringView("QPlatformTheme")) {
+            if (qstrcmp(sourceText, "OK") == 0)
+                return QStringLiteral("ОК");
+            if (qstrcmp(sourceText, "Cancel") == 0)
+                return QStringLiteral("Отмена");
+            return {};
+        }
         if (scope != QLatin1StringView("QFontDialog") && scope != QLatin1StringView("QFontDatabase"))
             return {};
         for (const auto &[english, russian] : texts) {
@@ -172,8 +180,6 @@ FontChooser::FontChooser(const QFont &target, const QColor &colour, bool russian
     layout->addLayout(colourRow);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(russian ? QStringLiteral("ОК") : QStringLiteral("OK"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(russian ? QStringLiteral("Отмена") : QStringLiteral("Cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

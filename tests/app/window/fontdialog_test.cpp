@@ -116,6 +116,10 @@ TEST(FontChooser, SpeaksTheInterfaceLanguage)
 {
     {
         FontChooser russian(QFont(), QColor(), true);
+        russian.show();
+        // The application tells its widgets of the new translator through events: the texts
+        // must hold after them.
+        QCoreApplication::processEvents();
         const QStringList shown = texts(&russian);
         EXPECT_EQ(russian.windowTitle(), QStringLiteral("Шрифт"));
         for (const char *text : {"&Шрифт", "&Начертание", "&Размер", "Эффекты", "&Зачёркнутый", "&Подчёркнутый",
@@ -126,6 +130,8 @@ TEST(FontChooser, SpeaksTheInterfaceLanguage)
     // The Russian texts last as long as the chooser.
     EXPECT_EQ(QCoreApplication::translate("QFontDialog", "&Font"), QStringLiteral("&Font"));
     FontChooser english(QFont(), QColor(), false);
+    english.show();
+    QCoreApplication::processEvents();
     const QStringList shown = texts(&english);
     EXPECT_EQ(english.windowTitle(), QStringLiteral("Font"));
     for (const char *text : {"&Font", "Font st&yle", "&Size", "&Colour:", "OK", "Cancel"})
