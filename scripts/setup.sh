@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-packages.sh cmake ninja-build g++ qt6-base-dev libgtest-dev fonts-dejavu-core xvfb xauth fp-utils
+scripts/install-packages.sh cmake ninja-build g++ qt6-base-dev libgtest-dev fonts-dejavu-core xvfb xauth fp-utils yaz libxml2-utils
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON

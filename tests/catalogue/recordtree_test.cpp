@@ -189,6 +189,27 @@ TEST(BuildRecordTree, RunsStagesAndEndStepsInOrder)
     EXPECT_EQ(s.log.gauges.front(), (std::pair<QString, int>(QString(), 0)));
 }
 
+TEST(BuildRecordTree, ASetAfterItsFirstVolumeLeadsTheTreeAndItsRecordIsShownFirst)
+{
+    // As catalogues export multi-volume sets: a volume, then its set, then the other volumes.
+    BuildSession s;
+    s.build(fileOf({{"RU\\v1", "RU\\set", "Вып. 1"},
+                    {"RU\\set", "", "Собрание"},
+                    {"RU\\v2", "RU\\set", "Вып. 2"},
+                    {"RU\\book", "", "Книга"}}));
+    EXPECT_TRUE(s.log.messages.isEmpty());
+    EXPECT_EQ(s.treeLines(), QStringList({"0 RU\\set=Собрание", "1 RU\\v1=Вып. 1", "1 RU\\v2=Вып. 2",
+                                          "0 RU\\book=Книга"}));
+    EXPECT_EQ(s.log.counter, "Кол-во записей = 4");
+    EXPECT_EQ(s.catalogue.cell(RecordCatalogue::F461, 1), "RU\\set");
+    QStringList treeIndex;
+    for (qsizetype r = 1; r <= s.catalogue.recordCount(); ++r)
+        treeIndex << s.catalogue.cell(RecordCatalogue::TreeIndex, r);
+    EXPECT_EQ(treeIndex, QStringList({"1", "0", "2", "1"}));
+    EXPECT_EQ(s.shownRow, 2);
+    EXPECT_EQ(s.shownRecord, s.catalogue.cell(RecordCatalogue::RecVal, 2));
+}
+
 TEST(BuildRecordTree, EmptyCatalogueShowsNothingAndTakesNoFocus)
 {
     BuildSession s;

@@ -1,5 +1,6 @@
 #include "core/recorddecoder.h"
 #include "recordtext.h"
+#include "../corpusfolder.h"
 
 #include <QFile>
 
@@ -44,9 +45,9 @@ std::vector<std::vector<TestField>> decodeAll(const QString &text, Decoder &d)
 
 TEST(Corpus, RusmarcFileDecodesEveryRecord)
 {
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     const QString text = corpusText("rusmarc-cp1251-nlr-test1-81rec.iso");
-    if (text.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+    ASSERT_FALSE(text.isEmpty());
     Decoder d;
     const auto records = decodeAll(text, d);
     ASSERT_EQ(records.size(), 81u);
@@ -63,10 +64,11 @@ TEST(Corpus, DataLaidOutInAnotherOrderPairsTheSameTagsWithTheSameValues)
 {
     // The same records with the data area in another order than the directory: pairing by
     // starting position gives each tag its own value in both files.
+    CORVELLA_SKIP_WITHOUT_CORPUS();
     const QString ordered = corpusText("rusmarc-cp1251-nlr-test1-81rec.iso");
     const QString shuffled = corpusText("rusmarc-cp1251-nlr-test1-dir-order-differs.iso");
-    if (ordered.isEmpty() || shuffled.isEmpty())
-        GTEST_SKIP() << "corpus not available";
+    ASSERT_FALSE(ordered.isEmpty());
+    ASSERT_FALSE(shuffled.isEmpty());
     Decoder a;
     Decoder b;
     const auto first = decodeAll(ordered, a);

@@ -1,6 +1,7 @@
 #include "loading/filetextloader.h"
 
 #include "loadingtestdata.h"
+#include "../corpusfolder.h"
 
 #include "core/spans.h"
 
@@ -89,11 +90,7 @@ int codePageOfEntry(int entry)
 class CorpusTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        if (!QDir(QStringLiteral(CORVELLA_CORPUS_DIR)).exists())
-            GTEST_SKIP() << "no corpus at " CORVELLA_CORPUS_DIR;
-    }
+    void SetUp() override { CORVELLA_SKIP_WITHOUT_CORPUS(); }
 
     TextBuffer buffer;
     CharsetOptions options;

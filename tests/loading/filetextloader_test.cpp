@@ -113,21 +113,29 @@ TEST_F(FileTextLoaderTest, DetectionChoosesTheEntryOfTheCodesAndStoresTheFileWit
     {
         const char *codes;
         int entry;
-        const char *converter; // how the file is written
+        const char *written; // how the file is written
+        const char *read;    // how the chosen entry reads it
     } cases[] = {
-        {"0189", 0, "windows-1251"}, {"8950", 1, "UTF-8"},  {"50  ", 1, "UTF-8"},
-        {"7901", 2, "IBM866"},       {"7999", 3, "KOI8-R"}, {"0101", 1, "UTF-8"},
+        {"0189", 0, "windows-1251", "windows-1251"},
+        {"8950", 1, "UTF-8", "UTF-8"},
+        {"50  ", 1, "UTF-8", "UTF-8"},
+        {"7901", 2, "IBM866", "IBM866"},
+        {"7999", 3, "KOI8-R", "KOI8-R"},
+        {"0101", 1, "UTF-8", "UTF-8"},
+        // The codes are believed over the bytes: a UTF-8 file that says windows-1251 is read so.
+        {"89  ", 0, "UTF-8", "windows-1251"},
     };
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.codes);
         const QString text = RusmarcRecord(SubfieldA(Data100(QString::fromLatin1(c.codes)))).repeated(2);
-        const QString path = write(QStringLiteral("detect%1.iso").arg(++n), Encode(text, c.converter));
+        const QByteArray bytes = Encode(text, c.written);
+        const QString path = write(QStringLiteral("detect%1.iso").arg(++n), bytes);
         messages.messages.clear();
         detect(path, 5);
         EXPECT_TRUE(messages.messages.isEmpty());
         EXPECT_EQ(options.charSetIndex(), c.entry);
-        EXPECT_EQ(buffer.text().toString(), text);
+        EXPECT_EQ(buffer.text().toString(), Decode(bytes, c.read));
     }
 }
 
@@ -161,23 +169,27 @@ TEST_F(FileTextLoaderTest, CodesComeFromTheLastSubfieldAOfTheFirstField100)
     EXPECT_TRUE(messages.messages.isEmpty());
 }
 
-TEST_F(FileTextLoaderTest, FailedDetectionShowsOneMessageAndKeepsTheEntry)
+TEST_F(FileTextLoaderTest, FailedDetectionSaysWhyAndKeepsTheEntry)
 {
     const QString cyrillic = U("Заглавие");
+    const QString listsDiffer = QString::fromUtf16(MessageListsDiffer);
     const struct
     {
         const char *name;
         QString text;
-        QString message;
+        QStringList messages;
     } cases[] = {
-        {"no record terminator", RusmarcRecord(SubfieldA(Data100(U("0150")))).chopped(1), UnknownFormat},
-        {"terminator first", QChar(RecordTerminator) + RusmarcRecord(SubfieldA(Data100(U("0150")))), UnknownFormat},
-        {"no directory", U("garbage text ") + cyrillic + QChar(RecordTerminator), UnknownFormat},
-        {"no field 100", RecordText({{U("001"), U("1")}, {U("200"), SubfieldA(cyrillic)}}), No100a},
+        {"no record terminator", RusmarcRecord(SubfieldA(Data100(U("0150")))).chopped(1), {UnknownFormat}},
+        {"terminator first", QChar(RecordTerminator) + RusmarcRecord(SubfieldA(Data100(U("0150")))), {UnknownFormat}},
+        {"no directory", U("garbage text ") + cyrillic + QChar(RecordTerminator), {UnknownFormat}},
+        // No base address where the leader should hold it: the fields stand against no entry.
+        {"leader shifted by five characters", U("12345") + RusmarcRecord(SubfieldA(Data100(U("0150")))),
+         {listsDiffer, UnknownFormat}},
+        {"no field 100", RecordText({{U("001"), U("1")}, {U("200"), SubfieldA(cyrillic)}}), {No100a}},
         {"field 100 without $a",
-         RecordText({{U("100"), U("  ") + QChar(SubfieldDelimiter) + U("b") + Data100(U("0150"))}}), No100a},
+         RecordText({{U("100"), U("  ") + QChar(SubfieldDelimiter) + U("b") + Data100(U("0150"))}}), {No100a}},
         {"field 100 with an empty last $a",
-         RecordText({{U("100"), SubfieldA(Data100(U("0150"))) + QChar(SubfieldDelimiter) + u'a'}}), No100a},
+         RecordText({{U("100"), SubfieldA(Data100(U("0150"))) + QChar(SubfieldDelimiter) + u'a'}}), {No100a}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +199,7 @@ TEST_F(FileTextLoaderTest, FailedDetectionShowsOneMessageAndKeepsTheEntry)
             busy.changes.clear();
             const char *converter = entry == 2 ? "IBM866" : "windows-1251";
             detect(write("failed.iso", Encode(c.text, converter)), entry);
-            EXPECT_EQ(messages.messages, QStringList{c.message});
+            EXPECT_EQ(messages.messages, c.messages);
             EXPECT_EQ(options.charSetIndex(), entry);
             EXPECT_EQ(buffer.text().toString(), c.text);
             EXPECT_EQ(busy.changes, BusyOnce);

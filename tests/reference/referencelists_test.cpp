@@ -281,6 +281,49 @@ QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
+struct RecordFile
+{
+    const char *name;
+    bool utf8; // else windows-1251
+};
+
+// The tags that the directories of the records of files name, and how many records they are.
+struct UsedTags
+{
+    qsizetype records = 0;
+    QSet<QString> tags;
+};
+
+UsedTags tagsOfRecords(const QString &folder, std::initializer_list<RecordFile> files)
+{
+    UsedTags used;
+    for (const RecordFile &file : files) {
+        const QByteArray bytes = readBytes(folder + u'/' + QLatin1String(file.name));
+        EXPECT_FALSE(bytes.isEmpty()) << file.name;
+        const QString text = file.utf8 ? QStringDecoder(QStringConverter::Utf8).decode(bytes) : DecodeWindows1251(bytes);
+        for (QStringView record : QStringView(text).split(RecordTerminator)) {
+            DirectoryList directory;
+            if (ParseDirectory(record, directory) == 0)
+                continue;
+            ++used.records;
+            for (qsizetype i = 0; i < directory.count(); ++i)
+                used.tags.insert(directory.entry(i).tag.toString());
+        }
+    }
+    return used;
+}
+
+void expectShippedNamesFor(const QSet<QString> &tags)
+{
+    ReferenceLists lists(shippedFolder());
+    lists.LoadReferenceLists();
+    QSet<QString> named;
+    for (const QString &line : lists.dictionary())
+        named.insert(ReferenceLineCode(line).toString());
+    for (const QString &tag : tags)
+        EXPECT_TRUE(named.contains(tag)) << "no name for tag " << tag.toStdString();
+}
+
 } // namespace
 
 TEST(ShippedReferenceFiles, AreMarkedUtf8AndLoad)
@@ -323,52 +366,31 @@ TEST(ShippedReferenceFiles, AreMarkedUtf8AndLoad)
 TEST(ShippedReferenceFiles, NameEveryTagOfTheCorpusRusmarcRecords)
 {
     CORVELLA_SKIP_WITHOUT_CORPUS();
-    ReferenceLists lists(shippedFolder());
-    lists.LoadReferenceLists();
-    QSet<QString> named;
-    for (const QString &line : lists.dictionary())
-        named.insert(ReferenceLineCode(line).toString());
-
     // The RUSMARC bibliographic files of the corpus and their character sets. The two VINITI
     // files (indicator length 0, tags of their own) and the authority file are not
     // bibliographic RUSMARC and are left out.
-    const struct
-    {
-        const char *file;
-        bool utf8;
-    } files[] = {
-        {"rusmarc-cp1251-nlr-test1-81rec.iso", false},
-        {"rusmarc-cp1251-nlr-test1-dir-order-differs.iso", false},
-        {"rusmarc-cp1251-nlr-test2.iso", false},
-        {"rusmarc-cp1251-tounb-1.iso", false},
-        {"rusmarc-cp1251-tounb-2-badleader-461.iso", false},
-        {"rusmarc-utf8-declares89-urait.iso", true},
-        {"rusmarc-utf8-marc4s-example.iso", true},
-        {"rusmarc-utf8-marc4s-galsworthy-36rec.iso", true},
-    };
-    qsizetype records = 0;
-    QSet<QString> used;
-    for (const auto &entry : files) {
-        const QByteArray bytes = readBytes(QStringLiteral(CORVELLA_CORPUS_DIR "/") + entry.file);
-        ASSERT_FALSE(bytes.isEmpty()) << entry.file;
-        QString text;
-        if (entry.utf8) {
-            QStringDecoder decoder(QStringConverter::Utf8);
-            text = decoder.decode(bytes);
-        } else {
-            text = DecodeWindows1251(bytes);
-        }
-        for (QStringView record : QStringView(text).split(RecordTerminator)) {
-            DirectoryList directory;
-            if (ParseDirectory(record, directory) == 0)
-                continue;
-            ++records;
-            for (qsizetype i = 0; i < directory.count(); ++i)
-                used.insert(directory.entry(i).tag.toString());
-        }
-    }
-    EXPECT_GT(records, 100);
-    EXPECT_GT(used.size(), 50);
-    for (const QString &tag : std::as_const(used))
-        EXPECT_TRUE(named.contains(tag)) << "no name for tag " << tag.toStdString();
+    const UsedTags used = tagsOfRecords(QStringLiteral(CORVELLA_CORPUS_DIR),
+                                        {
+                                            {"rusmarc-cp1251-nlr-test1-81rec.iso", false},
+                                            {"rusmarc-cp1251-nlr-test1-dir-order-differs.iso", false},
+                                            {"rusmarc-cp1251-nlr-test2.iso", false},
+                                            {"rusmarc-cp1251-tounb-1.iso", false},
+                                            {"rusmarc-cp1251-tounb-2-badleader-461.iso", false},
+                                            {"rusmarc-utf8-declares89-urait.iso", true},
+                                            {"rusmarc-utf8-marc4s-example.iso", true},
+                                            {"rusmarc-utf8-marc4s-galsworthy-36rec.iso", true},
+                                        });
+    EXPECT_GT(used.records, 100);
+    EXPECT_GT(used.tags.size(), 50);
+    expectShippedNamesFor(used.tags);
+}
+
+TEST(ShippedReferenceFiles, NameEveryTagOfTheSampleRecords)
+{
+    // Our generator writes the fields a bibliographic record commonly has, sets and volumes too.
+    const UsedTags used = tagsOfRecords(QStringLiteral(CORVELLA_DATA_DIR "/samples"),
+                                        {{"sample-cp1251.iso", false}, {"sample-utf8.iso", true}});
+    EXPECT_EQ(used.records, 24);
+    EXPECT_GT(used.tags.size(), 20);
+    expectShippedNamesFor(used.tags);
 }

@@ -32,7 +32,10 @@ const char Usage[] =
     "  --text             also print the text buffer\n"
     "  --summary          leave out the spans, row and node lines\n"
     "  --problems         also print what the open found wrong with the file\n"
-    "  --timings          print the stage times to the error stream\n";
+    "  --timings          print the stage times to the error stream\n"
+    "  --export FORMAT    write every record to the --output file as iso2709 (UTF-8),\n"
+    "                     marcxml, mnemonic or json, and print what was written\n"
+    "  --output FILE      the file --export writes\n";
 
 struct DumpOptions
 {
@@ -51,6 +54,8 @@ struct DumpOptions
     bool summary = false;
     bool problems = false;
     bool timings = false;
+    std::optional<ExportFormat> exportFormat;
+    QString output;
 };
 
 bool parseInt(const QString &text, int &value)
@@ -113,6 +118,12 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
             options.problems = true;
         } else if (a == u"--timings") {
             options.timings = true;
+        } else if (a == u"--export") {
+            if (!next(value) || !(options.exportFormat = ExportFormatNamed(value)))
+                return QStringLiteral("--export takes iso2709, marcxml, mnemonic or json");
+        } else if (a == u"--output") {
+            if (!next(options.output))
+                return QStringLiteral("--output needs a file");
         } else if (a.startsWith(u"--")) {
             return QStringLiteral("unknown option ") + a;
         } else if (options.file.isEmpty()) {
@@ -123,6 +134,8 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
     }
     if (options.file.isEmpty())
         return QStringLiteral("no file given");
+    if (options.exportFormat.has_value() != !options.output.isEmpty())
+        return QStringLiteral("--export and --output go together");
     options.autodetect = !options.charSet && !options.codePage;
     return {};
 }
@@ -343,6 +356,20 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         }
     }
     std::fflush(out);
+
+    if (options.exportFormat) {
+        try {
+            const ExportOutcome outcome = session.exportRecords(*options.exportFormat, options.output, ExportScope::AllRecords);
+            for (const ExportNote &note : outcome.notes)
+                printer.write(JsonLine("exportNote").add("record", note.record).add("skipped", qint64(note.skipped)).add("text", note.text));
+            printer.write(JsonLine("export").add("format", ExportFormatName(*options.exportFormat)).add("written", outcome.written).add("skipped", outcome.skipped));
+            std::fflush(out);
+        } catch (const Error &e) {
+            std::fflush(out);
+            std::fprintf(err, "corvella-dump: %s\n", qPrintable(e.text()));
+            return 1;
+        }
+    }
 
     if (options.timings) {
         const OpenTimings &t = session.timings();

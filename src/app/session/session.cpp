@@ -37,6 +37,7 @@ void Session::resetTables()
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     m_buffer.clear();
+    m_openPath.clear();
     m_loadFindings = {};
     m_host.bufferChanged();
 }
@@ -46,12 +47,16 @@ void Session::emptyAll()
     resetTables();
     m_catalogue.reset();
     m_view.ResetRecordGrid();
+    m_shownFormat.reset();
     GiveFreedMemoryBack();
 }
 
 void Session::loadText(const QString &path)
 {
     m_loadFindings = m_loader.LoadFileText(path);
+    // A file that vanished before it was read leaves nothing open.
+    if (!IsMissingError(PathError(path)))
+        m_openPath = path;
     m_host.bufferChanged();
     m_host.textLoaded();
 }
@@ -184,10 +189,13 @@ void Session::showRecordOfSelectedNode()
     // With the field table empty, the record that the catalogue pass decoded last (in a file of
     // one record: all of it) need not stay.
     m_catalogue.sharedRecordScratch() = QString();
+    m_shownFormat.reset();
     if (SyncSelectedRecord(m_tree, m_catalogue) >= 0) {
+        QString record = m_catalogue.recordText(m_catalogue.currentRow());
+        m_shownFormat = DetectRecordFormat(record);
         // The record is handed over: its longest value keeps its storage, so a record of 40 MiB
         // is held once. The field table no longer holds the record's fields after that.
-        m_view.ShowRecord(m_catalogue.recordText(m_catalogue.currentRow()));
+        m_view.ShowRecord(std::move(record));
         m_fieldTable.clear();
     }
     m_host.recordShown();
@@ -196,6 +204,29 @@ void Session::showRecordOfSelectedNode()
 void Session::selectNodeWithKey(QStringView key)
 {
     m_tree.setSelectedNode(m_tree.firstNodeWithKey(key));
+}
+
+bool Session::canExport(ExportScope scope) const
+{
+    if (m_openPath.isEmpty())
+        return false;
+    const qsizetype row = m_catalogue.currentRow();
+    return scope == ExportScope::AllRecords || (row >= 1 && row <= m_catalogue.recordCount());
+}
+
+ExportOutcome Session::exportRecords(ExportFormat format, const QString &path, ExportScope scope)
+{
+    if (m_busy || !canExport(scope))
+        return {};
+    const QScopedValueRollback busy(m_busy, true);
+    ExportSelection selection;
+    if (scope == ExportScope::ShownRecord)
+        selection.recordStart = m_catalogue.row(m_catalogue.currentRow()).p;
+    // The worker reads its own copy of the text: copies share the storage.
+    const FileText text = m_buffer.text();
+    ExportOutcome outcome;
+    m_host.runOffWindow([&] { outcome = ExportRecords(text, format, path, m_openPath, selection, m_progress, m_stop); });
+    return outcome;
 }
 
 } // namespace Corvella

@@ -6,7 +6,9 @@
 #include "core/host.h"
 #include "core/record.h"
 #include "core/recorddecoder.h"
+#include "core/recordformat.h"
 #include "core/spans.h"
+#include "export/recordexport.h"
 #include "loading/charsetoptions.h"
 #include "loading/filetextloader.h"
 #include "loading/textbuffer.h"
@@ -18,6 +20,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace Corvella {
 
@@ -86,6 +89,9 @@ struct OpenOptions
     bool treeAutoExpand = false;
 };
 
+// Which records an export takes.
+enum class ExportScope { ShownRecord, AllRecords };
+
 // Services a session reports through.
 struct SessionServices
 {
@@ -121,6 +127,10 @@ public:
     RecordView &view() { return m_view; }
     ReferenceLists &referenceLists() { return m_reference; }
     const OpenTimings &timings() const { return m_timings; }
+    // The format of the record shown; none while no record is shown.
+    std::optional<RecordFormat> shownRecordFormat() const { return m_shownFormat; }
+    // The file whose text is loaded; empty when none is.
+    const QString &openPath() const { return m_openPath; }
     // What the last load of a file's text found about it; empty after the tables are emptied.
     const LoadFindings &loadFindings() const { return m_loadFindings; }
 
@@ -139,6 +149,14 @@ public:
     void showSelectedRecord();
     // Selects the first node in tree order whose record key is key (none when no node has it).
     void selectNodeWithKey(QStringView key);
+
+    // Whether there is something to export: a file open (its text loaded, be it empty), and for
+    // ShownRecord a record shown.
+    bool canExport(ExportScope scope) const;
+    // Writes records of the open file to path in format (see ExportRecords), where the host
+    // runs long work; the tables stay as they are. Does nothing while the session is busy or
+    // when canExport is false. Errors and a stop (Cancelled) propagate.
+    ExportOutcome exportRecords(ExportFormat format, const QString &path, ExportScope scope);
 
 private:
     // Empties the record span lists, the tree and the text buffer, in that order.
@@ -182,6 +200,9 @@ private:
     RecordView m_view;
     ReferenceLists m_reference;
 
+    // The file whose text the buffer holds.
+    QString m_openPath;
+    std::optional<RecordFormat> m_shownFormat;
     LoadFindings m_loadFindings;
     OpenTimings m_timings;
     QElapsedTimer m_clock;

@@ -18,6 +18,7 @@
 #include "flowlayout.h"
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
+#include "exportfiledialog.h"
 #include "openfiledialog.h"
 #include "recordgridview.h"
 #include "windowreferencelists.h"
@@ -72,8 +73,10 @@ namespace Corvella {
 
 namespace {
 
-// The property of SpeedButton_OpenCancel that holds the stage text of a cancelled open.
+// The properties of SpeedButton_OpenCancel that hold the stage texts of a cancelled open and of
+// a cancelled export.
 constexpr char CancelledTextProperty[] = "CancelledText";
+constexpr char ExportCancelledTextProperty[] = "ExportCancelledText";
 
 // The stage label's account of a text cut at the file's first NUL: short, since it shares its
 // row with the tree's tools; the dump's problem line gives the text position too. The stage
@@ -356,7 +359,13 @@ public:
     void expandAllNodes() override { onWindow([&] { w.m_tree->expandAll(); }); }
     void showFileTextTab() override { onWindow([&] { w.m_pages2->setCurrentIndex(1); }); }
     void bufferChanged() override { onWindow([&] { w.fileTextChanged(); }); }
-    void recordShown() override { onWindow([&] { w.showGridCurrentRow(); }); }
+    void recordShown() override
+    {
+        onWindow([&] {
+            w.showGridCurrentRow();
+            w.showRecordFormat();
+        });
+    }
     void runOffWindow(const std::function<void()> &work) override { RunOffWindowThread(work); }
     void openCancelled() override
     {
@@ -467,7 +476,12 @@ void MainWindow::createParts()
     statusLine->setMinimumHeight(10);
     m_clock = label(statusLine, "Label_DT", QStringLiteral("..."));
     SetTextColour(m_clock, Navy);
-    rowLayout(statusLine, 4)->addWidget(m_clock, 1);
+    // The format of the record shown, read from its leader and fixed fields.
+    m_recordFormat = label(statusLine, "Label_RecordFormat", QString());
+    SetTextColour(m_recordFormat, Navy);
+    QHBoxLayout *statusRow = rowLayout(statusLine, 4);
+    statusRow->addWidget(m_clock, 1);
+    statusRow->addWidget(m_recordFormat);
     statusSplit->addWidget(statusLine);
     statusSplit->setStretchFactor(0, 1);
     statusSplit->setStretchFactor(1, 0);
@@ -507,10 +521,19 @@ void MainWindow::createMenu()
     m_openFileDialog->setShortcut(QKeySequence::Open);
     fileMenu->addAction(m_openFileDialog);
     addAction(m_openFileDialog);
-    m_recentMenu = named(new QMenu(QStringLiteral("Последние файлы"), fileMenu), "N5_RecentFiles");
+    m_recentMenu = named(new QMenu(QStringLiteral("Последние файлы"), fileMenu), "N7_RecentFiles");
     fileMenu->addMenu(m_recentMenu);
     // A file removed since it was listed shows disabled the next time the menu opens.
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::showRecentFiles);
+    fileMenu->addSeparator();
+    m_exportRecord = named(new QAction(QStringLiteral("Экспорт записи…"), this), "N5_ExportRecord");
+    fileMenu->addAction(m_exportRecord);
+    m_exportAllRecords = named(new QAction(QStringLiteral("Экспорт всех записей…"), this), "N6_ExportAllRecords");
+    fileMenu->addAction(m_exportAllRecords);
+    connect(fileMenu, &QMenu::aboutToShow, this, [this] {
+        m_exportRecord->setEnabled(!isBusy() && m_session->canExport(ExportScope::ShownRecord));
+        m_exportAllRecords->setEnabled(!isBusy() && m_session->canExport(ExportScope::AllRecords));
+    });
 
     QMenu *helpMenu = named(new QMenu(QStringLiteral("?"), m_mainMenu), "N3");
     m_mainMenu->addMenu(helpMenu);
@@ -628,6 +651,7 @@ QWidget *MainWindow::createTreeGroup()
     // translation file may give the button as its property CancelledText.
     m_openCancel = tools.add("SpeedButton_OpenCancel", QStringLiteral("Прервать открытие файла (Esc)"), ToolIconKind::Cancel);
     m_openCancel->setProperty(CancelledTextProperty, QStringLiteral("Открытие файла прервано"));
+    m_openCancel->setProperty(ExportCancelledTextProperty, QStringLiteral("Экспорт прерван"));
     m_openCancel->setEnabled(false);
     treeLayout->addWidget(tools.panel);
 
@@ -888,6 +912,8 @@ void MainWindow::wireEvents()
     connect(m_treeRefresh, &QToolButton::clicked, this, &MainWindow::FileListBox1Click);
     connect(m_fileOpen, &QAction::triggered, this, &MainWindow::FileListBox1Click);
     connect(m_openFileDialog, &QAction::triggered, this, &MainWindow::N4_OpenFileDialogClick);
+    connect(m_exportRecord, &QAction::triggered, this, &MainWindow::N5_ExportRecordClick);
+    connect(m_exportAllRecords, &QAction::triggered, this, &MainWindow::N6_ExportAllRecordsClick);
 
     // A check box's handler runs when, and only when, its state changes, also from the program.
     connect(m_encodingAutodetect, &QCheckBox::toggled, this, &MainWindow::CB_EncodingAutodetectClick);
@@ -1074,7 +1100,7 @@ void MainWindow::N4_OpenFileDialogClick()
         openFromOutside(chosen);
 }
 
-void MainWindow::N5_RecentFileClick(const QString &path)
+void MainWindow::N7_RecentFileClick(const QString &path)
 {
     if (!isBusy())
         openFromOutside(path);
@@ -1091,11 +1117,65 @@ void MainWindow::showRecentFiles()
         QString shown = QDir::toNativeSeparators(path);
         shown.replace(u'&', QStringLiteral("&&"));
         QAction *entry = m_recentMenu->addAction(number + u' ' + shown);
-        entry->setObjectName(QStringLiteral("N5_RecentFile%1").arg(i + 1));
+        entry->setObjectName(QStringLiteral("N7_RecentFile%1").arg(i + 1));
         entry->setEnabled(QFileInfo(path).isFile());
-        connect(entry, &QAction::triggered, this, [this, path] { N5_RecentFileClick(path); });
+        connect(entry, &QAction::triggered, this, [this, path] { N7_RecentFileClick(path); });
     }
     m_recentMenu->setEnabled(!paths.isEmpty());
+}
+
+void MainWindow::N5_ExportRecordClick()
+{
+    exportRecords(int(ExportScope::ShownRecord));
+}
+
+void MainWindow::N6_ExportAllRecordsClick()
+{
+    exportRecords(int(ExportScope::AllRecords));
+}
+
+void MainWindow::exportRecords(int scopeValue)
+{
+    const auto scope = ExportScope(scopeValue);
+    if (isBusy() || !m_session->canExport(scope))
+        return;
+    const QFileInfo input(m_session->openPath());
+    const std::optional<ExportFileDialog::Choice> choice = ExportFileDialog::choose(this, input.absolutePath(), input.completeBaseName());
+    if (!choice)
+        return;
+    BusyScope busy(*this);
+    m_stopSignal.clearStop();
+    m_openCancel->setEnabled(true);
+    const auto cannotCancel = qScopeGuard([this] {
+        m_openCancel->setEnabled(false);
+        m_stopSignal.clearStop();
+    });
+    ExportOutcome outcome;
+    const bool done = guarded([&] {
+        try {
+            outcome = m_session->exportRecords(choice->format, choice->path, scope);
+        } catch (const Cancelled &) {
+            m_progressSink->setGauge(0);
+            m_progressSink->setStage(m_openCancel->property(ExportCancelledTextProperty).toString());
+            throw;
+        }
+    });
+    if (!done)
+        return;
+    m_progressSink->setStage(QStringLiteral("Записано записей: %1").arg(outcome.written));
+    if (outcome.notes.empty())
+        return;
+    // What was left out or changed, record by record; a long list shows its start.
+    constexpr size_t Shown = 20;
+    QStringList lines;
+    lines += QStringLiteral("Записано записей: %1, не записано: %2.").arg(outcome.written).arg(outcome.skipped);
+    for (size_t i = 0; i < std::min(Shown, outcome.notes.size()); ++i) {
+        const ExportNote &note = outcome.notes[i];
+        lines += QStringLiteral("Запись %1: %2%3").arg(note.record).arg(note.text, note.skipped ? QStringLiteral(" (не записана)") : QString());
+    }
+    if (outcome.notes.size() > Shown)
+        lines += QStringLiteral("… и ещё замечаний: %1").arg(outcome.notes.size() - Shown);
+    m_messageSink.showMessage(lines.join(u'\n'));
 }
 
 void MainWindow::openOnStart(const QString &path)
@@ -1232,12 +1312,19 @@ void MainWindow::FileListBox1Click()
                         {.showRecords = m_yesAutoViewFile->isChecked(), .treeAutoExpand = m_treeAutoExpandBox->isChecked()});
     });
     showLoadFindings();
+    showRecordFormat();
 }
 
 void MainWindow::SpeedButton_OpenCancelClick()
 {
     if (m_openCancel->isEnabled())
         m_stopSignal.requestStop();
+}
+
+void MainWindow::showRecordFormat()
+{
+    const std::optional<RecordFormat> format = m_session->shownRecordFormat();
+    m_recordFormat->setText(format ? RecordFormatText(*format) : QString());
 }
 
 void MainWindow::showLoadFindings()

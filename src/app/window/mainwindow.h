@@ -124,8 +124,12 @@ public slots:
     // File → "Открыть файл…" (Ctrl+O): a file chosen in a dialog opens as one named on the
     // command line.
     void N4_OpenFileDialogClick();
+    // File → "Экспорт записи…" / "Экспорт всех записей…": the shown record or every record of
+    // the open file written to a file chosen in a dialog, in the format chosen there.
+    void N5_ExportRecordClick();
+    void N6_ExportAllRecordsClick();
     // File → "Последние файлы" → a file: opens it as one named on the command line.
-    void N5_RecentFileClick(const QString &path);
+    void N7_RecentFileClick(const QString &path);
     void CB_FieldName_ShowClick();
     void CB_SGBR_AutoSize1Click();
     void SpeedButton_BiblAutoResizeClick();
@@ -175,6 +179,9 @@ private:
     void applyViewOptions();
     // Tells in Label_ProgressWhat what the last load found about the file's text.
     void showLoadFindings();
+    // Label_RecordFormat: the format of the record shown, empty when none is.
+    void showRecordFormat();
+    void exportRecords(int scope);
     // Makes the tree's selected node the current one in Tree_BR, scrolled to the top.
     void showSelectedNodeAtTop();
     // Makes the record grid's current row the current row of SG_BR.
@@ -238,10 +245,13 @@ private:
     QMenuBar *m_mainMenu = nullptr;
     QAction *m_fileOpen = nullptr;
     QAction *m_openFileDialog = nullptr;
+    QAction *m_exportRecord = nullptr;
+    QAction *m_exportAllRecords = nullptr;
     QMenu *m_recentMenu = nullptr;
     QAction *m_version = nullptr;
     QAction *m_help = nullptr;
     QLabel *m_clock = nullptr;
+    QLabel *m_recordFormat = nullptr;
     QTabWidget *m_pages1 = nullptr;
     QTabWidget *m_pages2 = nullptr;
     QTabWidget *m_pages3 = nullptr;

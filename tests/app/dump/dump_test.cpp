@@ -2,9 +2,12 @@
 #include "../../corpusfolder.h"
 #include "../../loading/loadingtestdata.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -72,6 +75,63 @@ QString corpus(const char *name)
 
 const QString DataDir = QStringLiteral(CORVELLA_DATA_DIR "/Setting");
 
+// The lines of an open with --progress: each kind in the order the open comes to it.
+void expectLinesInTheOrderOfTheOpen(const DumpResult &r)
+{
+    QStringList kinds;
+    for (const QJsonObject &o : r.lines) {
+        const QString type = o.value("type").toString();
+        if (kinds.isEmpty() || kinds.last() != type)
+            kinds.append(type);
+    }
+    EXPECT_EQ(kinds, (QStringList{"progress", "charset", "text", "spans", "progress", "row", "grid", "progress",
+                                  "node", "counter"}))
+        << kinds.join(',').toStdString();
+    const QList<QJsonObject> progress = r.ofType("progress");
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first().value("label").toString(), "File Open  ");
+    EXPECT_EQ(progress.last().value("label").toString(), "Finish  ");
+    EXPECT_EQ(progress.last().value("gauge").toInt(), 100);
+}
+
+// One column of a grid line's rows, the title included.
+QStringList gridColumn(const QJsonObject &grid, int column)
+{
+    QStringList cells;
+    for (const QJsonValue &row : grid.value("rows").toArray())
+        cells << row.toArray()[column].toString();
+    return cells;
+}
+
+// A record as catalogues export them: 001, 100 $a with the character-set codes, a link to the
+// set (461 $1 001...) when given, and the title.
+QString exportedRecord(const QString &codes, const QString &id, const QString &set, const QString &title)
+{
+    std::vector<Test::TestField> fields = {{QStringLiteral("001"), id},
+                                           {QStringLiteral("100"), Test::SubfieldA(Test::Data100(codes))}};
+    if (!set.isEmpty())
+        fields.emplace_back(QStringLiteral("461"),
+                            QStringLiteral("  ") + QChar(SubfieldDelimiter) + QStringLiteral("1001") + set);
+    fields.emplace_back(QStringLiteral("200"), Test::SubfieldA(title));
+    return Test::RecordText(fields);
+}
+
+// A multi-volume set as catalogues export it: a volume, the set, the second volume, and a book
+// of its own.
+QString setWithVolumes(const QString &codes)
+{
+    return exportedRecord(codes, QStringLiteral("RU\\v1"), QStringLiteral("RU\\set"), QStringLiteral("Вып. 1"))
+        + exportedRecord(codes, QStringLiteral("RU\\set"), {}, QStringLiteral("Собрание"))
+        + exportedRecord(codes, QStringLiteral("RU\\v2"), QStringLiteral("RU\\set"), QStringLiteral("Вып. 2"))
+        + exportedRecord(codes, QStringLiteral("RU\\book"), {}, QStringLiteral("Книга"));
+}
+
+// Writes text into dir in the character set that converter names; gives the file's path.
+QString writeText(const QTemporaryDir &dir, const QString &text, const char *converter)
+{
+    return Test::WriteFile(dir.path(), QStringLiteral("written.iso"), Test::Encode(text, converter));
+}
+
 } // namespace
 
 TEST(Dump, MultiVolumeSetInWindows1251)
@@ -124,19 +184,7 @@ TEST(Dump, OrderOfLinesFollowsTheOpen)
     CORVELLA_SKIP_WITHOUT_CORPUS();
     const DumpResult r = runDump({"--progress", corpus("rusmarc-cp1251-nlr-test2.iso")});
     ASSERT_EQ(r.status, 0);
-    QStringList kinds;
-    for (const QJsonObject &o : r.lines) {
-        const QString type = o.value("type").toString();
-        if (kinds.isEmpty() || kinds.last() != type)
-            kinds.append(type);
-    }
-    EXPECT_EQ(kinds, (QStringList{"progress", "charset", "text", "spans", "progress", "row", "grid", "progress",
-                                  "node", "counter"}))
-        << kinds.join(',').toStdString();
-    const QList<QJsonObject> progress = r.ofType("progress");
-    EXPECT_EQ(progress.first().value("label").toString(), "File Open  ");
-    EXPECT_EQ(progress.last().value("label").toString(), "Finish  ");
-    EXPECT_EQ(progress.last().value("gauge").toInt(), 100);
+    expectLinesInTheOrderOfTheOpen(r);
 }
 
 TEST(Dump, DetectsUtf8AndShowsChosenRecords)
@@ -184,6 +232,134 @@ TEST(Dump, ExplicitCharacterSetsAndCodePages)
     const DumpResult codePage = runDump({"--summary", "--codepage", "866", file});
     ASSERT_EQ(codePage.status, 0);
     EXPECT_EQ(codePage.ofType("grid").value(0), dos.ofType("grid").value(0));
+}
+
+// The same behaviours on files written here, so that a clone without the corpus tests them too.
+
+TEST(Dump, SetWithItsVolumesInTheCharacterSetOfField100)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct
+    {
+        const char *codes;
+        const char *written;
+        int index;
+        const char *entry;
+    } cases[] = {
+        {"0189", "windows-1251", 0, "ASCII: windows-1251"},
+        {"50  ", "UTF-8", 1, "UTF-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        const QString text = setWithVolumes(QString::fromLatin1(c.codes));
+        const QString file = writeText(dir, text, c.written);
+        const DumpResult r = runDump({"--data", DataDir, file});
+        ASSERT_EQ(r.status, 0) << r.errors.constData();
+        EXPECT_TRUE(r.ofType("message").isEmpty());
+        const QJsonObject charset = r.ofType("charset").value(0);
+        EXPECT_EQ(charset.value("index").toInt(), c.index);
+        EXPECT_EQ(charset.value("entry").toString(), c.entry);
+        EXPECT_EQ(r.ofType("text").value(0).value("length").toInt(), text.size());
+
+        // One row per record in file order: the volume before its set.
+        const QList<QJsonObject> rows = r.ofType("row");
+        ASSERT_EQ(rows.size(), 4);
+        const QJsonArray first = rows[0].value("cells").toArray();
+        EXPECT_EQ(first[0].toString(), "0");
+        EXPECT_EQ(first[2].toString(), "RU\\v1");
+        EXPECT_EQ(first[4].toString(), "RU\\set");
+        EXPECT_EQ(first[7].toString(), QStringLiteral("Вып. 1"));
+        EXPECT_TRUE(first[8].toString().endsWith(QChar(RecordTerminator)));
+
+        QStringList nodes;
+        for (const QJsonObject &n : r.ofType("node"))
+            nodes << QString::number(n.value("depth").toInt()) + u' ' + n.value("caption").toString();
+        EXPECT_EQ(nodes, QStringList({QStringLiteral("0 RU\\set=Собрание"), QStringLiteral("1 RU\\v1=Вып. 1"),
+                                      QStringLiteral("1 RU\\v2=Вып. 2"), QStringLiteral("0 RU\\book=Книга")}));
+        EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QStringLiteral("Кол-во записей = 4"));
+
+        // The build shows the first node's record, the set's, sorted by tag, with field names.
+        const QJsonObject grid = r.ofType("grid").value(0);
+        EXPECT_TRUE(grid.value("key").isNull());
+        EXPECT_EQ(gridColumn(grid, 2), QStringList({"Code", "000", "001", "100", "200"}));
+        const QStringList values = gridColumn(grid, 4);
+        ASSERT_EQ(values.size(), 5);
+        EXPECT_EQ(values[2], "RU\\set");
+        EXPECT_EQ(values[4], QStringLiteral("$aСобрание"));
+        const QStringList names = gridColumn(grid, 1);
+        EXPECT_EQ(names[1], "Marker");
+        EXPECT_FALSE(names[2].isEmpty());
+        EXPECT_EQ(grid.value("counter").toString(), QStringLiteral("Кол-во строк = 4"));
+        EXPECT_EQ(grid.value("detail").toString(), values[1]);
+    }
+}
+
+TEST(Dump, OrderOfLinesFollowsTheOpenOfAFileWrittenHere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeText(dir, setWithVolumes(QStringLiteral("0189")), "windows-1251");
+    const DumpResult r = runDump({"--progress", file});
+    ASSERT_EQ(r.status, 0);
+    expectLinesInTheOrderOfTheOpen(r);
+}
+
+TEST(Dump, ShowsChosenRecordsUnsortedWithoutNames)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeText(dir, setWithVolumes(QStringLiteral("50  ")), "UTF-8");
+    const DumpResult r = runDump({"--summary", "--unsorted", "--no-names", "--data", DataDir, "--record", "RU\\v2",
+                                  "--record", "no such id", file});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(r.ofType("charset").value(0).value("entry").toString(), "UTF-8");
+    EXPECT_TRUE(r.ofType("row").isEmpty());
+    EXPECT_TRUE(r.ofType("node").isEmpty());
+    const QList<QJsonObject> grids = r.ofType("grid");
+    ASSERT_EQ(grids.size(), 3);
+    EXPECT_EQ(grids[1].value("key").toString(), "RU\\v2");
+    // The volume's fields in record order: its link before its title.
+    EXPECT_EQ(gridColumn(grids[1], 2), QStringList({"Code", "000", "001", "100", "461", "200"}));
+    EXPECT_EQ(gridColumn(grids[1], 4)[2], "RU\\v2");
+    EXPECT_EQ(gridColumn(grids[1], 1), QStringList({"Name", "", "", "", "", ""}));
+    // A key that no node has leaves the view empty.
+    EXPECT_EQ(grids[2].value("counter").toString(), QStringLiteral("Кол-во строк = 0"));
+    EXPECT_EQ(grids[2].value("rows").toArray().size(), 2);
+}
+
+TEST(Dump, RecordsAfterLineBreaksOfAFileWrittenHereAreReportedOnceEach)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString text;
+    for (const char *id : {"RU\\1", "RU\\2", "RU\\3"})
+        text += exportedRecord(QStringLiteral("50  "), QString::fromLatin1(id), {}, QStringLiteral("Книга")) + u'\n';
+    const QString file = writeText(dir, text, "UTF-8");
+    const DumpResult r = runDump({"--summary", file});
+    ASSERT_EQ(r.status, 0);
+    const QList<QJsonObject> messages = r.ofType("message");
+    ASSERT_EQ(messages.size(), 2);
+    for (const QJsonObject &m : messages)
+        EXPECT_EQ(m.value("text").toString(), QStringLiteral("Списки не равны"));
+    EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QStringLiteral("Кол-во записей = 1"));
+}
+
+TEST(Dump, ListEntryAndCodePageOfTheSameCharacterSetShowTheSameRecord)
+{
+    // A DOS file whose field 100 says windows-1251: either choice reads it as it is written.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeText(dir, setWithVolumes(QStringLiteral("0189")), "IBM866");
+    const DumpResult entry = runDump({"--summary", "--charset", "2", file});
+    ASSERT_EQ(entry.status, 0);
+    EXPECT_TRUE(entry.ofType("message").isEmpty());
+    EXPECT_EQ(entry.ofType("charset").value(0).value("index").toInt(), 2);
+    EXPECT_EQ(gridColumn(entry.ofType("grid").value(0), 4).value(4), QStringLiteral("$aСобрание"));
+    const DumpResult codePage = runDump({"--summary", "--codepage", "866", file});
+    ASSERT_EQ(codePage.status, 0);
+    EXPECT_TRUE(codePage.ofType("message").isEmpty());
+    EXPECT_EQ(codePage.ofType("grid").value(0), entry.ofType("grid").value(0));
 }
 
 TEST(Dump, ExitStatusForBadArgumentsAndUnreadableFiles)
@@ -285,4 +461,124 @@ TEST(Dump, ProblemsOptionTellsWhereTheTextWasCutAtNul)
 
     // A whole file has no problem line.
     EXPECT_TRUE(runDump({"--problems", writeRecords(dir, threeRecords())}).ofType("problem").isEmpty());
+}
+
+TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = writeRecords(dir, threeRecords());
+    const QString output = dir.filePath(QStringLiteral("out.json"));
+    const DumpResult plain = runDump({"--summary", input});
+    const DumpResult r = runDump({"--summary", "--export", "json", "--output", output, input});
+    ASSERT_EQ(r.status, 0) << r.errors.constData();
+    // The open's own lines stay as they are; the export's come after them.
+    ASSERT_EQ(r.lines.mid(0, plain.lines.size()), plain.lines);
+    const QList<QJsonObject> exported = r.ofType("export");
+    ASSERT_EQ(exported.size(), 1);
+    EXPECT_EQ(exported[0].value("written").toInt(), 3);
+    EXPECT_EQ(exported[0].value("skipped").toInt(), 0);
+    // The records have neither 100 nor 008: each is noted as not saying its character set.
+    EXPECT_EQ(r.ofType("exportNote").size(), 3);
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[2].toObject().value("fields").toArray()[0].toObject().value("001").toString(), QStringLiteral("RU\\3"));
+
+    EXPECT_EQ(runDump({"--export", "json", input}).status, 2) << "no --output";
+    EXPECT_EQ(runDump({"--export", "pdf", "--output", output, input}).status, 2);
+    const DumpResult unwritable = runDump({"--export", "marcxml", "--output", dir.filePath("no/such/out.xml"), input});
+    EXPECT_EQ(unwritable.status, 1);
+    EXPECT_TRUE(unwritable.errors.contains("out.xml"));
+}
+
+namespace {
+
+// The lines of an exported file, read by yaz-marcdump in its line format; leaders keep only
+// what ISO 2709 does not count anew (lengths, base address and entry map left out).
+QString yazLines(const QString &yaz, const QString &input, const QString &path)
+{
+    QProcess process;
+    process.start(yaz, {QStringLiteral("-i"), input, QStringLiteral("-o"), QStringLiteral("line"), path});
+    process.waitForFinished(60000);
+    EXPECT_EQ(process.exitCode(), 0) << path.toStdString() << process.readAllStandardError().toStdString();
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    for (QString &line : lines) {
+        if (line.size() == 24 && line.first(5).toInt() > 0)
+            line = line.mid(5, 7) + line.mid(17, 3);
+    }
+    return lines.join(u'\n');
+}
+
+// Mnemonic text without what the leader counts (positions 0-4, 12-16 and 20-23).
+QString withoutCounts(QString mnemonic)
+{
+    QStringList lines = mnemonic.split(u'\n');
+    for (QString &line : lines) {
+        if (line.startsWith(u"=LDR  ") && line.size() >= 30)
+            line = line.mid(11, 7) + line.mid(23, 3);
+    }
+    return lines.join(u'\n');
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+// Every real file: its UTF-8 ISO 2709 and its MARCXML export read back by yaz-marcdump give the
+// same records, and the ISO 2709 export opened again gives the fields and values of the
+// original as the open decoded them.
+TEST(Dump, ExportsOfEveryCorpusFileReadBackTheSame)
+{
+    CORVELLA_SKIP_WITHOUT_CORPUS();
+    const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (yaz.isEmpty() || xmllint.isEmpty())
+        GTEST_SKIP() << "yaz-marcdump or xmllint is not installed (scripts/setup.sh installs them)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList files = QDir(QStringLiteral(CORVELLA_CORPUS_DIR)).entryList({"*.iso", "*.mrc", "*.marc", "*.dat"}, QDir::Files);
+    ASSERT_GT(files.size(), 20);
+    qsizetype records = 0;
+    int compared = 0;
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const QString input = QStringLiteral(CORVELLA_CORPUS_DIR "/") + name;
+        const auto exportTo = [&](const char *format, const QString &output, const QString &from, QStringList options = {}) {
+            options << QStringLiteral("--summary") << QStringLiteral("--export") << QLatin1String(format) << QStringLiteral("--output") << output << from;
+            const DumpResult r = runDump(options);
+            EXPECT_EQ(r.status, 0) << r.errors.constData();
+            EXPECT_EQ(r.ofType("export").size(), 1);
+            return r;
+        };
+        const auto written = [](const DumpResult &r) { return r.ofType("export").value(0).value("written").toInt(); };
+        const auto skipped = [](const DumpResult &r) { return r.ofType("export").value(0).value("skipped").toInt(); };
+        const QString iso = dir.filePath(QStringLiteral("out.mrc"));
+        const QString xml = dir.filePath(QStringLiteral("out.xml"));
+        const QString mnemonic = dir.filePath(QStringLiteral("out.mrk"));
+        const QString again = dir.filePath(QStringLiteral("again.mrk"));
+        const DumpResult isoRun = exportTo("iso2709", iso, input);
+        const DumpResult xmlRun = exportTo("marcxml", xml, input);
+        const DumpResult mnemonicRun = exportTo("mnemonic", mnemonic, input);
+        EXPECT_EQ(written(xmlRun), written(mnemonicRun));
+        records += written(mnemonicRun);
+        EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), xml}), 0);
+
+        // Records the open cannot decode are left out of every export. A record too long for
+        // ISO 2709 in UTF-8 is in the other exports only; what MARCXML cannot hold (control
+        // characters, text outside subfields) is noted, and yaz reads the rest differently.
+        if (skipped(isoRun) > skipped(xmlRun) || xmlRun.ofType("exportNote").size() > mnemonicRun.ofType("exportNote").size())
+            continue;
+        ++compared;
+        EXPECT_EQ(yazLines(yaz, QStringLiteral("marc"), iso).toStdString(), yazLines(yaz, QStringLiteral("marcxml"), xml).toStdString());
+        exportTo("mnemonic", again, iso, {QStringLiteral("--charset"), QStringLiteral("1")});
+        EXPECT_EQ(withoutCounts(readText(again)).toStdString(), withoutCounts(readText(mnemonic)).toStdString());
+    }
+    EXPECT_GE(compared, 18);
+    EXPECT_GT(records, 4000);
 }

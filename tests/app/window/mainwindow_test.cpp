@@ -196,12 +196,15 @@ TEST_F(MainWindowTest, MenuHasOpenVersionSeparatorAndHelpOnF1)
     auto *fileMenu = find<QMenu>("N1_File");
     auto *helpMenu = find<QMenu>("N3");
     ASSERT_TRUE(fileMenu && helpMenu);
-    ASSERT_EQ(fileMenu->actions().size(), 3);
+    ASSERT_EQ(fileMenu->actions().size(), 6);
     EXPECT_EQ(fileMenu->actions()[0]->objectName(), QStringLiteral("N2_FileOpen"));
     EXPECT_EQ(fileMenu->actions()[1]->objectName(), QStringLiteral("N4_OpenFileDialog"));
     EXPECT_EQ(fileMenu->actions()[1]->shortcut(), QKeySequence(QKeySequence::Open));
-    EXPECT_EQ(fileMenu->actions()[2]->menu(), find<QMenu>("N5_RecentFiles"));
+    EXPECT_EQ(fileMenu->actions()[2]->menu(), find<QMenu>("N7_RecentFiles"));
     EXPECT_EQ(fileMenu->actions()[2]->text(), QStringLiteral("Последние файлы"));
+    EXPECT_TRUE(fileMenu->actions()[3]->isSeparator());
+    EXPECT_EQ(fileMenu->actions()[4]->objectName(), QStringLiteral("N5_ExportRecord"));
+    EXPECT_EQ(fileMenu->actions()[5]->objectName(), QStringLiteral("N6_ExportAllRecords"));
     const QList<QAction *> items = helpMenu->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->objectName(), QStringLiteral("nVersion"));

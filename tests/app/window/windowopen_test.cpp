@@ -5,6 +5,7 @@
 #include "catalogue/recordtreemodel.h"
 #include "app/window/directorylistbox.h"
 #include "app/window/filtercombobox.h"
+#include "app/window/exportfiledialog.h"
 #include "app/window/filelistbox.h"
 #include "app/window/filetextview.h"
 #include "app/window/mainwindow.h"
@@ -27,6 +28,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -259,6 +261,7 @@ TEST_F(WindowOpenTest, ClickInTheFileListOpensTheFileAndShowsItsFirstRecord)
     EXPECT_EQ(tree(), Cp1251Tree);
     auto *treeView = find<QTreeView>("Tree_BR");
     EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(0, 0)) << "the first node is selected";
+    EXPECT_EQ(find<QLabel>("Label_RecordFormat")->text(), QStringLiteral("RUSMARC/UNIMARC, библиографическая запись"));
 
     EXPECT_EQ(gridTitles(grid()), (QStringList{"N", "Name", "Code", "II", "Value"}));
     ASSERT_EQ(grid()->rowCount(), 20);
@@ -428,6 +431,7 @@ TEST_F(WindowOpenTest, FileRemovedAfterListingLeavesTheWindowEmptyWithoutAMessag
     EXPECT_EQ(grid()->rowCount(), 1);
     EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
     EXPECT_TRUE(detail().isEmpty());
+    EXPECT_TRUE(find<QLabel>("Label_RecordFormat")->text().isEmpty()) << "no record shown";
     EXPECT_TRUE(window.session().textBuffer().isEmpty());
     EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 0);
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("File Open  "));
@@ -838,7 +842,7 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
 
     // Each file opened from outside is first in File → "Последние файлы", once; choosing one
     // there opens it the same way.
-    auto *recent = find<QMenu>("N5_RecentFiles");
+    auto *recent = find<QMenu>("N7_RecentFiles");
     emit recent->aboutToShow();
     QStringList listed;
     for (QAction *entry : recent->actions())
@@ -860,6 +864,62 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     ASSERT_TRUE(QTest::qWaitFor([&] { return !starting.isStartupPending(); }, 5000));
     EXPECT_EQ(part<QLabel>(&starting, "Label_TreeCount")->text(), QStringLiteral("Кол-во записей = 12"));
     EXPECT_EQ(part<FileListBox>(&starting, "FileListBox1")->selectedPath(), QDir(folder.path()).filePath(Utf8));
+}
+
+TEST_F(WindowOpenTest, FileMenuExportsTheShownRecordOrEveryRecordInTheChosenFormat)
+{
+    auto *exportRecord = find<QAction>("N5_ExportRecord");
+    auto *exportAll = find<QAction>("N6_ExportAllRecords");
+    auto *fileMenu = find<QMenu>("N1_File");
+    // With no file open there is nothing to export.
+    emit fileMenu->aboutToShow();
+    EXPECT_FALSE(exportRecord->isEnabled());
+    EXPECT_FALSE(exportAll->isEnabled());
+
+    clickFile(Cp1251);
+    find<QTreeView>("Tree_BR")->expandAll();
+    clickNode(node(QStringLiteral("RU\\CVL\\bibl\\10004=Т. 2")));
+    emit fileMenu->aboutToShow();
+    EXPECT_TRUE(exportRecord->isEnabled());
+    EXPECT_TRUE(exportAll->isEnabled());
+    const QByteArray before = sampleBytes(Cp1251);
+
+    const QString one = QDir(folder.path()).filePath(QStringLiteral("one.xml"));
+    ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{one, ExportFormat::MarcXml});
+    exportRecord->trigger();
+    QFile xml(one);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString xmlText = QString::fromUtf8(xml.readAll());
+    EXPECT_EQ(xmlText.count(QStringLiteral("<record>")), 1);
+    EXPECT_TRUE(xmlText.contains(QStringLiteral("<controlfield tag=\"001\">RU\\CVL\\bibl\\10004</controlfield>"))) << xmlText.toStdString();
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Записано записей: 1"));
+
+    const QString all = QDir(folder.path()).filePath(QStringLiteral("all.mrk"));
+    ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{all, ExportFormat::Mnemonic});
+    exportAll->trigger();
+    QFile mnemonic(all);
+    ASSERT_TRUE(mnemonic.open(QIODevice::ReadOnly));
+    const QString mnemonicText = QString::fromUtf8(mnemonic.readAll());
+    EXPECT_EQ(mnemonicText.count(QStringLiteral("=LDR  ")), 12);
+    EXPECT_TRUE(mnemonicText.contains(QStringLiteral("=200  1\\$aГеография России"))) << "decoded from windows-1251";
+    EXPECT_TRUE(MessageBox::shown().isEmpty()) << "nothing to report of the sample's records";
+
+    // Cancel in the dialog writes nothing; the window and the file read stay as they were.
+    ExportFileDialog::enqueueAnswer(std::nullopt);
+    exportAll->trigger();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 5);
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10004"));
+    QFile input(QDir(folder.path()).filePath(Cp1251));
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    EXPECT_EQ(input.readAll(), before);
+
+    // Writing over the file that is open is refused with a message, which names it.
+    ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{input.fileName(), ExportFormat::Iso2709Utf8});
+    exportAll->trigger();
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_TRUE(MessageBox::shown().first().text.contains(input.fileName()));
+    ASSERT_TRUE(input.seek(0));
+    EXPECT_EQ(input.readAll(), before);
 }
 
 TEST_F(WindowOpenTest, CommandsGivenWhileAMessageIsUpInABuildAreHeldBack)

@@ -229,7 +229,7 @@ TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutGoneOnesOrRepeat
     folder.writeSettings("[FILES]\nRecent1=" + kept.toUtf8() + "\nRecent2=" + folder.file(QStringLiteral("gone.iso")).toUtf8()
                          + "\nRecent3=" + kept.toUtf8() + "\nRecent5=" + older.toUtf8() + "\n");
     createWindow();
-    auto *recent = find<QMenu>("N5_RecentFiles");
+    auto *recent = find<QMenu>("N7_RecentFiles");
     ASSERT_NE(recent, nullptr);
     QStringList shown;
     for (QAction *entry : recent->actions())
@@ -255,8 +255,8 @@ TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutGoneOnesOrRepeat
     // Nothing left: the submenu is there, disabled.
     folder.writeSettings("[FILES]\nRecent1=" + older.toUtf8() + "\n");
     createWindow();
-    EXPECT_TRUE(find<QMenu>("N5_RecentFiles")->actions().isEmpty());
-    EXPECT_FALSE(find<QMenu>("N5_RecentFiles")->isEnabled());
+    EXPECT_TRUE(find<QMenu>("N7_RecentFiles")->actions().isEmpty());
+    EXPECT_FALSE(find<QMenu>("N7_RecentFiles")->isEnabled());
 }
 
 TEST_F(WindowSettingsTest, AFolderThatRefusesNewFilesGetsNothingWrittenAndClosingWorks)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/window/exportfiledialog.h"
 #include "app/window/fontdialog.h"
 #include "app/window/messagebox.h"
 #include "app/window/openfiledialog.h"
@@ -41,6 +42,7 @@ private:
         MessageBox::resetTestHooks();
         FontDialog::resetTestHooks();
         OpenFileDialog::resetTestHooks();
+        ExportFileDialog::resetTestHooks();
     }
 };
 

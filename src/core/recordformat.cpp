@@ -1,0 +1,103 @@
+#include "recordformat.h"
+
+#include "record.h"
+#include "text.h"
+
+#include <algorithm>
+
+namespace Corvella {
+
+namespace {
+
+// The data of each field tagged tag, through the directory, until visit returns true.
+template <typename Visit>
+void forFieldsTagged(QStringView record, QStringView tag, Visit visit)
+{
+    const QStringView leader = RecordLeader(record);
+    const int base = BaseAddress(leader);
+    if (base <= 24 || base > record.size())
+        return;
+    for (qsizetype entry = 24; entry + 12 <= base - 1; entry += 12) {
+        const QStringView line = record.sliced(entry, 12);
+        if (EntryTag(line) != tag)
+            continue;
+        const qsizetype start = qsizetype(base) + EntryStart(line);
+        const qsizetype length = EntryLength(line);
+        if (start >= record.size() || length <= 0)
+            continue;
+        QStringView data = record.sliced(start, std::min(length, record.size() - start));
+        if (data.endsWith(QChar(FieldTerminator)))
+            data.chop(1);
+        if (visit(data))
+            return;
+    }
+}
+
+bool isDigits(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QStringView GeneralProcessingData(QStringView record)
+{
+    QStringView found;
+    forFieldsTagged(record, u"100", [&](QStringView data) {
+        const qsizetype at = data.indexOf(QStringView(u"\x1F" "a"));
+        if (at < 0)
+            return false;
+        found = data.sliced(at + 2);
+        const qsizetype end = found.indexOf(QChar(SubfieldDelimiter));
+        if (end >= 0)
+            found = found.first(end);
+        return true;
+    });
+    return found;
+}
+
+RecordFormat DetectRecordFormat(QStringView record)
+{
+    const QStringView leader = RecordLeader(record);
+    if (leader.isEmpty())
+        return RecordFormat::Unknown;
+    const QChar type = leader[6];
+    const QStringView general = GeneralProcessingData(record);
+    if (general.size() >= 24 && isDigits(general.first(8)))
+        return QStringView(u"xyz").contains(type) ? RecordFormat::UnimarcAuthority : RecordFormat::UnimarcBibliographic;
+    bool fixedLengthData = false;
+    forFieldsTagged(record, u"008", [&](QStringView data) {
+        fixedLengthData = !data.contains(QChar(SubfieldDelimiter));
+        return true;
+    });
+    if (!fixedLengthData)
+        return RecordFormat::Unknown;
+    if (type == u'z')
+        return RecordFormat::Marc21Authority;
+    if (QStringView(u"acdefgijkmoprt").contains(type))
+        return RecordFormat::Marc21Bibliographic;
+    return RecordFormat::Unknown;
+}
+
+QString RecordFormatText(RecordFormat format)
+{
+    switch (format) {
+    case RecordFormat::UnimarcBibliographic:
+        return QStringLiteral("RUSMARC/UNIMARC, библиографическая запись");
+    case RecordFormat::UnimarcAuthority:
+        return QStringLiteral("RUSMARC/UNIMARC, авторитетная запись");
+    case RecordFormat::Marc21Bibliographic:
+        return QStringLiteral("MARC 21, библиографическая запись");
+    case RecordFormat::Marc21Authority:
+        return QStringLiteral("MARC 21, авторитетная запись");
+    case RecordFormat::Unknown:
+        break;
+    }
+    return QStringLiteral("формат записи не определён");
+}
+
+} // namespace Corvella

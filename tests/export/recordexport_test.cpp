@@ -1,0 +1,309 @@
+#include "../catalogue/recordbuilder.h"
+
+#include "core/error.h"
+#include "core/recorddecoder.h"
+#include "core/spans.h"
+#include "export/recordexport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+using namespace Corvella::Testing;
+
+namespace {
+
+// 100 $a as a RUSMARC record has it, declaring windows-1251 in positions 26 and 27.
+const QString GeneralData = QStringLiteral("19970602d1954    u  y0rusy0189    ca");
+
+QString rusmarcRecord(const QString &title)
+{
+    return MakeRecord({{QStringLiteral("001"), QStringLiteral("RU\\1")},
+                       {QStringLiteral("100"), QStringLiteral("  ") + Sf + u'a' + GeneralData},
+                       {QStringLiteral("200"), QStringLiteral("1 ") + Sf + u'a' + title + Sf + QStringLiteral("eучебник")}});
+}
+
+struct Written
+{
+    bool ok = false;
+    QString text;
+    std::vector<ExportNote> notes;
+};
+
+Written writeOne(ExportFormat format, const QString &record, qsizetype number = 1)
+{
+    RecordExportWriter writer(format);
+    Written written;
+    QByteArray out = writer.begin();
+    written.ok = writer.write(number, record, out, written.notes);
+    out += writer.end();
+    written.text = QString::fromUtf8(out);
+    return written;
+}
+
+// The fields of every record of an ISO 2709 text, read as an open reads them: "tag data".
+QStringList readFields(const QString &text)
+{
+    SpanList records;
+    SplitRecords(text, records);
+    SpanList spans;
+    DirectoryList directory;
+    FieldTable table;
+    NullMessageSink messages;
+    RecordDecoder decoder(spans, directory, table, messages);
+    QStringList fields;
+    for (qsizetype i = 0; i < records.count(); ++i) {
+        const Span span = records.span(i);
+        if (span.p >= span.q)
+            continue;
+        const QStringView record = QStringView(text).sliced(span.p, span.q - span.p + 1);
+        decoder.DecodeRecord(record, true);
+        fields += RecordLeader(record).sliced(5, 7).toString();
+        for (qsizetype row = 1; row <= table.fieldCount(); ++row)
+            fields += table.row(row).tag.toString() + u' ' + table.row(row).value.toString();
+    }
+    return fields;
+}
+
+class StopAfter final : public StopSignal
+{
+public:
+    explicit StopAfter(int checks) : m_left(checks) {}
+    bool isStopRequested() const override { return --m_left < 0; }
+
+private:
+    mutable int m_left;
+};
+
+} // namespace
+
+TEST(RecordExport, WritesEachFormatOfOneRecord)
+{
+    const QString record = rusmarcRecord(QStringLiteral("Тема $5 {a} & <b> \"c\" \\"));
+    struct Case
+    {
+        ExportFormat format;
+        QString expected;
+    };
+    const Case cases[] = {
+        {ExportFormat::MarcXml,
+         QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                        "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n"
+                        "<record>\n"
+                        "  <leader>00145nam2 2200061   4500</leader>\n"
+                        "  <controlfield tag=\"001\">RU\\1</controlfield>\n"
+                        "  <datafield tag=\"100\" ind1=\" \" ind2=\" \">\n"
+                        "    <subfield code=\"a\">19970602d1954    u  y0rusy50      ca</subfield>\n"
+                        "  </datafield>\n"
+                        "  <datafield tag=\"200\" ind1=\"1\" ind2=\" \">\n"
+                        "    <subfield code=\"a\">Тема $5 {a} &amp; &lt;b&gt; &quot;c&quot; \\</subfield>\n"
+                        "    <subfield code=\"e\">учебник</subfield>\n"
+                        "  </datafield>\n"
+                        "</record>\n"
+                        "</collection>\n")},
+        {ExportFormat::Mnemonic,
+         QStringLiteral("=LDR  00145nam2\\2200061\\\\\\4500\n"
+                        "=001  RU{bsol}1\n"
+                        "=100  \\\\$a19970602d1954    u  y0rusy50      ca\n"
+                        "=200  1\\$aТема {dollar}5 {lcub}a{rcub} & <b> \"c\" {bsol}$eучебник\n"
+                        "\n")},
+        {ExportFormat::MarcJson,
+         QStringLiteral("[\n{\"leader\":\"00145nam2 2200061   4500\",\"fields\":["
+                        "{\"001\":\"RU\\\\1\"},"
+                        "{\"100\":{\"ind1\":\" \",\"ind2\":\" \",\"subfields\":[{\"a\":\"19970602d1954    u  y0rusy50      ca\"}]}},"
+                        "{\"200\":{\"ind1\":\"1\",\"ind2\":\" \",\"subfields\":[{\"a\":\"Тема $5 {a} & <b> \\\"c\\\" \\\\\"},{\"e\":\"учебник\"}]}}"
+                        "]}\n]\n")},
+    };
+    for (const Case &c : cases) {
+        const Written written = writeOne(c.format, record);
+        EXPECT_TRUE(written.ok) << ExportFormatName(c.format).toStdString();
+        EXPECT_EQ(written.text, c.expected) << ExportFormatName(c.format).toStdString();
+        EXPECT_TRUE(written.notes.empty()) << ExportFormatName(c.format).toStdString();
+    }
+}
+
+TEST(RecordExport, Iso2709CountsBytesOfUtf8AndMarksTheCharacterSet)
+{
+    const QString record = rusmarcRecord(QStringLiteral("География России"));
+    const Written written = writeOne(ExportFormat::Iso2709Utf8, record);
+    ASSERT_TRUE(written.ok);
+    const QByteArray bytes = written.text.toUtf8();
+    // The leader's record length and base address count bytes, which Cyrillic letters take two of.
+    EXPECT_EQ(bytes.left(5).toInt(), bytes.size());
+    EXPECT_EQ(bytes.mid(12, 5).toInt(), 24 + 3 * 12 + 1);
+    EXPECT_EQ(bytes.mid(20, 4), QByteArray("4500"));
+    // Each directory entry's length and start find its field in the bytes.
+    const int base = bytes.mid(12, 5).toInt();
+    for (int entry = 0; entry < 3; ++entry) {
+        const QByteArray line = bytes.mid(24 + 12 * entry, 12);
+        const int length = line.mid(3, 4).toInt();
+        const int start = line.mid(7, 5).toInt();
+        EXPECT_EQ(bytes.at(base + start + length - 1), '\x1E') << line.constData();
+    }
+    EXPECT_EQ(bytes.back(), '\x1D');
+
+    QStringList expected = readFields(record);
+    expected.replaceInStrings(GeneralData, QString(GeneralData).replace(26, 4, QStringLiteral("50  ")));
+    EXPECT_EQ(readFields(written.text), expected);
+}
+
+TEST(RecordExport, MarksMarc21RecordsInTheLeader)
+{
+    const QString record = MakeRecord({{QStringLiteral("001"), QStringLiteral("ocm1")},
+                                       {QStringLiteral("008"), QStringLiteral("970602s1954    xx            000 0 eng d")},
+                                       {QStringLiteral("245"), QStringLiteral("10") + Sf + QStringLiteral("aTitle")}},
+                                      QStringLiteral("nam "));
+    for (const ExportFormat format : {ExportFormat::Iso2709Utf8, ExportFormat::MarcXml}) {
+        const Written written = writeOne(format, record);
+        ASSERT_TRUE(written.ok);
+        EXPECT_TRUE(written.text.contains(QStringLiteral("nam a22"))) << written.text.toStdString();
+        EXPECT_TRUE(written.notes.empty());
+    }
+    // A record of neither family is written, and the note says its character set is not marked.
+    const Written unknown = writeOne(ExportFormat::MarcXml, MakeRecord({{QStringLiteral("245"), QStringLiteral("10") + Sf + QStringLiteral("aTitle")}}));
+    EXPECT_TRUE(unknown.ok);
+    ASSERT_EQ(unknown.notes.size(), 1u);
+    EXPECT_FALSE(unknown.notes[0].skipped);
+}
+
+TEST(RecordExport, ReportsWhatAFormatCannotHold)
+{
+    const QString withEscape = rusmarcRecord(QStringLiteral("a\x1B") + u'b');
+    const QString longField = rusmarcRecord(QString(10000, u'x'));
+    const QString shortTag = MakeRecord({{QStringLiteral("100"), QStringLiteral("  ") + Sf + u'a' + GeneralData},
+                                         {QStringLiteral("20"), QStringLiteral("1 ") + Sf + QStringLiteral("ax")}});
+    const QString textBeforeSubfield = MakeRecord({{QStringLiteral("100"), QStringLiteral("  ") + Sf + u'a' + GeneralData},
+                                                   {QStringLiteral("300"), QStringLiteral("  loose") + Sf + QStringLiteral("anote")}});
+    // The directory names two fields, the data holds one.
+    QString broken = rusmarcRecord(QStringLiteral("x"));
+    broken.remove(broken.lastIndexOf(u'\x1E', broken.size() - 3), 1);
+    struct Case
+    {
+        const char *what;
+        ExportFormat format;
+        QString record;
+        bool written;
+        QString inOutput;
+        QString note;
+    };
+    const Case cases[] = {
+        {"escape in XML", ExportFormat::MarcXml, withEscape, true, QStringLiteral("a\uFFFDb"), QStringLiteral("поле 200: знаков, которых нет в формате, заменено на U+FFFD: 1 (первый U+001B)")},
+        {"escape in JSON", ExportFormat::MarcJson, withEscape, true, QStringLiteral("a\\u001bb"), QString()},
+        {"escape in mnemonic text", ExportFormat::Mnemonic, withEscape, true, QStringLiteral("a{U+001B}b"), QString()},
+        {"field over 9999 bytes in ISO 2709", ExportFormat::Iso2709Utf8, longField, false, QString(), QStringLiteral("поле 200: поле длиннее 9999 байт")},
+        {"field over 9999 bytes in XML", ExportFormat::MarcXml, longField, true, QString(10000, u'x'), QString()},
+        {"tag of two characters", ExportFormat::Iso2709Utf8, shortTag, true, QString(), QStringLiteral("поле 20: метка не из трёх знаков, поле не записано")},
+        {"text before the first subfield", ExportFormat::MarcXml, textBeforeSubfield, true, QStringLiteral("<subfield code=\"a\">note</subfield>"), QStringLiteral("поле 300: текст перед первым подполем не записан")},
+        {"text before the first subfield, mnemonic", ExportFormat::Mnemonic, textBeforeSubfield, true, QStringLiteral("=300  \\\\loose$anote"), QString()},
+        {"directory and data disagree", ExportFormat::MarcXml, broken, false, QString(), QStringLiteral("справочник и данные записи не совпадают")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Written written = writeOne(c.format, c.record, 7);
+        EXPECT_EQ(written.ok, c.written);
+        if (!c.inOutput.isEmpty()) {
+            EXPECT_TRUE(written.text.contains(c.inOutput)) << written.text.toStdString();
+        }
+        if (!c.written) {
+            EXPECT_FALSE(written.text.contains(u"<record>")) << written.text.toStdString();
+        }
+        if (c.note.isEmpty()) {
+            EXPECT_TRUE(written.notes.empty()) << written.notes[0].text.toStdString();
+        } else {
+            ASSERT_EQ(written.notes.size(), 1u);
+            EXPECT_EQ(written.notes[0].record, 7);
+            EXPECT_EQ(written.notes[0].skipped, !c.written);
+            EXPECT_EQ(written.notes[0].text, c.note);
+        }
+    }
+}
+
+TEST(RecordExport, WritesTheRecordsOfAFileThroughATemporaryFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QString broken = rusmarcRecord(QStringLiteral("сломана"));
+    broken.remove(broken.lastIndexOf(u'\x1E', broken.size() - 3), 1);
+    const QString text = rusmarcRecord(QStringLiteral("первая")) + broken + rusmarcRecord(QStringLiteral("третья"));
+    const FileText file(text);
+    NullProgressSink progress;
+    NeverStop never;
+
+    const QString all = dir.filePath(QStringLiteral("all.mrc"));
+    const ExportOutcome outcome = ExportRecords(file, ExportFormat::Iso2709Utf8, all, QString(), {}, progress, never);
+    EXPECT_EQ(outcome.written, 2);
+    EXPECT_EQ(outcome.skipped, 1);
+    ASSERT_EQ(outcome.notes.size(), 1u);
+    EXPECT_EQ(outcome.notes[0].record, 2);
+    QFile written(all);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QStringList fields = readFields(QString::fromUtf8(written.readAll()));
+    EXPECT_EQ(fields.filter(QStringLiteral("200 ")).size(), 2);
+    EXPECT_TRUE(fields.filter(QStringLiteral("третья")).size() == 1);
+
+    // One record: the one whose span starts where the third record's does.
+    SpanList spans;
+    SplitRecords(text, spans);
+    const QString one = dir.filePath(QStringLiteral("one.xml"));
+    const ExportOutcome single = ExportRecords(file, ExportFormat::MarcXml, one, QString(), {.recordStart = spans.span(2).p}, progress, never);
+    EXPECT_EQ(single.written, 1);
+    QFile xml(one);
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString xmlText = QString::fromUtf8(xml.readAll());
+    EXPECT_TRUE(xmlText.contains(QStringLiteral("третья")));
+    EXPECT_FALSE(xmlText.contains(QStringLiteral("первая")));
+
+    // A stop or a failure leaves nothing under the name; the file read is never written.
+    const QString stopped = dir.filePath(QStringLiteral("stopped.json"));
+    StopAfter stopAfterOne(1);
+    EXPECT_THROW(ExportRecords(file, ExportFormat::MarcJson, stopped, QString(), {}, progress, stopAfterOne), Cancelled);
+    EXPECT_FALSE(QFile::exists(stopped));
+    EXPECT_THROW(ExportRecords(file, ExportFormat::MarcJson, dir.filePath(QStringLiteral("no/such/folder.json")), QString(), {}, progress, never), Error);
+    EXPECT_THROW(ExportRecords(file, ExportFormat::MarcJson, all, all, {}, progress, never), Error);
+    ASSERT_TRUE(written.seek(0));
+    EXPECT_EQ(readFields(QString::fromUtf8(written.readAll())), fields);
+}
+
+TEST(RecordExport, IndependentReadersAgreeOnTheIso2709AndTheMarcXmlExport)
+{
+    const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (yaz.isEmpty() || xmllint.isEmpty())
+        GTEST_SKIP() << "yaz-marcdump or xmllint is not installed (scripts/setup.sh installs them)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = rusmarcRecord(QStringLiteral("Тема & <b>")) +
+                         MakeRecord({{QStringLiteral("001"), QStringLiteral("ocm1")},
+                                     {QStringLiteral("008"), QStringLiteral("970602s1954    xx            000 0 eng d")},
+                                     {QStringLiteral("245"), QStringLiteral("10") + Sf + QStringLiteral("aTitle ") + QChar(0x00E9) + Sf + QStringLiteral("cby me")}},
+                                    QStringLiteral("nam "));
+    NullProgressSink progress;
+    NeverStop never;
+    const QString iso = dir.filePath(QStringLiteral("out.mrc"));
+    const QString xml = dir.filePath(QStringLiteral("out.xml"));
+    ExportRecords(FileText(text), ExportFormat::Iso2709Utf8, iso, QString(), {}, progress, never);
+    ExportRecords(FileText(text), ExportFormat::MarcXml, xml, QString(), {}, progress, never);
+
+    EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), xml}), 0);
+    const auto lines = [&](const QString &input, const QString &path) {
+        QProcess process;
+        process.start(yaz, {QStringLiteral("-i"), input, QStringLiteral("-o"), QStringLiteral("line"), path});
+        process.waitForFinished();
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        QStringList read = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+        // The leaders differ only in what ISO 2709 counts: lengths, base address, entry map.
+        for (QString &line : read) {
+            if (line.size() == 24 && line.at(5) != u' ')
+                line = line.mid(5, 7) + line.mid(17, 3);
+        }
+        return read;
+    };
+    const QStringList fromIso = lines(QStringLiteral("marc"), iso);
+    EXPECT_EQ(fromIso, lines(QStringLiteral("marcxml"), xml));
+    EXPECT_TRUE(fromIso.filter(QStringLiteral("Тема & <b>")).size() == 1) << fromIso.join(u'\n').toStdString();
+    EXPECT_TRUE(fromIso.filter(QStringLiteral("$a Title ") + QChar(0x00E9)).size() == 1) << fromIso.join(u'\n').toStdString();
+}
