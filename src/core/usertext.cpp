@@ -60,10 +60,13 @@ UserText UserTextPattern::with(const QStringList &args) const
 const QList<UserTextPattern> &UserTexts::all()
 {
     static const QList<UserTextPattern> patterns = [] {
-        QList<UserTextPattern> list = {CannotOpenFile,      CannotReadFile,   InvalidPropertyValue, PropertyNotFromText,
-                                       PropertyReadOnly,    FileTooLong,      TextTooLong,          UnknownError,     FileNotFound,         NotRegularFile,       ReadFailed,
-                                       FileChangedWhileRead, WholeNumberExpected, NumberOutOfRange, TrueOrFalseExpected,
-                                       NumberExpected,      NameOfExpected,   SystemError};
+        QList<UserTextPattern> list = {
+            CannotOpenFile,      CannotReadFile,       CannotWriteFile,     ExportOntoItsSource, InvalidPropertyValue,
+            PropertyNotFromText, PropertyReadOnly,     FileTooLong,         TextTooLong,         UnknownError,
+            FileNotFound,        NotRegularFile,       ReadFailed,          WriteFailed,         FileChangedWhileRead,
+            WholeNumberExpected, NumberOutOfRange,     TrueOrFalseExpected, NumberExpected,      NameOfExpected,
+            SystemError,
+        };
         for (const UserTextPattern &reason : SystemReasons)
             list.append(reason);
         return list;

@@ -42,6 +42,9 @@ inline constexpr UserTextPattern InvalidPropertyValue{"InvalidPropertyValue",
                                                       u"Недопустимое значение \"%1\" свойства %2.%3: %4"};
 inline constexpr UserTextPattern PropertyNotFromText{"PropertyNotFromText", u"Свойство %1.%2 нельзя задать текстом"};
 inline constexpr UserTextPattern PropertyReadOnly{"PropertyReadOnly", u"Свойство %1.%2 только для чтения"};
+inline constexpr UserTextPattern CannotWriteFile{"CannotWriteFile", u"Не удалось записать файл \"%1\": %2"};
+inline constexpr UserTextPattern ExportOntoItsSource{"ExportOntoItsSource",
+                                                     u"Экспорт не пишет в файл, из которого читает: \"%1\""};
 inline constexpr UserTextPattern FileTooLong{"FileTooLong",
                                              u"Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер"};
 inline constexpr UserTextPattern TextTooLong{"TextTooLong", u"Текст длиннее %1 символов не помещается в буфер"};
@@ -52,6 +55,7 @@ inline constexpr UserTextPattern FileNotFound{"FileNotFound", u"Файл \"%1\" 
 // Reasons.
 inline constexpr UserTextPattern NotRegularFile{"NotRegularFile", u"это не обычный файл, а канал, устройство или сокет"};
 inline constexpr UserTextPattern ReadFailed{"ReadFailed", u"ошибка чтения"};
+inline constexpr UserTextPattern WriteFailed{"WriteFailed", u"ошибка записи"};
 inline constexpr UserTextPattern FileChangedWhileRead{"FileChangedWhileRead",
                                                       u"файл изменился или стал недоступен во время загрузки"};
 inline constexpr UserTextPattern WholeNumberExpected{"WholeNumberExpected", u"ожидается целое число"};
