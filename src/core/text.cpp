@@ -165,4 +165,17 @@ QString PadLeft(QStringView text, qsizetype width, QStringView pad)
     return result;
 }
 
+QString WithControlSigns(QString text)
+{
+    // A text without control characters, the usual case, is handed back without a copy.
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return text;
+    for (QChar &c : text) {
+        if (isControl(c))
+            c = QChar(ControlSign(c.unicode()));
+    }
+    return text;
+}
+
 } // namespace Corvella

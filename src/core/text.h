@@ -29,6 +29,29 @@ inline QStringView ShownLinePart(QStringView text)
     return text.first(length);
 }
 
+// The sign a view draws for a control character, so that none shows as an empty box: the
+// separators of the record format, which come every few characters in an ISO text, get signs
+// that every text font has ("▼" the record terminator, "¶" the field terminator, "$" the
+// subfield delimiter, as catalogues print it); the other codes below 32 and DEL their control
+// pictures (U+2400 to U+241F, U+2421). Any other character stands for itself.
+constexpr char16_t ControlSign(char16_t c)
+{
+    switch (c) {
+    case RecordTerminator: return u'\u25BC';
+    case FieldTerminator: return u'\u00B6';
+    case SubfieldDelimiter: return u'$';
+    default: break;
+    }
+    if (c < 0x20)
+        return char16_t(0x2400 + c);
+    if (c == 0x7F)
+        return char16_t(0x2421);
+    return c;
+}
+
+// The text with every control character replaced by its ControlSign.
+QString WithControlSigns(QString text);
+
 // Removes every character with code 32 or below from both ends.
 inline QStringView Trim(QStringView text)
 {

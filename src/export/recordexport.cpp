@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+
 #include <algorithm>
 
 namespace Corvella {
@@ -615,16 +617,23 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
 {
     const QString target = QFileInfo(path).canonicalFilePath();
     if (!target.isEmpty() && target == QFileInfo(inputPath).canonicalFilePath())
-        throw Error(QStringLiteral("Экспорт не пишет в файл, из которого читает: \"%1\"").arg(path));
+        throw Error(UserTexts::ExportOntoItsSource.with({path}));
     progress.setStage(QString::fromUtf16(StageExport));
     progress.setGauge(0);
 
+    // Why a write failed: the system's error when it left one, else a write error.
+    const auto cannotWrite = [&path] {
+        return Error(UserTexts::CannotWriteFile.with({path}),
+                     errno != 0 ? SystemErrorReason(errno) : UserTexts::WriteFailed.with());
+    };
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
+        throw cannotWrite();
     const auto put = [&](QByteArray &bytes) {
+        errno = 0;
         if (file.write(bytes) != bytes.size())
-            throw Error(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
+            throw cannotWrite();
         bytes.resize(0);
     };
 
@@ -653,8 +662,9 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
     }
     out += writer.end();
     put(out);
+    errno = 0;
     if (!file.commit())
-        throw Error(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(path, file.errorString()));
+        throw cannotWrite();
     progress.setGauge(100);
     return outcome;
 }

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -23,9 +24,15 @@ namespace Corvella {
 
 namespace {
 
-QString cannotReadMessage(const QString &path, const QString &reason)
+Error cannotRead(const QString &path, const UserText &reason)
 {
-    return QStringLiteral("Не удаётся прочитать файл \"%1\": %2").arg(path, reason);
+    return Error(UserTexts::CannotReadFile.with({path}), reason);
+}
+
+// Why the file's read failed: the system's error when it left one, else a read error.
+UserText readFailure()
+{
+    return errno != 0 ? SystemErrorReason(errno) : UserTexts::ReadFailed.with();
 }
 
 } // namespace
@@ -42,12 +49,14 @@ public:
         // would be read until memory ran out: only a regular file is opened.
         const RegularFileOpen opened = OpenRegularFile(path);
         if (opened.special)
-            throw Error(cannotReadMessage(path, QStringLiteral("это не обычный файл, а канал, устройство или сокет")));
+            throw cannotRead(path, UserTexts::NotRegularFile.with());
         if (opened.handle < 0)
-            throw Error(cannotReadMessage(path, SystemErrorText(opened.error)));
+            throw cannotRead(path, SystemErrorReason(opened.error));
+        errno = 0;
         if (!m_file.open(opened.handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            const UserText reason = readFailure();
             ::close(opened.handle);
-            throw Error(cannotReadMessage(path, m_file.errorString()));
+            throw cannotRead(path, reason);
         }
         const qint64 size = m_file.size();
         if (size > 0) {
@@ -59,9 +68,10 @@ public:
             }
         }
         // Files the system cannot map, and those that report no size (such as /proc files).
+        errno = 0;
         m_data = m_file.readAll();
         if (m_file.error() != QFileDevice::NoError)
-            throw Error(cannotReadMessage(path, m_file.errorString()));
+            throw cannotRead(path, readFailure());
         m_bytes = m_data;
     }
 
@@ -72,7 +82,7 @@ public:
     void checkRead() const
     {
         if (m_watch && m_watch->faulted())
-            throw Error(cannotReadMessage(m_path, QStringLiteral("файл изменился или стал недоступен во время загрузки")));
+            throw cannotRead(m_path, UserTexts::FileChangedWhileRead.with());
     }
 
     // Gives the mapped pages wholly before offset back to the system: decoded bytes need not
@@ -126,11 +136,9 @@ namespace {
 
 constexpr int Cp1251 = 1251;
 
-QString tooLongMessage(const QString &path)
+UserText tooLongMessage(const QString &path)
 {
-    return QStringLiteral("Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер")
-        .arg(path)
-        .arg(MaxTextUnits);
+    return UserTexts::FileTooLong.with({path, QString::number(MaxTextUnits)});
 }
 
 // FirstRecordText of the file stored as windows-1251, made from the bytes before the first
@@ -216,7 +224,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
     // Something may be there, but the system cannot say: a name too long, a folder on the way
     // that may not be searched.
     if (pathError != 0)
-        throw Error(cannotReadMessage(path, SystemErrorText(pathError)));
+        throw cannotRead(path, SystemErrorReason(pathError));
     // The file is read once; the detection and the store below both decode from these bytes.
     FileBytes file(path);
     if (m_options.autodetect()) {

@@ -563,9 +563,9 @@ void expandLineBreaks(char16_t *d, qsizetype n, qsizetype added)
     }
 }
 
-QString TextTooLongMessage()
+UserText TextTooLongMessage()
 {
-    return QStringLiteral("Текст длиннее %1 символов не помещается в буфер").arg(MaxTextUnits);
+    return UserTexts::TextTooLong.with({QString::number(MaxTextUnits)});
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 namespace Corvella {
@@ -66,22 +68,31 @@ QStringList SplitTextLines(QStringView text)
 
 namespace {
 
-QString cannotOpenMessage(const QString &path, const QString &reason)
+Error cannotOpen(const QString &path, const UserText &reason)
 {
-    return QStringLiteral("Cannot open file \"%1\": %2").arg(path, reason);
+    return Error(UserTexts::CannotOpenFile.with({path}), reason);
+}
+
+// Why the file's open or read failed: the system's error when it left one, else a read error.
+UserText fileFailure()
+{
+    return errno != 0 ? SystemErrorReason(errno) : UserTexts::ReadFailed.with();
 }
 
 // The lines of the regular file behind handle, which this closes.
 QStringList readLines(const QString &path, int handle)
 {
     QFile file;
+    errno = 0;
     if (!file.open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const UserText reason = fileFailure();
         ::close(handle);
-        throw Error(cannotOpenMessage(path, file.errorString()));
+        throw cannotOpen(path, reason);
     }
+    errno = 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read file \"%1\": %2").arg(path, file.errorString()));
+        throw Error(UserTexts::CannotReadFile.with({path}), fileFailure());
     return SplitTextLines(DecodeTextFileBytes(bytes));
 }
 
@@ -91,9 +102,9 @@ QStringList ReadTextLines(const QString &path)
 {
     const RegularFileOpen opened = OpenRegularFile(path);
     if (opened.special)
-        throw Error(cannotOpenMessage(path, QStringLiteral("not a regular file but a FIFO, a device or a socket")));
+        throw cannotOpen(path, UserTexts::NotRegularFile.with());
     if (opened.handle < 0)
-        throw Error(cannotOpenMessage(path, SystemErrorText(opened.error)));
+        throw cannotOpen(path, SystemErrorReason(opened.error));
     return readLines(path, opened.handle);
 }
 
@@ -107,7 +118,7 @@ std::optional<QStringList> ReadListFileLines(const QString &path)
     if (opened.special || opened.isMissing())
         return std::nullopt;
     if (opened.handle < 0)
-        throw Error(cannotOpenMessage(path, SystemErrorText(opened.error)));
+        throw cannotOpen(path, SystemErrorReason(opened.error));
     return readLines(path, opened.handle);
 }
 

@@ -66,10 +66,14 @@ FoundProperty findProperty(const QObject *part, QStringView name)
 }
 
 [[noreturn]] void throwBadValue(const QObject *part, QStringView name, const QString &value,
-                                const QString &expected)
+                                const UserText &expected)
 {
-    throw Error(QStringLiteral("Invalid property value \"%1\" for %2.%3: %4")
-                    .arg(value, part->objectName(), name.toString(), expected));
+    throw Error(UserTexts::InvalidPropertyValue.with({value, part->objectName(), name.toString()}), expected);
+}
+
+[[noreturn]] void throwNotFromText(const QObject *part, QStringView name)
+{
+    throw Error(UserTexts::PropertyNotFromText.with({part->objectName(), name.toString()}));
 }
 
 // A whole number as ToIntDef reads it. ToIntDef answers its default for anything unreadable,
@@ -126,14 +130,14 @@ QVariant convertValue(const QObject *part, QStringView name, const QString &valu
     case QMetaType::UShort: {
         const std::optional<int> number = readWholeNumber(value);
         if (!number)
-            throwBadValue(part, name, value, QStringLiteral("a whole number is expected"));
+            throwBadValue(part, name, value, UserTexts::WholeNumberExpected.with());
         QVariant result(*number);
         if (!result.convert(type))
-            throwBadValue(part, name, value, QStringLiteral("the number is out of range"));
+            throwBadValue(part, name, value, UserTexts::NumberOutOfRange.with());
         const bool isUnsigned = type.id() == QMetaType::UInt || type.id() == QMetaType::ULong
             || type.id() == QMetaType::ULongLong || type.id() == QMetaType::UShort;
         if ((isUnsigned && *number < 0) || result.toLongLong() != *number)
-            throwBadValue(part, name, value, QStringLiteral("the number is out of range"));
+            throwBadValue(part, name, value, UserTexts::NumberOutOfRange.with());
         return result;
     }
     case QMetaType::Bool: {
@@ -142,21 +146,20 @@ QVariant convertValue(const QObject *part, QStringView name, const QString &valu
             return true;
         if (sameText(trimmed, u"False"))
             return false;
-        throwBadValue(part, name, value, QStringLiteral("True or False is expected"));
+        throwBadValue(part, name, value, UserTexts::TrueOrFalseExpected.with());
     }
     case QMetaType::Double:
     case QMetaType::Float: {
         bool ok = false;
         const double number = Trim(value).toDouble(&ok);
         if (!ok)
-            throwBadValue(part, name, value, QStringLiteral("a number is expected"));
+            throwBadValue(part, name, value, UserTexts::NumberExpected.with());
         QVariant result(number);
         result.convert(type);
         return result;
     }
     default:
-        throw Error(QStringLiteral("Property %1.%2 cannot be set from a text")
-                        .arg(part->objectName(), name.toString()));
+        throwNotFromText(part, name);
     }
 }
 
@@ -292,22 +295,19 @@ bool SetComponentProperty(QObject *part, QStringView name, const QString &value,
     if (found.index >= 0) {
         const QMetaProperty property = part->metaObject()->property(found.index);
         if (!property.isWritable())
-            throw Error(QStringLiteral("Property %1.%2 is read-only")
-                            .arg(part->objectName(), trimmed.toString()));
+            throw Error(UserTexts::PropertyReadOnly.with({part->objectName(), trimmed.toString()}));
         QVariant converted;
         if (property.isEnumType()) {
             const std::optional<int> key = readEnumKeys(property.enumerator(), value);
             if (!key)
                 throwBadValue(part, trimmed, value,
-                              QStringLiteral("a name of %1 is expected")
-                                  .arg(QLatin1StringView(property.enumerator().name())));
+                              UserTexts::NameOfExpected.with({QString::fromLatin1(property.enumerator().name())}));
             converted = *key;
         } else {
             converted = convertValue(part, trimmed, value, property.metaType());
         }
         if (!property.write(part, converted))
-            throw Error(QStringLiteral("Property %1.%2 cannot be set from a text")
-                            .arg(part->objectName(), trimmed.toString()));
+            throwNotFromText(part, trimmed);
         return true;
     }
     // A dynamic property keeps the type of the value it holds.

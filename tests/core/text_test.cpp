@@ -296,3 +296,19 @@ TEST(CompareText, ByCodesCharacterByCharacter)
     // Character by character: a sharp s stays one character.
     EXPECT_GT(CompareText(u"\u00DF", u"SS", true), 0);
 }
+
+TEST(WithControlSigns, EveryControlCharacterBecomesItsSignAndNothingElseChanges)
+{
+    const QString raw = QStringLiteral("ID\u0001one=Title\u001B(B\u0007bell\u0088 \u001Fa\u001E\u001D\u007F \U0001F600 ё");
+    const QString shown = WithControlSigns(raw);
+    EXPECT_EQ(shown, QStringLiteral("ID\u2401one=Title\u241B(B\u2407bell\u0088 $a\u00B6\u25BC\u2421 \U0001F600 ё"));
+    ASSERT_EQ(shown.size(), raw.size()) << "one sign for one character: fitted widths still count the same";
+    for (qsizetype i = 0; i < raw.size(); ++i)
+        EXPECT_EQ(shown[i].unicode(), ControlSign(raw[i].unicode())) << i;
+
+    // The usual caption has none: it comes back without a copy.
+    const QString plain = QStringLiteral("RU\\CVL\\bibl\\10000=География России");
+    const QString same = WithControlSigns(plain);
+    EXPECT_EQ(same.constData(), plain.constData());
+    EXPECT_TRUE(WithControlSigns(QString()).isEmpty());
+}

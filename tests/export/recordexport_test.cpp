@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace Corvella;
 using namespace Corvella::Testing;
 
@@ -265,8 +267,24 @@ TEST(RecordExport, WritesTheRecordsOfAFileThroughATemporaryFile)
     StopAfter stopAfterOne(1);
     EXPECT_THROW(ExportRecords(file, ExportFormat::MarcJson, stopped, QString(), {}, progress, stopAfterOne), Cancelled);
     EXPECT_FALSE(QFile::exists(stopped));
-    EXPECT_THROW(ExportRecords(file, ExportFormat::MarcJson, dir.filePath(QStringLiteral("no/such/folder.json")), QString(), {}, progress, never), Error);
-    EXPECT_THROW(ExportRecords(file, ExportFormat::MarcJson, all, all, {}, progress, never), Error);
+    // The failures are told by keyed texts, so the window can show them in the interface
+    // language: the system's reason too, not Qt's English one.
+    const auto failure = [&](const QString &path, const QString &input) -> std::optional<Error> {
+        try {
+            ExportRecords(file, ExportFormat::MarcJson, path, input, {}, progress, never);
+        } catch (const Error &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+    const std::optional<Error> noFolder = failure(dir.filePath(QStringLiteral("no/such/folder.json")), QString());
+    ASSERT_TRUE(noFolder.has_value());
+    EXPECT_EQ(noFolder->message().key, QStringLiteral("CannotWriteFile"));
+    ASSERT_TRUE(noFolder->reason().has_value());
+    EXPECT_EQ(noFolder->reason()->key, QStringLiteral("ENOENT"));
+    const std::optional<Error> ontoSource = failure(all, all);
+    ASSERT_TRUE(ontoSource.has_value());
+    EXPECT_EQ(ontoSource->message().key, QStringLiteral("ExportOntoItsSource"));
     ASSERT_TRUE(written.seek(0));
     EXPECT_EQ(readFields(QString::fromUtf8(written.readAll())), fields);
 }

@@ -489,7 +489,10 @@ TEST_F(FileTextLoaderTest, NameTooLongIsReportedWithTheSystemsReason)
         ADD_FAILURE() << "no error";
     } catch (const Error &e) {
         EXPECT_TRUE(e.text().contains(path)) << e.what();
-        EXPECT_TRUE(e.text().contains(qt_error_string(ENAMETOOLONG))) << e.what();
+        EXPECT_TRUE(e.text().contains(SystemErrorReason(ENAMETOOLONG).text())) << e.what();
+        // The reason is known by its key, so the window can tell it in the interface language.
+        ASSERT_TRUE(e.reason().has_value());
+        EXPECT_EQ(e.reason()->key, QStringLiteral("ENAMETOOLONG"));
     }
     EXPECT_EQ(busy.changes, BusyOnce);
 }

@@ -45,10 +45,15 @@ struct SettingDefinition
     int high = INT_MAX;
 };
 
+// How many recently opened files the File menu lists and the settings file keeps.
+inline constexpr int RecentFileCount = 10;
+
 // Every stored value, in the order closing writes them. A file written for the first time
-// therefore has the sections BIB_TREE, BIB_REC, FORM_MAIN in this order (after ABOUT_r and
-// ABOUT_e), each with its keys in the order they stand here.
-inline constexpr std::array<SettingDefinition, 12> SettingsTable = {{
+// therefore has the sections BIB_TREE, BIB_REC, FORM_MAIN, FILES in this order (after ABOUT_r
+// and ABOUT_e), each with its keys in the order they stand here. Keys that came later than the
+// others stand last in their section, and FILES last of all, so a file written before them
+// reads back as it did.
+inline constexpr std::array<SettingDefinition, 12 + 1 + RecentFileCount> SettingsTable = {{
     {u"BIB_TREE", u"Tree_AutoExpand", SettingType::Truth, 0},
     {u"BIB_REC", u"SGBR_AutoSize", SettingType::Truth, 1},
     {u"BIB_REC", u"SGBR_YesSorted_Code", SettingType::Truth, 1},
@@ -63,6 +68,19 @@ inline constexpr std::array<SettingDefinition, 12> SettingsTable = {{
     // -1 is written when no item is selected; it never selects one when read.
     {u"FORM_MAIN", u"Translate_Index", SettingType::Number, 0, 0, INT_MAX},
     {u"FORM_MAIN", u"YesTranslate", SettingType::Truth, 0},
+    // The file-type filter's entry, like Translate_Index.
+    {u"FILES", u"Filter_Index", SettingType::Number, 0, 0, INT_MAX},
+    // The recently opened files, newest first; an empty text is no entry.
+    {u"FILES", u"Recent1", SettingType::Text},
+    {u"FILES", u"Recent2", SettingType::Text},
+    {u"FILES", u"Recent3", SettingType::Text},
+    {u"FILES", u"Recent4", SettingType::Text},
+    {u"FILES", u"Recent5", SettingType::Text},
+    {u"FILES", u"Recent6", SettingType::Text},
+    {u"FILES", u"Recent7", SettingType::Text},
+    {u"FILES", u"Recent8", SettingType::Text},
+    {u"FILES", u"Recent9", SettingType::Text},
+    {u"FILES", u"Recent10", SettingType::Text},
 }};
 
 inline constexpr int SettingCount = int(SettingsTable.size());
@@ -118,6 +136,15 @@ inline constexpr auto BR_FontSize = Detail::settingKey<int>(u"BR_FontSize");
 inline constexpr auto FieldName_ByFormat = Detail::settingKey<bool>(u"FieldName_ByFormat");
 inline constexpr auto YesTranslate = Detail::settingKey<bool>(u"YesTranslate");
 inline constexpr auto Translate_Index = Detail::settingKey<int>(u"Translate_Index");
+inline constexpr auto Filter_Index = Detail::settingKey<int>(u"Filter_Index");
+// Recent1 to Recent10, in that order.
+inline constexpr std::array<SettingKey<QString>, RecentFileCount> RecentFiles = {
+    Detail::settingKey<QString>(u"Recent1"), Detail::settingKey<QString>(u"Recent2"),
+    Detail::settingKey<QString>(u"Recent3"), Detail::settingKey<QString>(u"Recent4"),
+    Detail::settingKey<QString>(u"Recent5"), Detail::settingKey<QString>(u"Recent6"),
+    Detail::settingKey<QString>(u"Recent7"), Detail::settingKey<QString>(u"Recent8"),
+    Detail::settingKey<QString>(u"Recent9"), Detail::settingKey<QString>(u"Recent10"),
+};
 } // namespace Setting
 
 // One value for every entry of the table, each starting at its default.

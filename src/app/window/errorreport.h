@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/usertext.h"
+
 #include <QString>
 
 #include <exception>
@@ -8,12 +10,25 @@ class QWidget;
 
 namespace Corvella {
 
-// The text of a failure for the user: Corvella::Error's own text, else the exception's what()
-// read as UTF-8; "Unknown error" when that is empty.
-QString ErrorText(const std::exception &error);
+// The hidden part of the window, named so, that keeps the patterns of the user texts
+// (UserTexts) as properties named by their keys, in the interface language: the translation
+// file sets them as any part's attributes ("ErrorTexts.CannotOpenFile.ENG=...").
+inline constexpr char ErrorTextsPartName[] = "ErrorTexts";
+// Makes that part in window, each property holding the Russian pattern.
+QWidget *CreateErrorTextsPart(QWidget *window);
+
+// The text in the interface language of the window that holds widget: the patterns its
+// ErrorTexts part has; Russian where there is no such window, part or property.
+QString ShownText(const QWidget *widget, const UserText &text);
+
+// The text of a failure for the user, in the language of widget's window as ShownText: a
+// Corvella::Error's own text, else the exception's what() read as UTF-8; UnknownError when
+// that is empty.
+QString ErrorText(const std::exception &error, const QWidget *widget = nullptr);
 
 // The general error report: a modal box captioned with the application title showing the
-// failure's text with an OK button. Answered through MessageBox's test hooks in tests.
+// failure's text, in the language of parent's window, with an OK button. Answered through
+// MessageBox's test hooks in tests.
 void ShowErrorReport(QWidget *parent, const std::exception &error);
 void ShowErrorReport(QWidget *parent, const QString &text);
 

@@ -1,5 +1,7 @@
 #include "app/window/filetextview.h"
 
+#include "core/text.h"
+
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFontDatabase>
@@ -28,10 +30,6 @@ constexpr int Margin = 4;
 // until its time is used up.
 constexpr qsizetype ScanPiece = qsizetype(1) << 22;
 constexpr qint64 ScanTurnMs = 10;
-
-constexpr char16_t RecordTerminator = 0x1D;
-constexpr char16_t FieldTerminator = 0x1E;
-constexpr char16_t SubfieldDelimiter = 0x1F;
 
 } // namespace
 
@@ -421,20 +419,9 @@ void FileTextView::copy()
 
 char16_t FileTextView::displayChar(char16_t c)
 {
-    // The separators come every few characters in an ISO text: they get signs that every
-    // text font has (a sign from a fallback font costs a font switch in every row), the
-    // subfield delimiter the "$" by which catalogues print it.
-    switch (c) {
-    case RecordTerminator: return u'\u25BC';
-    case FieldTerminator: return u'\u00B6';
-    case SubfieldDelimiter: return u'$';
-    default: break;
-    }
-    if (c < 0x20)
-        return char16_t(0x2400 + c);
-    if (c == 0x7F)
-        return char16_t(0x2421);
-    return c;
+    // The signs of the record grid and the tree: the separators get signs that every text font
+    // has, since a sign from a fallback font costs a font switch in every row.
+    return ControlSign(c);
 }
 
 QColor FileTextView::markColour(char16_t c)

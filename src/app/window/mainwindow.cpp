@@ -5,6 +5,7 @@
 #include "app/session/session.h"
 #include "catalogue/recordtreemodel.h"
 #include "core/error.h"
+#include "core/text.h"
 #include "reference/referencelists.h"
 #include "reference/translation.h"
 #include "view/recordgridmodel.h"
@@ -15,16 +16,19 @@
 #include "filelistbox.h"
 #include "filetextview.h"
 #include "filtercombobox.h"
+#include "flowlayout.h"
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
 #include "exportfiledialog.h"
 #include "help.h"
 #include "messagebox.h"
 #include "openfiledialog.h"
+#include "recordgridview.h"
 #include "windowreferencelists.h"
 #include "windowsettings.h"
 #include "windowtranslation.h"
 #include "toolicons.h"
+#include "toolshortcut.h"
 #include "windowstyle.h"
 #include "windowthread.h"
 
@@ -261,13 +265,28 @@ QWidget *page(QTabWidget *tabs, const char *name, const QString &caption)
     return sheet;
 }
 
-// Cells of the record grid as a string grid draws them: the text from 2 pixels after the cell's
-// left edge, cut at its right edge, never elided. The fitted column widths count the text and
-// one character more, with no room for the wider margins of an item view.
-class GridCellDelegate final : public QStyledItemDelegate
+// Texts of the record grid and the tree: one line of at most LongestShownLine characters, control
+// characters shown as the signs of the file text (an empty box otherwise).
+class OneLineDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        if (value.typeId() != QMetaType::QString)
+            return QStyledItemDelegate::displayText(value, locale);
+        return WithControlSigns(ShownLinePart(value.toString()).toString());
+    }
+};
+
+// Cells of the record grid as a string grid draws them: the text from 2 pixels after the cell's
+// left edge, cut at its right edge, never elided. The fitted column widths count the text and
+// one character more, with no room for the wider margins of an item view.
+class GridCellDelegate final : public OneLineDelegate
+{
+public:
+    using OneLineDelegate::OneLineDelegate;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -288,22 +307,14 @@ public:
     }
 };
 
-// Nodes of the record tree, shown in one line and elided at the view's edge. The style lays a
-// caption out whole for its size and again to elide it: a caption longer than any view shows is
-// handed over cut, so a record titled with millions of characters paints at once.
-class TreeNodeDelegate final : public QStyledItemDelegate
+// Nodes of the record tree, shown in one line and elided at the view's edge, control characters
+// as the signs the grid shows. The style lays a caption out whole for its size and again to
+// elide it: a caption longer than any view shows is handed over cut, so a record titled with
+// millions of characters paints at once.
+class TreeNodeDelegate final : public OneLineDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const QStringView shown = ShownLinePart(option->text);
-        if (shown.size() < option->text.size())
-            option->text = shown.toString();
-    }
+    using OneLineDelegate::OneLineDelegate;
 };
 
 QModelIndex ancestorOrSelf(QModelIndex index, const QModelIndex &candidate)
@@ -495,6 +506,8 @@ void MainWindow::createParts()
     m_timer->setInterval(FirstTickMs);
     m_fontDialog = named(new FontDialog(this), "FontDialog1");
     m_fontDialog->setFont(WindowFont(WindowFontFamily, 8));
+    // The texts of failures and messages in the interface language.
+    CreateErrorTextsPart(this);
 }
 
 void MainWindow::createMenu()
@@ -511,6 +524,10 @@ void MainWindow::createMenu()
     m_openFileDialog->setShortcut(QKeySequence::Open);
     fileMenu->addAction(m_openFileDialog);
     addAction(m_openFileDialog);
+    m_recentMenu = named(new QMenu(QStringLiteral("Последние файлы"), fileMenu), "N7_RecentFiles");
+    fileMenu->addMenu(m_recentMenu);
+    // A file removed since it was listed shows disabled the next time the menu opens.
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::showRecentFiles);
     fileMenu->addSeparator();
     m_exportRecord = named(new QAction(QStringLiteral("Экспорт записи…"), this), "N5_ExportRecord");
     fileMenu->addAction(m_exportRecord);
@@ -675,25 +692,32 @@ QWidget *MainWindow::createRecordPage()
     QWidget *sheet = panel(nullptr, "TabSheet3");
     QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
 
-    const ToolStrip tools = toolStrip(sheet, "Panel7");
-    m_biblFontSelect = tools.add("SpeedButton_Bibl_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
-    m_biblRefresh = tools.add("SpeedButton_BiblRefresh", QStringLiteral("Обновить \"запись\" ..."), ToolIconKind::RecordRefresh);
-    m_biblAutoResize = tools.add("SpeedButton_BiblAutoResize", QStringLiteral("АвтоФорматирование колонок по ширине"), ToolIconKind::AutoResize);
-    tools.row->addSpacing(6);
-    m_fieldNameShow = checkBox(tools.panel, "CB_FieldName_Show", QStringLiteral("Наименов. полей показать"), true);
-    m_sortedByCode = checkBox(tools.panel, "CB_SGBR_YesSorted_Code", QStringLiteral("Сортировать по коду"), true);
-    m_autoSize1 = checkBox(tools.panel, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
+    // The record's tool row wraps where the grid is narrow: the window can be made narrower
+    // than the row is long.
+    QWidget *tools = panel(sheet, "Panel7");
+    auto *toolRow = new FlowLayout(tools, 1, 1);
+    const auto addTool = [&](const char *name, const QString &hint, ToolIconKind kind) {
+        QToolButton *button = toolButton(tools, name, hint, kind);
+        toolRow->addWidget(button);
+        return button;
+    };
+    m_biblFontSelect = addTool("SpeedButton_Bibl_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
+    m_biblRefresh = addTool("SpeedButton_BiblRefresh", QStringLiteral("Обновить \"запись\" ..."), ToolIconKind::RecordRefresh);
+    m_biblAutoResize = addTool("SpeedButton_BiblAutoResize", QStringLiteral("АвтоФорматирование колонок по ширине"), ToolIconKind::AutoResize);
+    toolRow->addSpacing(6);
+    m_fieldNameShow = checkBox(tools, "CB_FieldName_Show", QStringLiteral("Наименов. полей показать"), true);
+    m_sortedByCode = checkBox(tools, "CB_SGBR_YesSorted_Code", QStringLiteral("Сортировать по коду"), true);
+    m_autoSize1 = checkBox(tools, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
     for (QCheckBox *box : {m_fieldNameShow, m_sortedByCode, m_autoSize1})
-        tools.row->addWidget(box);
-    tools.row->addStretch(1);
-    sheetLayout->addWidget(tools.panel);
+        toolRow->addWidget(box);
+    sheetLayout->addWidget(tools);
 
     auto *gridSplit = splitter(Qt::Vertical, sheet, "Splitter9");
     sheetLayout->addWidget(gridSplit, 1);
 
     QWidget *gridArea = new QWidget(gridSplit);
     QVBoxLayout *gridLayout = columnLayout(gridArea, 0);
-    m_grid = named(new QTableView(gridArea), "SG_BR");
+    m_grid = named(new RecordGridView(gridArea), "SG_BR");
     m_grid->setFont(WindowFont(RecordFontFamily, 10));
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setDefaultSectionSize(20);
@@ -807,21 +831,27 @@ QWidget *MainWindow::createRecordSettingsGroup(QWidget *parent)
     rowLayout(autoSizePanel, 0)->addWidget(m_autoSize);
     layout->addWidget(autoSizePanel);
 
+    // The two limits of the field names, each with its captions, side by side or, in a narrow
+    // window, one below the other.
     QWidget *namesPanel = panel(group, "Panel14");
-    QHBoxLayout *namesRow = rowLayout(namesPanel, 0);
-    namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxSize", QStringLiteral("Имена полей: Макс.размер = ")));
-    m_fieldNameMaxSize = spinBox(namesPanel, "SE_FieldName_MaxSize", 0);
+    auto *namesRow = new FlowLayout(namesPanel, 12, 2);
+    QWidget *sizeLimit = new QWidget(namesPanel);
+    QHBoxLayout *sizeRow = rowLayout(sizeLimit, 0);
+    sizeRow->addWidget(label(sizeLimit, "Label_FieldName_MaxSize", QStringLiteral("Имена полей: Макс.размер = ")));
+    m_fieldNameMaxSize = spinBox(sizeLimit, "SE_FieldName_MaxSize", 0);
     // The range the settings file's value is applied in: what is shown is stored and comes back.
     m_fieldNameMaxSize->setRange(0, MaxFieldNameSize);
-    namesRow->addWidget(m_fieldNameMaxSize);
-    namesRow->addWidget(label(namesPanel, "Label_Chars", QStringLiteral("симв.")));
-    namesRow->addSpacing(12);
-    namesRow->addWidget(label(namesPanel, "Label_FieldName_MaxW", QStringLiteral("Имена полей: Ширина колонок= ")));
-    m_fieldNameMaxWidth = spinBox(namesPanel, "SE_FieldName_MaxWidth", 100);
+    sizeRow->addWidget(m_fieldNameMaxSize);
+    sizeRow->addWidget(label(sizeLimit, "Label_Chars", QStringLiteral("симв.")));
+    namesRow->addWidget(sizeLimit);
+    QWidget *widthLimit = new QWidget(namesPanel);
+    QHBoxLayout *widthRow = rowLayout(widthLimit, 0);
+    widthRow->addWidget(label(widthLimit, "Label_FieldName_MaxW", QStringLiteral("Имена полей: Ширина колонок= ")));
+    m_fieldNameMaxWidth = spinBox(widthLimit, "SE_FieldName_MaxWidth", 100);
     m_fieldNameMaxWidth->setRange(0, MaxFieldNameWidth);
-    namesRow->addWidget(m_fieldNameMaxWidth);
-    namesRow->addWidget(label(namesPanel, "Label_Pixels", QStringLiteral("пикселей")));
-    namesRow->addStretch(1);
+    widthRow->addWidget(m_fieldNameMaxWidth);
+    widthRow->addWidget(label(widthLimit, "Label_Pixels", QStringLiteral("пикселей")));
+    namesRow->addWidget(widthLimit);
     layout->addWidget(namesPanel);
 
     QWidget *byFormatPanel = panel(group, "Panel_FieldName_ByFormat");
@@ -927,6 +957,14 @@ void MainWindow::wireEvents()
     connect(m_autoSize1, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSize1Click);
     connect(m_biblAutoResize, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblAutoResizeClick);
     connect(m_autoSize, &QCheckBox::toggled, this, &MainWindow::CB_SGBR_AutoSizeClick);
+
+    // Keys for the tool buttons, told in their hints; none is taken by the lists, the tree,
+    // the grid or the menu (Ctrl+O, F1, Esc).
+    SetToolShortcut(m_treeRefresh, {QKeySequence(Qt::Key_F5)});
+    SetToolShortcut(m_biblRefresh, {QKeySequence(Qt::SHIFT | Qt::Key_F5)});
+    SetToolShortcut(m_treeExpand, {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    SetToolShortcut(m_treeCollapse, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    SetToolShortcut(m_biblAutoResize, {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)});
 
     connect(m_treeFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Tree_FontSelectClick);
     connect(m_treeSetFontSelect, &QToolButton::clicked, this, &MainWindow::SpeedButton_Tree_FontSelectClick);
@@ -1076,6 +1114,30 @@ void MainWindow::N4_OpenFileDialogClick()
         openFromOutside(chosen);
 }
 
+void MainWindow::N7_RecentFileClick(const QString &path)
+{
+    if (!isBusy())
+        openFromOutside(path);
+}
+
+void MainWindow::showRecentFiles()
+{
+    m_recentMenu->clear();
+    const QStringList &paths = m_recentFiles.paths();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        // "&1" to "&9" and "1&0": a digit key chooses the entry while the menu is open.
+        const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+        QString shown = QDir::toNativeSeparators(path);
+        shown.replace(u'&', QStringLiteral("&&"));
+        QAction *entry = m_recentMenu->addAction(number + u' ' + shown);
+        entry->setObjectName(QStringLiteral("N7_RecentFile%1").arg(i + 1));
+        entry->setEnabled(QFileInfo(path).isFile());
+        connect(entry, &QAction::triggered, this, [this, path] { N7_RecentFileClick(path); });
+    }
+    m_recentMenu->setEnabled(!paths.isEmpty());
+}
+
 void MainWindow::N5_ExportRecordClick()
 {
     exportRecords(int(ExportScope::ShownRecord));
@@ -1146,7 +1208,7 @@ void MainWindow::openFromOutside(const QString &path)
         return;
     }
     if (!info.isFile()) {
-        m_messageSink.showMessage(QStringLiteral("Файл \"%1\" не найден.").arg(path));
+        m_messageSink.showMessage(ShownText(this, UserTexts::FileNotFound.with({path})));
         return;
     }
     m_folders->setDirectory(info.absolutePath());
@@ -1170,6 +1232,8 @@ void MainWindow::openFromOutside(const QString &path)
     m_files->setCurrentItem(item);
     m_files->scrollToItem(item);
     FileListBox1Click();
+    m_recentFiles.add(info.absoluteFilePath());
+    showRecentFiles();
 }
 
 namespace {
@@ -1477,23 +1541,32 @@ void MainWindow::showFontNames()
     m_gridFontSize->setValue(m_grid->font().pointSize());
 }
 
+bool MainWindow::chooseFont(QWidget *target)
+{
+    // The target's whole font: name, size, style, effects and the colour of its text.
+    m_fontDialog->setFont(target->font());
+    m_fontDialog->setColour(target->palette().color(QPalette::Text));
+    if (!m_fontDialog->execute(this))
+        return false;
+    target->setFont(m_fontDialog->font());
+    SetTextColour(target, m_fontDialog->colour());
+    return true;
+}
+
 void MainWindow::SpeedButton_Tree_FontSelectClick()
 {
-    m_fontDialog->setFont(m_tree->font());
-    if (!m_fontDialog->execute(this))
+    if (!chooseFont(m_tree))
         return;
-    m_tree->setFont(m_fontDialog->font());
     showFontNames();
 }
 
 void MainWindow::SpeedButton_Bibl_FontSelectClick()
 {
-    m_fontDialog->setFont(m_grid->font());
-    if (!m_fontDialog->execute(this))
+    if (!chooseFont(m_grid))
         return;
-    m_grid->setFont(m_fontDialog->font());
     showFontNames();
     m_fieldMemo->setFont(m_grid->font());
+    SetTextColour(m_fieldMemo, m_grid->palette().color(QPalette::Text));
     if (m_autoSize->isChecked()) {
         guarded([this] {
             autoSizeRecordGrid();
@@ -1504,9 +1577,7 @@ void MainWindow::SpeedButton_Bibl_FontSelectClick()
 
 void MainWindow::SpeedButton_FT_FontSelectClick()
 {
-    m_fontDialog->setFont(m_fileText->font());
-    if (m_fontDialog->execute(this))
-        m_fileText->setFont(m_fontDialog->font());
+    chooseFont(m_fileText);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1550,6 +1621,16 @@ void MainWindow::bindSettings()
     m_settings.bind(Step::TreeAndView, Setting::FieldName_ByFormat, m_fieldNameByFormat);
     m_settings.bind(Step::Language, Setting::YesTranslate, m_yesTranslate);
     m_settings.bind(Step::Language, Setting::Translate_Index, m_translate);
+    // Before the file list is first filled (step 7 of the creation), so it is listed once.
+    m_settings.bind(Step::TreeAndView, Setting::Filter_Index, m_filter);
+    m_settings.bindTexts(
+        Step::TreeAndView, {Setting::RecentFiles.begin(), Setting::RecentFiles.end()},
+        [this] { return m_recentFiles.paths(); },
+        [this](const QStringList &stored) {
+            m_recentFiles.setPaths(stored);
+            m_recentFiles.dropMissing();
+            showRecentFiles();
+        });
 }
 
 void MainWindow::applyStoredViewSettings()
@@ -1569,6 +1650,10 @@ void MainWindow::writeSettings()
 
 void MainWindow::ApplyTranslation()
 {
+    // The language the window speaks from now on, also where no translation line reaches (the
+    // font chooser, the texts of errors), even when a bad line stops the run half-way.
+    if (m_yesTranslate->isChecked() && m_translate->currentIndex() >= 0)
+        m_fontDialog->setLanguage(m_translate->currentText());
     applyWindowTranslation(this, FirstFolderHolding(m_places.DataFolders, TranslationFileName(objectName())));
 }
 

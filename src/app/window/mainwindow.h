@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings/folders.h"
+#include "app/settings/recentfiles.h"
 #include "windowbusyindicator.h"
 #include "windowstopsignal.h"
 #include "windowmessagesink.h"
@@ -128,6 +129,8 @@ public slots:
     // the open file written to a file chosen in a dialog, in the format chosen there.
     void N5_ExportRecordClick();
     void N6_ExportAllRecordsClick();
+    // File → "Последние файлы" → a file: opens it as one named on the command line.
+    void N7_RecentFileClick(const QString &path);
     void CB_FieldName_ShowClick();
     // The record shown again with its field names from the lists of its format, or not.
     void CB_FieldName_ByFormatClick();
@@ -193,6 +196,8 @@ private:
     void updateClock();
     void setTablesBusyColour(bool busy);
     void showFontNames();
+    // The font chooser on the target's font and text colour; true when a choice replaced them.
+    bool chooseFont(QWidget *target);
     void treeCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
 
     // Logic steps: each hands its work to the session and its libraries.
@@ -210,6 +215,8 @@ private:
     void showFileText();               // logic: the text buffer into Memo_Files
     void fileTextChanged();            // the text buffer holds another text
     void openFromOutside(const QString &path);
+    // The recent files into the File menu; a file that is gone shows disabled.
+    void showRecentFiles();
 
     WindowMessageSink m_messageSink;
     WindowStopSignal m_stopSignal;
@@ -221,6 +228,8 @@ private:
     // ProgramDir and SettingDir, the settings file and the data folders, set once at creation.
     ProgramPlaces m_places;
     WindowSettings m_settings;
+    // The files opened from outside the file browser, newest first.
+    RecentFiles m_recentFiles{RecentFileCount};
     RecordTreeModel *m_treeModel = nullptr;
     RecordGridModel *m_gridModel = nullptr;
     // Memo_Files shows the text buffer; it is filled when its tab is shown.
@@ -241,6 +250,7 @@ private:
     QAction *m_openFileDialog = nullptr;
     QAction *m_exportRecord = nullptr;
     QAction *m_exportAllRecords = nullptr;
+    QMenu *m_recentMenu = nullptr;
     QAction *m_version = nullptr;
     QAction *m_help = nullptr;
     QLabel *m_clock = nullptr;

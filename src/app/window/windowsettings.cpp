@@ -119,6 +119,23 @@ void WindowSettings::bindFont(Step step, SettingKey<QString> name, SettingKey<in
                           }});
 }
 
+void WindowSettings::bindTexts(Step step, std::vector<SettingKey<QString>> keys, std::function<QStringList()> get,
+                               std::function<void(const QStringList &)> set)
+{
+    m_bindings.push_back({step,
+                          [keys, set](const QString &iniPath) {
+                              QStringList texts;
+                              for (const SettingKey<QString> &key : keys)
+                                  texts.append(readSetting(iniPath, key));
+                              set(texts);
+                          },
+                          [keys, get](SettingValues &values) {
+                              const QStringList texts = get();
+                              for (std::size_t i = 0; i < keys.size(); ++i)
+                                  values.set(keys[i], qsizetype(i) < texts.size() ? texts[qsizetype(i)] : QString());
+                          }});
+}
+
 void WindowSettings::apply(Step step, const QString &iniPath) const
 {
     for (const Binding &binding : m_bindings) {

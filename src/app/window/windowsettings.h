@@ -4,6 +4,7 @@
 #include "app/settings/storedsettings.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -57,6 +58,11 @@ public:
     // The font of a part: the stored size in points is applied when it is within its rule; the
     // name is stored but never applied.
     void bindFont(Step step, SettingKey<QString> name, SettingKey<int> size, QWidget *part);
+    // A list of texts kept in several entries: read, the stored texts of the keys in their
+    // order go to set (empty ones included); written, the list from get fills the keys in
+    // order and the keys left over are written empty.
+    void bindTexts(Step step, std::vector<SettingKey<QString>> keys, std::function<QStringList()> get,
+                   std::function<void(const QStringList &)> set);
 
     // Reads the values of the step, one file access each, and puts them into their parts in the
     // order they were bound.

@@ -41,6 +41,9 @@ SettingValues sample()
     s.set(Setting::BR_FontSize, 12);
     s.set(Setting::YesTranslate, true);
     s.set(Setting::Translate_Index, 1);
+    s.set(Setting::Filter_Index, 2);
+    s.set(Setting::RecentFiles[0], QStringLiteral("/data/newest.mrc"));
+    s.set(Setting::RecentFiles[1], QStringLiteral("/data/older.iso"));
     return s;
 }
 
@@ -76,7 +79,20 @@ TEST_F(Settings, FirstWrittenFileHasTheSectionsAndKeysInOrder)
         "\n"
         "[FORM_MAIN]\n"
         "Translate_Index=1\n"
-        "YesTranslate=1\n").toUtf8();
+        "YesTranslate=1\n"
+        "\n"
+        "[FILES]\n"
+        "Filter_Index=2\n"
+        "Recent1=/data/newest.mrc\n"
+        "Recent2=/data/older.iso\n"
+        "Recent3=\n"
+        "Recent4=\n"
+        "Recent5=\n"
+        "Recent6=\n"
+        "Recent7=\n"
+        "Recent8=\n"
+        "Recent9=\n"
+        "Recent10=\n").toUtf8();
     EXPECT_EQ(readBytes(path()), expected);
     EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
 
@@ -346,12 +362,16 @@ TEST_F(Settings, TwoClosesAtOnceLeaveOneCompleteSet)
     second.set(Setting::FieldName_ByFormat, false);
     second.set(Setting::YesTranslate, false);
     second.set(Setting::Translate_Index, 0);
+    second.set(Setting::Filter_Index, 1);
+    second.set(Setting::RecentFiles[0], QStringLiteral("/second/only.iso"));
+    second.set(Setting::RecentFiles[1], QString());
     writeSettings(path(), first);
     const QByteArray firstBytes = readBytes(path());
     QFile::remove(path());
     writeSettings(path(), second);
     const QByteArray secondBytes = readBytes(path());
-    ASSERT_EQ(QString::fromUtf8(firstBytes).count(u'='), 20);
+    // The eight lines of ABOUT_r and ABOUT_e, then the table's.
+    ASSERT_EQ(QString::fromUtf8(firstBytes).count(u'='), 8 + SettingCount);
 
     for (int round = 0; round < 12; ++round) {
         QFile::remove(path());

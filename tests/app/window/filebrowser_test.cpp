@@ -140,15 +140,32 @@ TEST(DirectoryListBox, MissingFolderFallsBackToItsNearestExistingAncestor)
     EXPECT_EQ(folders.directory(), folder.path());
 }
 
-TEST(FilterComboBox, OffersIsoFilesAndAllFiles)
+TEST(FilterComboBox, OffersIsoFilesMarcFilesAndAllFiles)
 {
     FilterComboBox filter;
-    ASSERT_EQ(filter.count(), 2);
+    QSignalSpy masks(&filter, &FilterComboBox::maskChanged);
+    ASSERT_EQ(filter.count(), 3);
     EXPECT_EQ(filter.itemText(0), QStringLiteral("ISO-Files"));
-    EXPECT_EQ(filter.itemText(1), QStringLiteral("All Files"));
+    EXPECT_EQ(filter.itemText(1), QStringLiteral("MARC-Files"));
+    EXPECT_EQ(filter.itemText(2), QStringLiteral("All Files"));
     EXPECT_EQ(filter.mask(), QStringLiteral("*.iso"));
     filter.setCurrentIndex(1);
+    for (const char *name : {"a.iso", "b.MRC", "c.marc", "d.dat", "e.001"})
+        EXPECT_TRUE(QDir::match(filter.mask(), QLatin1String(name))) << name;
+    EXPECT_FALSE(QDir::match(filter.mask(), QStringLiteral("f.txt")));
+    filter.setCurrentIndex(2);
     EXPECT_EQ(filter.mask(), QStringLiteral("*.*"));
+    // A choice of the program is one too: the file list follows it.
+    EXPECT_EQ(masks.count(), 2);
+
+    // New captions for the same entries (a translation) keep the chosen one.
+    filter.setFilter(QStringLiteral("ISO|*.iso|MARC|*.mrc|All|*.*"));
+    EXPECT_EQ(filter.currentText(), QStringLiteral("All"));
+    EXPECT_EQ(masks.count(), 2);
+    filter.setFilter(QStringLiteral("ISO|*.iso"));
+    EXPECT_EQ(filter.currentText(), QStringLiteral("ISO"));
+    EXPECT_EQ(masks.count(), 3);
+    EXPECT_EQ(masks.last().first().toString(), QStringLiteral("*.iso"));
 }
 
 TEST(DriveComboBox, ListsTheRootFirstAndChoosesTheVolumeOfAPath)
@@ -225,10 +242,10 @@ TEST_F(WindowFileBrowser, AllFilesInTheFilterShowsEveryFile)
 {
     folders->setDirectory(folder.path());
     filter->setFocus();
-    QTest::keyClick(filter, Qt::Key_Down); // the user's choice of "All Files"
+    QTest::keyClick(filter, Qt::Key_End); // the user's choice of "All Files"
     EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
     EXPECT_EQ(lines(files).size(), 6);
     EXPECT_TRUE(lines(files).contains(QStringLiteral("README")));
-    QTest::keyClick(filter, Qt::Key_Up);
+    QTest::keyClick(filter, Qt::Key_Home);
     EXPECT_EQ(lines(files).size(), 3);
 }

@@ -197,13 +197,15 @@ TEST_F(MainWindowTest, MenuHasOpenVersionSeparatorAndHelpOnF1)
     auto *fileMenu = find<QMenu>("N1_File");
     auto *helpMenu = find<QMenu>("N3");
     ASSERT_TRUE(fileMenu && helpMenu);
-    ASSERT_EQ(fileMenu->actions().size(), 5);
+    ASSERT_EQ(fileMenu->actions().size(), 6);
     EXPECT_EQ(fileMenu->actions()[0]->objectName(), QStringLiteral("N2_FileOpen"));
     EXPECT_EQ(fileMenu->actions()[1]->objectName(), QStringLiteral("N4_OpenFileDialog"));
     EXPECT_EQ(fileMenu->actions()[1]->shortcut(), QKeySequence(QKeySequence::Open));
-    EXPECT_TRUE(fileMenu->actions()[2]->isSeparator());
-    EXPECT_EQ(fileMenu->actions()[3]->objectName(), QStringLiteral("N5_ExportRecord"));
-    EXPECT_EQ(fileMenu->actions()[4]->objectName(), QStringLiteral("N6_ExportAllRecords"));
+    EXPECT_EQ(fileMenu->actions()[2]->menu(), find<QMenu>("N7_RecentFiles"));
+    EXPECT_EQ(fileMenu->actions()[2]->text(), QStringLiteral("Последние файлы"));
+    EXPECT_TRUE(fileMenu->actions()[3]->isSeparator());
+    EXPECT_EQ(fileMenu->actions()[4]->objectName(), QStringLiteral("N5_ExportRecord"));
+    EXPECT_EQ(fileMenu->actions()[5]->objectName(), QStringLiteral("N6_ExportAllRecords"));
     const QList<QAction *> items = helpMenu->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->objectName(), QStringLiteral("nVersion"));
@@ -632,3 +634,46 @@ TEST_F(MainWindowTest, CommandsThatResetTheTablesAreHeldBackWhileBusy)
     EXPECT_EQ(pages->currentIndex(), 1);
 }
 
+#include "mainwindow_test.moc"
+
+TEST_F(MainWindowTest, TheWindowCanBeMadeNarrowAndItsRowsWrap)
+{
+    // The window could not be made narrower than 904 pixels: the record's tool row and the
+    // field-name row of the settings tab stood in one line each.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window.isStartupPending(); }, 5000));
+    window.showNormal();
+    const int narrowest = window.minimumSizeHint().width();
+    EXPECT_LT(narrowest, 600);
+
+    auto *tools = find<QWidget>("Panel7");
+    const char *const toolParts[] = {"SpeedButton_Bibl_FontSelect", "SpeedButton_BiblRefresh", "SpeedButton_BiblAutoResize",
+                                     "CB_FieldName_Show", "CB_SGBR_YesSorted_Code", "CB_SGBR_AutoSize1"};
+    const char *const nameParts[] = {"Label_FieldName_MaxSize", "SE_FieldName_MaxSize", "Label_Chars",
+                                     "Label_FieldName_MaxW", "SE_FieldName_MaxWidth", "Label_Pixels"};
+    // Every part of a row lies wholly inside the window, at the narrowest width and at a wide one.
+    const auto expectWhole = [this](const char *name, const char *when) {
+        auto *part = find<QWidget>(name);
+        const QRect inWindow(part->mapTo(&window, QPoint(0, 0)), part->size());
+        EXPECT_TRUE(window.rect().contains(inWindow)) << name << " " << when;
+        EXPECT_GE(part->width(), qMin(part->sizeHint().width(), part->maximumWidth())) << name << " " << when;
+    };
+    for (const int width : {narrowest, 1100}) {
+        window.resize(width, 600);
+        find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+        QTest::qWait(50);
+        EXPECT_EQ(window.width(), width);
+        for (const char *name : toolParts)
+            expectWhole(name, width == narrowest ? "narrow" : "wide");
+        const int toolRows = tools->height() / find<QToolButton>("SpeedButton_BiblRefresh")->height();
+        if (width == narrowest)
+            EXPECT_GE(toolRows, 2) << "the tool row wraps";
+        else
+            EXPECT_EQ(toolRows, 1) << "wide, it is one row";
+        find<QTabWidget>("PageControl1")->setCurrentIndex(1);
+        QTest::qWait(50);
+        for (const char *name : nameParts)
+            expectWhole(name, width == narrowest ? "narrow" : "wide");
+    }
+}

@@ -183,7 +183,7 @@ TEST(ErrorReport, ShowsTheFailureText)
         {[] { throw Error(QStringLiteral("Файл /tmp/x.iso не читается: нет доступа")); },
          QStringLiteral("Файл /tmp/x.iso не читается: нет доступа")},
         {[] { throw std::runtime_error("disk gone"); }, QStringLiteral("disk gone")},
-        {[] { throw std::runtime_error(""); }, QStringLiteral("Unknown error")},
+        {[] { throw std::runtime_error(""); }, QStringLiteral("Неизвестная ошибка")},
     };
     for (const Case &c : cases) {
         HookReset hooks;

@@ -10,6 +10,7 @@
 #include "app/window/filetextview.h"
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
+#include "app/window/toolshortcut.h"
 #include "app/window/windowstyle.h"
 #include "view/textmeasure.h"
 #include "programfolder.h"
@@ -22,6 +23,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -31,7 +33,9 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -39,6 +43,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
+#include <QHelpEvent>
 #include <QTreeView>
 #include <QUrl>
 
@@ -805,6 +811,7 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     QDir(folder.path()).mkdir(QStringLiteral("inner"));
     const QString inner = QDir(folder.path()).filePath(QStringLiteral("inner"));
     QFile::copy(QDir(folder.path()).filePath(Cp1251), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    QFile::copy(QDir(folder.path()).filePath(Cp1251), QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
     auto *files = find<FileListBox>("FileListBox1");
     auto *filter = find<FilterComboBox>("FilterComboBox1");
     showFolder();
@@ -814,13 +821,17 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Cp1251));
     EXPECT_EQ(filter->currentIndex(), 0) << "ISO-Files lists it";
 
-    // A file the chosen filter hides: the filter moves to an entry that lists it.
+    // A file the chosen filter hides: the filter moves to the first entry that lists it.
     window.openOnStart(QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
     EXPECT_EQ(find<DirectoryListBox>("DirectoryListBox1")->directory(), inner);
-    EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
-    EXPECT_EQ(files->mask(), QStringLiteral("*.*"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("MARC-Files"));
+    EXPECT_EQ(files->mask(), filter->mask());
     EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    window.openOnStart(QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
+    EXPECT_EQ(files->mask(), QStringLiteral("*.*"));
+    EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
 
     // A folder is browsed; nothing opens.
     window.openOnStart(folder.path());
@@ -863,6 +874,23 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Cp1251));
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
     EXPECT_EQ(find<QAction>("N4_OpenFileDialog")->shortcut(), QKeySequence(QKeySequence::Open));
+
+    // Each file opened from outside is first in File → "Последние файлы", once; choosing one
+    // there opens it the same way.
+    auto *recent = find<QMenu>("N7_RecentFiles");
+    emit recent->aboutToShow();
+    QStringList listed;
+    for (QAction *entry : recent->actions())
+        listed.append(entry->text().section(u' ', 1));
+    EXPECT_EQ(listed, (QStringList{QDir(folder.path()).filePath(Cp1251), QDir(folder.path()).filePath(Utf8),
+                                   QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")),
+                                   QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc"))}));
+    ASSERT_EQ(recent->actions().size(), 4);
+    recent->actions()[3]->trigger();
+    EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+    EXPECT_EQ(recent->actions()[0]->text().section(u' ', 1), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
+    EXPECT_EQ(recent->actions().size(), 4);
 
     // Named before the window has started, the file opens after the first tick's work.
     MainWindow starting;
@@ -1245,4 +1273,147 @@ TEST_F(WindowOpenTest, TreeLaysOutABoundedPartOfAVeryLongCaption)
     EXPECT_GT(style.longest, 1000) << "the tree was measured and drawn";
     EXPECT_LE(style.longest, LongestShownLine);
     treeView->setStyle(nullptr);
+}
+
+namespace {
+
+// The text a view's delegate draws for an item.
+QString shownText(const QAbstractItemView *view, const QModelIndex &index)
+{
+    const auto *delegate = qobject_cast<const QStyledItemDelegate *>(view->itemDelegateForIndex(index));
+    return delegate ? delegate->displayText(index.data(), QLocale()) : QString();
+}
+
+} // namespace
+
+TEST_F(WindowOpenTest, ControlCharactersShowInTheTreeAsTheSignsTheGridShows)
+{
+    // The tree drew empty boxes where the record had control characters.
+    writeFile(QStringLiteral("controls.iso"), cp1251Fields({{"001", "ID\x01one"}, {"200", "1#\x1F" "aTitle\x1B(B\x07" "bell"}}));
+    showFolder();
+    clickFile(QStringLiteral("controls.iso"));
+    auto *treeView = find<QTreeView>("Tree_BR");
+    ASSERT_EQ(treeView->model()->rowCount(), 1);
+    const QModelIndex node = treeView->model()->index(0, 0);
+    EXPECT_EQ(node.data().toString(), QStringLiteral("ID\u0001one=Title\u001B(B\u0007bell")) << "the caption itself is kept";
+    const QString treeShows = shownText(treeView, node);
+    EXPECT_EQ(treeShows, QStringLiteral("ID\u2401one=Title\u241B(B\u2407bell"));
+
+    auto *gridView = find<QTableView>("SG_BR");
+    QString gridShows;
+    for (int row = 0; row < grid()->rowCount(); ++row) {
+        const QModelIndex value = grid()->index(row, RecordGrid::Value);
+        if (grid()->index(row, RecordGrid::Code).data().toString() == QStringLiteral("200"))
+            gridShows = shownText(gridView, value);
+    }
+    EXPECT_EQ(gridShows, QStringLiteral("$aTitle\u241B(B\u2407bell"));
+    // One mapping for all: the file text pane's.
+    EXPECT_EQ(FileTextView::displayChar(0x1B), u'\u241B');
+}
+
+TEST_F(WindowOpenTest, AClickOnALongValueKeepsTheFirstColumnsInSight)
+{
+    // The grid scrolled sideways until N, Name, Code and II were out of sight.
+    writeFile(QStringLiteral("long-value.iso"),
+              cp1251Fields({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}, {"330", "##\x1F" "a" + QByteArray(600, 'w')}}));
+    showFolder();
+    clickFile(QStringLiteral("long-value.iso"));
+    auto *gridView = find<QTableView>("SG_BR");
+    gridView->horizontalScrollBar()->setValue(0);
+    int longRow = -1;
+    for (int row = 0; row < grid()->rowCount(); ++row) {
+        if (grid()->index(row, RecordGrid::Code).data().toString() == QStringLiteral("330"))
+            longRow = row;
+    }
+    ASSERT_GE(longRow, 0);
+    const QModelIndex value = grid()->index(longRow, RecordGrid::Value);
+    const QRect cell = gridView->visualRect(value);
+    ASSERT_GT(cell.right(), gridView->viewport()->width()) << "the value is wider than the grid shows";
+    const QPoint inSight(std::min(cell.left() + 20, gridView->viewport()->width() - 5), cell.center().y());
+    QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {}, inSight);
+    EXPECT_EQ(gridView->currentIndex().row(), longRow);
+    EXPECT_EQ(detail(), QStringLiteral("$a") + QString(600, u'w'));
+    EXPECT_EQ(gridView->horizontalScrollBar()->value(), 0);
+    EXPECT_GE(gridView->columnViewportPosition(RecordGrid::N), 0);
+
+    // Arrow keys move through the rows without moving the grid sideways either.
+    QTest::keyClick(gridView, Qt::Key_Up);
+    QTest::keyClick(gridView, Qt::Key_Down);
+    EXPECT_EQ(gridView->horizontalScrollBar()->value(), 0);
+
+    // A column wholly out of sight is still brought into it.
+    gridView->horizontalScrollBar()->setValue(gridView->horizontalScrollBar()->maximum());
+    ASSERT_LT(gridView->columnViewportPosition(RecordGrid::N) + gridView->columnWidth(RecordGrid::N), 0);
+    gridView->scrollTo(grid()->index(longRow, RecordGrid::N));
+    EXPECT_GE(gridView->columnViewportPosition(RecordGrid::N), 0);
+}
+
+TEST_F(WindowOpenTest, ToolButtonsHaveKeysThatTheirHintsTell)
+{
+    // The tool buttons could not be reached by keyboard at all.
+    struct Case
+    {
+        const char *button;
+        QKeySequence keys;
+        QString hint;
+    };
+    const Case cases[] = {
+        {"SpeedButton_TreeRefresh", QKeySequence(Qt::Key_F5), QStringLiteral("Обновить \"дерево\" ...")},
+        {"SpeedButton_BiblRefresh", QKeySequence(Qt::SHIFT | Qt::Key_F5), QStringLiteral("Обновить \"запись\" ...")},
+        {"SpeedButton_TreeExpand", QKeySequence(Qt::CTRL | Qt::Key_Plus), QStringLiteral("Раскрыть \"дерево\" ...")},
+        {"SpeedButton_TreeCollapse", QKeySequence(Qt::CTRL | Qt::Key_Minus), QStringLiteral("Закрыть \"дерево\" ...")},
+        {"SpeedButton_BiblAutoResize", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A),
+         QStringLiteral("АвтоФорматирование колонок по ширине")},
+    };
+    QList<QKeySequence> taken = {QKeySequence(QKeySequence::Open), QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Escape)};
+    for (const Case &c : cases) {
+        auto *button = find<QToolButton>(c.button);
+        ASSERT_FALSE(ToolShortcuts(button).isEmpty()) << c.button;
+        EXPECT_EQ(ToolShortcuts(button).first(), c.keys) << c.button;
+        EXPECT_EQ(button->toolTip(), c.hint) << "the hint's own text, which the translation sets, stays";
+        EXPECT_EQ(ShownToolHint(button), c.hint + QStringLiteral(" (") + c.keys.toString(QKeySequence::NativeText) + u')');
+        for (const QKeySequence &keys : ToolShortcuts(button)) {
+            EXPECT_FALSE(taken.contains(keys)) << c.button << " " << keys.toString().toStdString();
+            taken.append(keys);
+        }
+    }
+
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // The hint that shows is the one with the key, also after a translation changed its text.
+    auto *refresh = find<QToolButton>("SpeedButton_TreeRefresh");
+    refresh->setToolTip(QStringLiteral("Refresh \"tree\" ..."));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), refresh->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(refresh, &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Refresh \"tree\" ... (F5)"));
+    QToolTip::hideText();
+
+    clickFile(Cp1251);
+    auto *treeView = find<QTreeView>("Tree_BR");
+    const QModelIndex parent = node(QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"));
+    ASSERT_TRUE(parent.isValid());
+    treeView->setFocus();
+    QTest::keyClick(treeView, Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_FALSE(treeView->isExpanded(parent));
+    QTest::keyClick(treeView, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_TRUE(treeView->isExpanded(parent));
+
+    // F5 reads the file anew, as the refresh button does.
+    writeFile(Cp1251, sampleBytes(Utf8));
+    QTest::keyClick(treeView, Qt::Key_F5);
+    ASSERT_FALSE(tree().isEmpty());
+    EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=Стихотворения и поэмы"));
+
+    // Shift+F5 shows the record anew, its leader row current again.
+    auto *gridView = find<QTableView>("SG_BR");
+    gridView->setCurrentIndex(grid()->index(2, 0));
+    ASSERT_NE(detail(), window.session().grid().cell(RecordGrid::Value, 1));
+    QTest::keyClick(gridView, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(gridView->currentIndex().row(), 0);
+
+    // Ctrl+Shift+A fits the columns again.
+    const int fitted = gridView->columnWidth(RecordGrid::Code);
+    gridView->setColumnWidth(RecordGrid::Code, fitted + 40);
+    QTest::keyClick(gridView, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(gridView->columnWidth(RecordGrid::Code), fitted);
 }

@@ -11,6 +11,9 @@
 #include "view/recordgrid.h"
 #include "windowtestsupport.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QTabWidget>
@@ -181,4 +184,36 @@ TEST_F(WindowReferenceListsTest, FieldNamesInTheRecordGridComeFromTheProgramFold
     ASSERT_FALSE(identification.filter(QStringLiteral("001=")).isEmpty());
     EXPECT_EQ(name001, identification.filter(QStringLiteral("001=")).first().section(u'=', 1).trimmed());
     EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(WindowReferenceListsTest, AFailureIsToldInTheInterfaceLanguage)
+{
+    // English texts of the system and of the program stood beside Russian ones.
+    folder.addShippedSetting();
+    start();
+    const QString unreadable = fieldFile(QStringLiteral("00"));
+    ASSERT_TRUE(QFile::remove(unreadable));
+    ASSERT_TRUE(QDir().mkdir(unreadable));
+    clickGroup(0);
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown().last().text, QStringLiteral("Не удаётся открыть файл \"%1\": это папка").arg(unreadable));
+
+    part<QCheckBox>(window.get(), "CB_YesTranslate")->setChecked(true);
+    auto *languages = part<QComboBox>(window.get(), "CB_Translate");
+    languages->setCurrentIndex(1);
+    emit languages->activated(1);
+    clickGroup(1);
+    clickGroup(0);
+    ASSERT_EQ(MessageBox::shown().size(), 2);
+    EXPECT_EQ(MessageBox::shown().last().text, QStringLiteral("Cannot open file \"%1\": Is a directory").arg(unreadable));
+    const QString missing = folder.file(QStringLiteral("missing.iso"));
+    window->openOnStart(missing);
+    ASSERT_EQ(MessageBox::shown().size(), 3);
+    EXPECT_EQ(MessageBox::shown().last().text, QStringLiteral("File \"%1\" not found.").arg(missing));
+
+    languages->setCurrentIndex(0);
+    emit languages->activated(0);
+    window->openOnStart(missing);
+    ASSERT_EQ(MessageBox::shown().size(), 4);
+    EXPECT_EQ(MessageBox::shown().last().text, QStringLiteral("Файл \"%1\" не найден.").arg(missing));
 }

@@ -1,5 +1,6 @@
 // The settings store in the real main window: the folders found at creation, the stored values
 // applied to the window's parts, and the values written at closing.
+#include "app/window/filelistbox.h"
 #include "app/window/fontdialog.h"
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -89,6 +91,7 @@ protected:
         find<QCheckBox>("CB_YesTranslate")->setChecked(true);
         find<QComboBox>("CB_Translate")->setCurrentIndex(1);
         find<QCheckBox>("CB_FieldName_ByFormat")->setChecked(false);
+        find<QComboBox>("FilterComboBox1")->setCurrentIndex(2);
     }
 
     MainWindow &createWindow()
@@ -159,7 +162,7 @@ TEST_F(WindowSettingsTest, FirstStartMakesTheSettingFolderAndShowsTheDefaultsOfT
     const QStringList lines = iniLines(folder.settingsFile());
     EXPECT_EQ(sectionsOf(lines), (QStringList{QStringLiteral("[ABOUT_r]"), QStringLiteral("[ABOUT_e]"),
                                               QStringLiteral("[BIB_TREE]"), QStringLiteral("[BIB_REC]"),
-                                              QStringLiteral("[FORM_MAIN]")}));
+                                              QStringLiteral("[FORM_MAIN]"), QStringLiteral("[FILES]")}));
     const qsizetype tree = lines.indexOf(QStringLiteral("[BIB_TREE]"));
     ASSERT_GE(tree, 0);
     const QStringList expectedTail = {
@@ -178,6 +181,12 @@ TEST_F(WindowSettingsTest, FirstStartMakesTheSettingFolderAndShowsTheDefaultsOfT
         QStringLiteral("[FORM_MAIN]"),
         QStringLiteral("Translate_Index=0"),
         QStringLiteral("YesTranslate=0"),
+        QStringLiteral("[FILES]"),
+        QStringLiteral("Filter_Index=0"),
+        QStringLiteral("Recent1="), QStringLiteral("Recent2="), QStringLiteral("Recent3="),
+        QStringLiteral("Recent4="), QStringLiteral("Recent5="), QStringLiteral("Recent6="),
+        QStringLiteral("Recent7="), QStringLiteral("Recent8="), QStringLiteral("Recent9="),
+        QStringLiteral("Recent10="),
     };
     EXPECT_EQ(lines.mid(tree), expectedTail);
     EXPECT_FALSE(treeFamily.isEmpty());
@@ -211,8 +220,49 @@ TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
     EXPECT_EQ(find<QSpinBox>("SE__BR_FontSize")->value(), 12);
     EXPECT_EQ(find<QLabel>("Label_BR_FontName")->text(), gridFamily);
     EXPECT_EQ(find<QWidget>("Memo_BR_Field")->font(), grid->font());
+    EXPECT_EQ(find<QComboBox>("FilterComboBox1")->currentText(), QStringLiteral("All Files"));
+    EXPECT_EQ(find<FileListBox>("FileListBox1")->mask(), QStringLiteral("*.*"));
     // Selecting the stored language is not the user's choice: nothing is translated yet.
     EXPECT_EQ(find<QCheckBox>("CB_YesTranslate")->text(), QStringLiteral("Разрешить"));
+}
+
+TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutGoneOnesOrRepeats)
+{
+    const QString kept = folder.file(QStringLiteral("kept.mrc"));
+    const QString older = folder.file(QStringLiteral("older.iso"));
+    Testing::writeFileBytes(kept, "x");
+    Testing::writeFileBytes(older, "x");
+    folder.writeSettings("[FILES]\nRecent1=" + kept.toUtf8() + "\nRecent2=" + folder.file(QStringLiteral("gone.iso")).toUtf8()
+                         + "\nRecent3=" + kept.toUtf8() + "\nRecent5=" + older.toUtf8() + "\n");
+    createWindow();
+    auto *recent = find<QMenu>("N7_RecentFiles");
+    ASSERT_NE(recent, nullptr);
+    QStringList shown;
+    for (QAction *entry : recent->actions())
+        shown.append(entry->text());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("&1 ") + kept, QStringLiteral("&2 ") + older}));
+    EXPECT_TRUE(recent->isEnabled());
+
+    // A file removed while the window runs stays listed, disabled.
+    ASSERT_TRUE(QFile::remove(older));
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 2);
+    EXPECT_TRUE(recent->actions()[0]->isEnabled());
+    EXPECT_FALSE(recent->actions()[1]->isEnabled());
+
+    closeWindow();
+    const QStringList lines = iniLines(folder.settingsFile());
+    const qsizetype files = lines.indexOf(QStringLiteral("[FILES]"));
+    ASSERT_GE(files, 0);
+    // Written where they stood; a file gone meanwhile is dropped at the next start.
+    EXPECT_EQ(lines.mid(files + 1, 4), (QStringList{QStringLiteral("Recent1=") + kept, QStringLiteral("Recent2=") + older,
+                                                     QStringLiteral("Recent3="), QStringLiteral("Recent5=")}));
+
+    // Nothing left: the submenu is there, disabled.
+    folder.writeSettings("[FILES]\nRecent1=" + older.toUtf8() + "\n");
+    createWindow();
+    EXPECT_TRUE(find<QMenu>("N7_RecentFiles")->actions().isEmpty());
+    EXPECT_FALSE(find<QMenu>("N7_RecentFiles")->isEnabled());
 }
 
 TEST_F(WindowSettingsTest, AFolderThatRefusesNewFilesGetsNothingWrittenAndClosingWorks)
@@ -370,14 +420,11 @@ struct ClosingCase
     QByteArray after;
 };
 
-// The bytes the window wrote before its stored values were described by one table. The edited
-// file has CR LF breaks, a comment, a section and a key in other letter case, a blank before "=",
-// a key the program does not know and a windows-1251 line: what is not changed keeps its bytes,
-// the rest is written where it stands or added at the end of its section or of the file.
-// FieldName_ByFormat came after the others and is written last in BIB_REC, so a file from before
-// it keeps every other line where it was.
-const ClosingCase closingCases[] = {
-    {"a first close", QByteArray(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, 10,
+// What a first close wrote before the section FILES came: read, it gives the window it was
+// written from; closed again, the section is added after the others and nothing else moves.
+// FieldName_ByFormat came after the others of BIB_REC and is written last there, so a file from
+// before it keeps every other line where it was.
+const char WrittenBeforeFiles[] =
         "[ABOUT_r]\n"
         "\320\235\320\260\320\267\320\275\320\260\321\207\320\265\320\275\320\270\320\265=Corvella \342\200\224 \320\277\321\200\320\276\321\201\320\274\320\276\321\202\321\200 \320\261\320\270\320\261\320\273\320\270\320\276\320\263\321\200\320\260\321\204\320\270\321\207\320\265\321\201\320\272\320\270\321\205 \320\267\320\260\320\277\320\270\321\201\320\265\320\271 ISO 2709\n"
         "\320\222\320\265\321\200\321\201\320\270\321\217=1.01  (01.09.2010)\n"
@@ -406,7 +453,27 @@ const ClosingCase closingCases[] = {
         "\n"
         "[FORM_MAIN]\n"
         "Translate_Index=1\n"
-        "YesTranslate=1\n"},
+        "YesTranslate=1\n";
+
+// The section FILES as the known window state leaves it, with the given line break.
+QByteArray filesSection(const QByteArray &br)
+{
+    QByteArray section = br + "[FILES]" + br + "Filter_Index=2" + br;
+    for (int i = 1; i <= 10; ++i)
+        section += "Recent" + QByteArray::number(i) + '=' + br;
+    return section;
+}
+
+// The bytes the window wrote before its stored values were described by one table. The edited
+// file has CR LF breaks, a comment, a section and a key in other letter case, a blank before "=",
+// a key the program does not know and a windows-1251 line: what is not changed keeps its bytes,
+// the rest is written where it stands or added at the end of its section or of the file.
+const ClosingCase closingCases[] = {
+    {"a first close", QByteArray(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, 10,
+        QByteArray(WrittenBeforeFiles) + filesSection("\n")},
+    {"a file written before the section FILES", WrittenBeforeFiles,
+        {true, false, false, false, 150, 30, true, QStringLiteral("ENG"), false}, 12,
+        QByteArray(WrittenBeforeFiles) + filesSection("\n")},
     {"a file edited by hand",
         "; Corvella settings, edited by hand\r\n"
         "[bib_rec]\r\n"
@@ -448,8 +515,9 @@ const ClosingCase closingCases[] = {
         "[BIB_TREE]\r\n"
         "Tree_AutoExpand=1\r\n"
         "Tree_FontName=DejaVu Serif\r\n"
-        "Tree_FontSize=14\r\n"},
+        "Tree_FontSize=14\r\n" + filesSection("\r\n")},
 };
+
 
 } // namespace
 

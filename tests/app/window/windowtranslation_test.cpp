@@ -77,6 +77,7 @@ struct Text
 const Text Texts[] = {
     {"N1_File", false, QStringLiteral("Файл"), QStringLiteral("File")},
     {"N2_FileOpen", false, QStringLiteral("Открыть"), QStringLiteral("Open")},
+    {"N7_RecentFiles", false, QStringLiteral("Последние файлы"), QStringLiteral("Recent files")},
     {"TabSheet1", false, QStringLiteral("Файлы-Записи"), QStringLiteral("Files-Records")},
     {"TabSheet2", false, QStringLiteral("Настройка"), QStringLiteral("Settings")},
     {"TabSheet4", false, QStringLiteral("Текст файла"), QStringLiteral("File text")},
