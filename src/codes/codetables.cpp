@@ -461,6 +461,11 @@ QString ReadCodedRow(const CodeTables &tables, RecordFormat format, QStringView 
         }
     }
 
+    // A value of many pages stays in the pane once: its subfields are not listed again.
+    if (value.size() > MaxListedValueLength) {
+        lines.append(QStringLiteral("значение длиннее %1 символов: подполя не показаны").arg(MaxListedValueLength));
+        return lines.join(u'\n');
+    }
     const QList<QStringView> parts = value.split(u'$');
     if (!parts.front().isEmpty())
         lines.append(QStringLiteral("до первого подполя: ") + parts.front().toString());

@@ -87,7 +87,8 @@ private:
 // subfield delimiter). Data fields get one line per subfield ("$a value"), named where the tables
 // name them; coded data gets one line per position range: its positions, name and the meaning of
 // its code, or "неизвестный код «x»" when the tables do not hold it. Empty when there is nothing
-// to add to the value.
+// to add to the value. The subfields of a value longer than MaxListedValueLength are not listed.
+inline constexpr qsizetype MaxListedValueLength = 65536;
 QString ReadCodedRow(const CodeTables &tables, RecordFormat format, QStringView leader, QStringView tag,
                      QStringView indicators, QStringView value);
 

@@ -3,6 +3,7 @@
 #include "viewoptions.h"
 
 #include "core/fieldnamedictionary.h"
+#include "core/recordformat.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 namespace Corvella {
 
+class CodeTables;
 class RecordDecoder;
 class RecordGrid;
 class SpanList;
@@ -46,6 +48,12 @@ public:
     // The field-name dictionary RM_List_F_Buf (lines "tag=name"); it is the caller's and must
     // outlive its use here. Null: no names.
     void setDictionary(const FieldNameDictionary *dictionary) { m_dictionary = dictionary; }
+    // The code tables that read the selected row's codes into the grid's reading text; the
+    // caller's, outliving their use here. Null or empty: no reading.
+    void setCodeTables(const CodeTables *tables) { m_codeTables = tables; }
+    // The format of the shown record, decided at the show when there are code tables; Unknown
+    // otherwise.
+    RecordFormat recordFormat() const { return m_format; }
 
     // ResetRecordGrid: empties the view (title row and one empty row, counter at 0, detail pane
     // empty), sets the column widths and resets the decoder's field table.
@@ -61,7 +69,9 @@ public:
     void ShowRecord(QString &&recordText);
 
     // SG_BRClick: the detail pane shows column Value of the grid's current row, or nothing when
-    // that row is the title row or outside the grid. Run it after every click or key move.
+    // that row is the title row or outside the grid; with code tables, the reading text is the
+    // reading of that row alone (ReadCodedRow) for the format of the shown record. Run it after
+    // every click or key move.
     void SG_BRClick();
     // SpeedButton_BiblAutoResizeClick: fits the columns without the name-column rule (also the
     // fitting of start-up).
@@ -103,6 +113,8 @@ private:
     SpanList &m_spans;
     TextMeasure &m_measure;
     const FieldNameDictionary *m_dictionary = nullptr;
+    const CodeTables *m_codeTables = nullptr;
+    RecordFormat m_format = RecordFormat::Unknown; // of the shown record
     ViewOptions m_options;
     int m_busy = 0;
 };

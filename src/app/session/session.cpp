@@ -28,6 +28,13 @@ Session::Session(const SessionServices &services)
       m_view(m_grid, m_decoder, m_listBuf, services.measure)
 {
     m_view.setDictionary(&m_reference.fieldNames());
+    m_view.setCodeTables(&m_codes);
+}
+
+void Session::loadCodeTables(const QString &folder, QStringList *problems)
+{
+    m_codes = CodeTables();
+    m_codes.loadFolder(folder, problems);
 }
 
 void Session::resetTables()
