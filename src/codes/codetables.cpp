@@ -160,6 +160,11 @@ public:
             if (parts.size() != 2 || !ok || position < 0)
                 return problem(QStringLiteral("ожидается «when позиция символы»"));
             m_current->leaderConditions.append({position, codeFromFile(parts[1])});
+        } else if (word == u"fill") {
+            if (rest.size() < 3 || rest[1] != u' ')
+                return problem(QStringLiteral("ожидается «fill символ значение»"));
+            m_current->fill = rest.front();
+            m_current->fillMeaning = trimmed(rest.sliced(2)).toString();
         } else if (word == u"position") {
             positionLine(rest);
         } else if (word == u"indicator" || word == u"subfield") {
@@ -354,7 +359,17 @@ QString codeReading(const CodeTables &tables, const QString &table, QStringView 
     return unknownCode(code);
 }
 
-QString positionReading(const CodeTables &tables, const CodedPosition &position, QStringView data)
+bool isAll(QStringView data, QChar c)
+{
+    for (const QChar d : data) {
+        if (d != c)
+            return false;
+    }
+    return !data.isEmpty();
+}
+
+QString positionReading(const CodeTables &tables, const FieldReading &reading, const CodedPosition &position,
+                        QStringView data)
 {
     const QString label = position.length == 1
                               ? QString::number(position.start)
@@ -367,6 +382,9 @@ QString positionReading(const CodeTables &tables, const CodedPosition &position,
                           .arg(shown(data.sliced(position.start)));
     }
     const QStringView slice = data.sliced(position.start, position.length);
+    const bool coded = position.kind == PositionKind::Codes || position.kind == PositionKind::Each;
+    if (coded && !reading.fill.isNull() && isAll(slice, reading.fill))
+        return head + QString(reading.fill) + QStringLiteral(" — ") + reading.fillMeaning;
     switch (position.kind) {
     case PositionKind::Codes:
         return head + codeReading(tables, position.table, slice);
@@ -416,7 +434,7 @@ void readPositions(const CodeTables &tables, const FieldReading &reading, QStrin
                                                                     : QString()));
     }
     for (const CodedPosition &position : reading.positions)
-        lines.append(indent + positionReading(tables, position, data));
+        lines.append(indent + positionReading(tables, reading, position, data));
 }
 
 const NamedPart *findPart(const QList<NamedPart> &parts, QChar code)

@@ -52,6 +52,9 @@ struct FieldReading
         QString allowed;
     };
     QList<Condition> leaderConditions; // every condition must hold for the reading to apply
+    // The fill character: coded positions wholly of it are not coded, and say fillMeaning.
+    QChar fill;
+    QString fillMeaning;
     QList<CodedPosition> positions;
     QList<NamedPart> indicators;
     QList<NamedPart> subfields;

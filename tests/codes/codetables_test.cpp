@@ -213,6 +213,12 @@ TEST(CodeTables, TextualMaterialCodesAreRead)
     EXPECT_EQ(lineStarting(bad105, QStringLiteral("9 ")), QStringLiteral("9 Индикатор юбилейного издания: неизвестный код «9»"));
     EXPECT_EQ(lineStarting(bad105, QStringLiteral("10 ")), QStringLiteral("10 Индикатор указателя: нет данных"));
     EXPECT_EQ(lineStarting(bad105, QStringLiteral("11 ")), QStringLiteral("11 Код литературного жанра: нет данных"));
+    // The fill character says a position is not coded, in a whole range, not in part of it.
+    const QString filled = ReadCodedRow(tables, U, RusmarcLeader, u"105", u"##", u"$a||||a||||||||");
+    EXPECT_EQ(lineStarting(filled, QStringLiteral("0-3 ")), QStringLiteral("0-3 Коды иллюстраций: | — не кодируется (символ-заполнитель)"));
+    EXPECT_EQ(lineStarting(filled, QStringLiteral("4-7 ")),
+              QStringLiteral("4-7 Коды формы содержания: a — библиография; неизвестный код «|»; неизвестный код «|»; неизвестный код «|»"));
+    EXPECT_EQ(lineStarting(filled, QStringLiteral("12 ")), QStringLiteral("12 Код биографии: | — не кодируется (символ-заполнитель)"));
     EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"106", u"##", u"$ar"),
               QStringLiteral("Кодированные данные: текстовые материалы, физические характеристики (RUSMARC/UNIMARC):\n"
                              "$a r\n"
