@@ -168,7 +168,7 @@ void RecordView::SG_BRClick()
         return;
     // Only the selected row is read, and only now; row 1 is the leader row. The reading comes
     // before the value, so that a pane showing both takes a long value once.
-    if (m_codeTables && m_format != RecordFormat::Unknown && !m_grid.cell(RecordGrid::Code, row).isEmpty()) {
+    if (m_codeTables && !m_codeTables->isEmpty() && !m_grid.cell(RecordGrid::Code, row).isEmpty()) {
         m_grid.setReadingText(ReadCodedRow(*m_codeTables, m_format, m_grid.cell(RecordGrid::Value, 1),
                                            m_grid.cell(RecordGrid::Code, row), m_grid.cell(RecordGrid::II, row),
                                            m_grid.cell(RecordGrid::Value, row)));

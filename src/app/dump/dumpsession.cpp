@@ -239,7 +239,7 @@ public:
             QStringList readings;
             const RecordFormat format = m_session->view().recordFormat();
             for (qsizetype r = 1; r < grid.rowCount(); ++r) {
-                readings.append(format == RecordFormat::Unknown || grid.cell(RecordGrid::Code, r).isEmpty()
+                readings.append(m_session->codeTables().isEmpty() || grid.cell(RecordGrid::Code, r).isEmpty()
                                     ? QString()
                                     : ReadCodedRow(m_session->codeTables(), format, grid.cell(RecordGrid::Value, 1),
                                                    grid.cell(RecordGrid::Code, r), grid.cell(RecordGrid::II, r),
