@@ -221,6 +221,9 @@ private:
         QList<QStringView> kind;
         splitKind(trimmed(rest.sliced(space + 1)), name, kind);
         position.name = name.toString();
+        position.head = (position.length == 1 ? QString::number(position.start)
+                                              : QStringLiteral("%1-%2").arg(position.start).arg(position.start + position.length - 1))
+            + u' ' + position.name + QStringLiteral(": ");
         if (!kind.isEmpty() && kind.front() == u"each") {
             position.kind = PositionKind::Each;
             kind.removeFirst();
@@ -371,10 +374,7 @@ bool isAll(QStringView data, QChar c)
 QString positionReading(const CodeTables &tables, const FieldReading &reading, const CodedPosition &position,
                         QStringView data)
 {
-    const QString label = position.length == 1
-                              ? QString::number(position.start)
-                              : QStringLiteral("%1-%2").arg(position.start).arg(position.start + position.length - 1);
-    const QString head = label + u' ' + position.name + QStringLiteral(": ");
+    const QString &head = position.head;
     if (position.start >= data.size())
         return head + QStringLiteral("нет данных");
     if (position.start + position.length > data.size()) {

@@ -27,6 +27,7 @@ struct CodedPosition
     QString name;
     PositionKind kind = PositionKind::Codes;
     QString table; // for Codes and Each
+    QString head;  // "start[-end] name: ", made once when the tables are read
 };
 
 // A name (and, when given, a code table) for an indicator or a subfield.
