@@ -23,6 +23,7 @@
 using namespace Corvella;
 using Corvella::Testing::HookReset;
 using Corvella::Testing::ProgramFolderScope;
+using Corvella::Testing::copyFolderFiles;
 using Corvella::Testing::part;
 
 namespace {
@@ -180,5 +181,21 @@ TEST_F(WindowReferenceListsTest, FieldNamesInTheRecordGridComeFromTheProgramFold
     const QStringList identification = ReadTextLines(fieldFile(QStringLiteral("00")));
     ASSERT_FALSE(identification.filter(QStringLiteral("001=")).isEmpty());
     EXPECT_EQ(name001, identification.filter(QStringLiteral("001=")).first().section(u'=', 1).trimmed());
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(WindowReferenceListsTest, CodeTablesAreReadFromTheFolderCodesOfTheDataFolder)
+{
+    // Without the folder the window reads no codes; with the shipped one it has every reading.
+    start();
+    EXPECT_TRUE(window->session().codeTables().isEmpty());
+    window.reset();
+
+    copyFolderFiles(QStringLiteral(CORVELLA_DATA_DIR "/Setting/codes"), folder.settingFolder() + QStringLiteral("codes"));
+    start();
+    CodeTables shipped;
+    shipped.loadFolder(QStringLiteral(CORVELLA_DATA_DIR "/Setting/codes"));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(window->session().codeTables().readingCount(), shipped.readingCount());
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
