@@ -56,8 +56,9 @@ QString readingOf100(const QString &a)
 
 TEST(CodeTables, ShippedTablesLoadWithoutProblems)
 {
-    // Leader and 100, 101, 102, 105, 106 of RUSMARC/UNIMARC; leader and 008 of MARC 21.
-    EXPECT_EQ(shippedTables().readingCount(), 8);
+    // Leader and 100, 101, 102, 105, 106 of RUSMARC/UNIMARC bibliographic records, leader and
+    // 100 of their authority records; leader and 008 of MARC 21.
+    EXPECT_EQ(shippedTables().readingCount(), 10);
 }
 
 TEST(CodeTables, LeadersAreReadPositionByPosition)
@@ -299,4 +300,23 @@ TEST(CodeTables, FileLinesThatCannotBeReadAreReportedAndSkipped)
     CodeTables none;
     none.loadFolder(QStringLiteral("/nonexistent/folder"));
     EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(CodeTables, AuthorityRecordsAreReadAsAuthorities)
+{
+    const CodeTables &tables = shippedTables();
+    const RecordFormat A = RecordFormat::UnimarcAuthority;
+    const QString leader = QStringLiteral("00512cx  a2200157   450 ");
+    const QString reading = ReadCodedRow(tables, A, leader, u"000", QStringView(), leader);
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("6 ")), QStringLiteral("6 Тип записи: x — авторитетная запись"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("9 ")), QStringLiteral("9 Тип объекта: a — имя лица"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("7-8 ")), QStringLiteral("7-8 Не определены: ## — не определены"));
+    const QString a100 = ReadCodedRow(tables, A, leader, u"100", u"##", u"$a20020101arusy50      ca0");
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("8 ")), QStringLiteral("8 Статус заголовка: a — установленный заголовок"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("9-11 ")), QStringLiteral("9-11 Язык каталогизации: rus — русский"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("13-14 ")), QStringLiteral("13-14 Набор символов G0: 50 — ISO 10646, уровень 3 (Unicode, UTF-8)"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("21-22 ")), QStringLiteral("21-22 Графика каталогизации: ca — кириллица"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("23 ")), QStringLiteral("23 Направление графики каталогизации: 0 — слева направо"));
+    // The bibliographic reading of the same 100 would have been wrong: an authority's 101 has none.
+    EXPECT_EQ(ReadCodedRow(tables, A, leader, u"101", u"##", u"$arus"), QStringLiteral("$a rus"));
 }
