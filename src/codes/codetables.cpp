@@ -22,11 +22,20 @@ QString codeFromFile(QStringView text)
     return code;
 }
 
-// Data shown with "#" for each blank, so that blanks can be seen and counted.
+// Data shown with "#" for each blank, so that blanks can be seen and counted, and control
+// characters and surrogates as "U+XXXX", so that nothing in a code is invisible.
 QString shown(QStringView data)
 {
-    QString text = data.toString();
-    text.replace(u' ', u'#');
+    QString text;
+    text.reserve(data.size());
+    for (const QChar c : data) {
+        if (c == u' ')
+            text += u'#';
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.isSurrogate())
+            text += QStringLiteral("U+") + QString::number(c.unicode(), 16).rightJustified(4, u'0').toUpper();
+        else
+            text += c;
+    }
     return text;
 }
 

@@ -147,6 +147,11 @@ TEST(CodeTables, GeneralProcessingDataIsReadPositionByPosition)
         {"19970602w1954    q  y0xxxy0189    ca", "17-19 ", "17-19 Код целевого назначения: неизвестный код «q»"},
         {"19970602w1954    q  y0xxxy0189    ca", "22-24 ", "22-24 Язык каталогизации: неизвестный код «xxx»"},
         {"19970602d1954    u  y0rusy0189    xx", "34-35 ", "34-35 Графика заглавия: неизвестный код «xx»"},
+        // Control characters and surrogates in a code are named, never invisible.
+        {QStringLiteral("19970602") + QChar(0x1F) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "8 ",
+         "8 Тип даты публикации: неизвестный код «U+001F»"},
+        {QStringLiteral("19970602") + QChar(0x1F) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "22-24 ",
+         "22-24 Язык каталогизации: неизвестный код «ruU+D800»"},
         // Too short and too long.
         {"19970602d1954", "длина", "длина 13 вместо 36: позиции за концом не читаются"},
         {"19970602d1954", "9-12 ", "9-12 Дата публикации 1: 1954"},
@@ -319,4 +324,45 @@ TEST(CodeTables, AuthorityRecordsAreReadAsAuthorities)
     EXPECT_EQ(lineStarting(a100, QStringLiteral("23 ")), QStringLiteral("23 Направление графики каталогизации: 0 — слева направо"));
     // The bibliographic reading of the same 100 would have been wrong: an authority's 101 has none.
     EXPECT_EQ(ReadCodedRow(tables, A, leader, u"101", u"##", u"$arus"), QStringLiteral("$a rus"));
+}
+
+TEST(CodeTables, AnyTextReadsAsOneLinePerPositionAndNamesEveryCodeItDoesNotKnow)
+{
+    // Leaders and 100 $a of every length up to beyond their own, of characters in and out of the
+    // tables (blanks, "#", "|", "$", control characters, Cyrillic, a lone surrogate).
+    const QString alphabet = QStringLiteral("0123456789 #|$anmcdxz?\x01\x1Fжё") + QChar(0xD800);
+    const CodeTables &tables = shippedTables();
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = int(next() % 42);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[qsizetype(next() % alphabet.size())];
+        const bool leaderRow = round % 2 == 0;
+        const QString tag = leaderRow ? QStringLiteral("000") : QStringLiteral("100");
+        const FieldReading *reading = tables.reading(RecordFormat::UnimarcBibliographic, text, tag);
+        ASSERT_NE(reading, nullptr);
+        // The 100 row's value is "$a" and the text; a "$" inside it ends the subfield early.
+        const QString value = leaderRow ? text : QStringLiteral("$a") + text;
+        const QString result = ReadCodedRow(tables, RecordFormat::UnimarcBibliographic, text, tag,
+                                            leaderRow ? QString() : QStringLiteral("##"), value);
+        QString coded = text;
+        if (!leaderRow && coded.contains(u'$'))
+            coded.truncate(coded.indexOf(u'$'));
+        QStringList lines = result.split(u'\n');
+        lines.removeFirst(); // the heading
+        if (!leaderRow)
+            lines.removeIf([](const QString &line) { return !line.startsWith(QStringLiteral("    ")) && !line.startsWith(QStringLiteral("подполе")); });
+        const qsizetype expected = coded.isEmpty() ? 1
+                                                   : reading->positions.size() + (coded.size() != reading->length ? 1 : 0);
+        EXPECT_EQ(lines.size(), expected) << result.toStdString();
+        for (const QString &line : std::as_const(lines)) {
+            const qsizetype unknown = line.indexOf(QStringLiteral("неизвестный код «"));
+            EXPECT_TRUE(unknown < 0 || line.indexOf(u'»', unknown) > unknown + 17) << line.toStdString();
+        }
+    }
 }
