@@ -175,4 +175,12 @@ void RecordGrid::setDetailText(const QString &text)
     notify([&](RecordGridObserver &o) { o.detailTextChanged(text); });
 }
 
+void RecordGrid::setReadingText(const QString &text)
+{
+    if (text == m_readingText)
+        return;
+    m_readingText = text;
+    notify([&](RecordGridObserver &o) { o.readingTextChanged(text); });
+}
+
 } // namespace Corvella

@@ -24,6 +24,7 @@ public:
     virtual void currentRowChanged(qsizetype /*row*/) {}
     virtual void counterTextChanged(const QString &/*text*/) {}
     virtual void detailTextChanged(const QString &/*text*/) {}
+    virtual void readingTextChanged(const QString &/*text*/) {}
 };
 
 // The content of the record view grid SG_BR: text cells addressed by column and row from 0
@@ -82,6 +83,10 @@ public:
     void setCounterText(const QString &text);
     const QString &detailText() const { return m_detailText; }
     void setDetailText(const QString &text);
+    // The coded reading of the current row that the detail pane shows after the value: its
+    // subfields one a line and the meanings of its codes; empty when there is none.
+    const QString &readingText() const { return m_readingText; }
+    void setReadingText(const QString &text);
 
 private:
     qsizetype index(int column, qsizetype row) const { return row * m_columnCount + column; }
@@ -98,6 +103,7 @@ private:
     qsizetype m_currentRow = 1;
     QString m_counterText;
     QString m_detailText;
+    QString m_readingText;
 };
 
 // The counter's texts: "Кол-во строк = " and a number after a reset or show; the window's

@@ -3,6 +3,7 @@
 #include "gridautosize.h"
 #include "recordgrid.h"
 
+#include "codes/codetables.h"
 #include "core/host.h"
 #include "core/record.h"
 #include "core/recorddecoder.h"
@@ -67,6 +68,8 @@ void RecordView::ResetRecordGrid()
 {
     const QScopedValueRollback busy(m_busy, m_busy + 1);
     m_grid.setDetailText(QString());
+    m_grid.setReadingText(QString());
+    m_format = RecordFormat::Unknown;
     m_grid.clearCells();
     m_grid.setColumnCount(RecordGrid::ColumnCount);
     m_grid.setRowCount(2);
@@ -97,6 +100,9 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
     m_spans.clear();
     if (recordText.isEmpty())
         return;
+    // The format decides how the selected row's codes read; the record text may be gone by then.
+    if (m_codeTables && !m_codeTables->isEmpty())
+        m_format = DetectRecordFormat(recordText);
 
     const qsizetype leaderRow = m_grid.takeLastRow();
     m_grid.setCell(RecordGrid::N, leaderRow, QStringLiteral("0"));
@@ -172,9 +178,18 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
 void RecordView::SG_BRClick()
 {
     m_grid.setDetailText(QString());
+    m_grid.setReadingText(QString());
     const qsizetype row = m_grid.currentRow();
-    if (row > 0 && row < m_grid.rowCount())
-        m_grid.setDetailText(m_grid.cell(RecordGrid::Value, row));
+    if (row <= 0 || row >= m_grid.rowCount())
+        return;
+    // Only the selected row is read, and only now; row 1 is the leader row. The reading comes
+    // before the value, so that a pane showing both takes a long value once.
+    if (m_codeTables && !m_codeTables->isEmpty() && !m_grid.cell(RecordGrid::Code, row).isEmpty()) {
+        m_grid.setReadingText(ReadCodedRow(*m_codeTables, m_format, m_grid.cell(RecordGrid::Value, 1),
+                                           m_grid.cell(RecordGrid::Code, row), m_grid.cell(RecordGrid::II, row),
+                                           m_grid.cell(RecordGrid::Value, row)));
+    }
+    m_grid.setDetailText(m_grid.cell(RecordGrid::Value, row));
 }
 
 void RecordView::SpeedButton_BiblAutoResizeClick()

@@ -13,6 +13,7 @@
 
 namespace Corvella {
 
+class CodeTables;
 class RecordDecoder;
 class RecordGrid;
 class SpanList;
@@ -57,6 +58,12 @@ public:
     // The dictionary that names the fields of recordText under the current options; null when
     // there is none.
     const FieldNameDictionary *dictionaryFor(QStringView recordText) const;
+    // The code tables that read the selected row's codes into the grid's reading text; the
+    // caller's, outliving their use here. Null or empty: no reading.
+    void setCodeTables(const CodeTables *tables) { m_codeTables = tables; }
+    // The format of the shown record, decided at the show when there are code tables; Unknown
+    // otherwise.
+    RecordFormat recordFormat() const { return m_format; }
 
     // ResetRecordGrid: empties the view (title row and one empty row, counter at 0, detail pane
     // empty), sets the column widths and resets the decoder's field table.
@@ -72,7 +79,9 @@ public:
     void ShowRecord(QString &&recordText);
 
     // SG_BRClick: the detail pane shows column Value of the grid's current row, or nothing when
-    // that row is the title row or outside the grid. Run it after every click or key move.
+    // that row is the title row or outside the grid; with code tables, the reading text is the
+    // reading of that row alone (ReadCodedRow) for the format of the shown record. Run it after
+    // every click or key move.
     void SG_BRClick();
     // SpeedButton_BiblAutoResizeClick: fits the columns without the name-column rule (also the
     // fitting of start-up).
@@ -115,6 +124,8 @@ private:
     TextMeasure &m_measure;
     const FieldNameDictionary *m_dictionary = nullptr;
     std::array<const FieldNameDictionary *, int(RecordFormat::Unknown) + 1> m_formatDictionaries{};
+    const CodeTables *m_codeTables = nullptr;
+    RecordFormat m_format = RecordFormat::Unknown; // of the shown record
     ViewOptions m_options;
     int m_busy = 0;
 };

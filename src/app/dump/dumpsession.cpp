@@ -38,7 +38,9 @@ const char Usage[] =
     "  --timings          print the stage times to the error stream\n"
     "  --export FORMAT    write every record to the --output file as iso2709 (UTF-8),\n"
     "                     marcxml, mnemonic or json, and print what was written\n"
-    "  --output FILE      the file --export writes\n";
+    "  --output FILE      the file --export writes\n"
+    "  --codes            also print each shown row's coded reading (subfields and code\n"
+    "                     meanings, from the code tables in the data folder's codes)\n";
 
 struct DumpOptions
 {
@@ -60,6 +62,7 @@ struct DumpOptions
     bool timings = false;
     std::optional<ExportFormat> exportFormat;
     QString output;
+    bool codes = false;
 };
 
 bool parseInt(const QString &text, int &value)
@@ -122,6 +125,8 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
             options.summary = true;
         } else if (a == u"--problems") {
             options.problems = true;
+        } else if (a == u"--codes") {
+            options.codes = true;
         } else if (a == u"--timings") {
             options.timings = true;
         } else if (a == u"--export") {
@@ -234,6 +239,19 @@ public:
             rows.append(cells);
         }
         line.add("rows", rows).add("counter", grid.counterText()).add("detail", grid.detailText());
+        if (m_options.codes) {
+            // Row by row as the detail pane reads the selected one; row 0 is the title row.
+            QStringList readings;
+            const RecordFormat format = m_session->view().recordFormat();
+            for (qsizetype r = 1; r < grid.rowCount(); ++r) {
+                readings.append(m_session->codeTables().isEmpty() || grid.cell(RecordGrid::Code, r).isEmpty()
+                                    ? QString()
+                                    : ReadCodedRow(m_session->codeTables(), format, grid.cell(RecordGrid::Value, 1),
+                                                   grid.cell(RecordGrid::Code, r), grid.cell(RecordGrid::II, r),
+                                                   grid.cell(RecordGrid::Value, r)));
+            }
+            line.add("format", RecordFormatText(format)).add("readings", readings);
+        }
         write(line);
     }
 
@@ -329,6 +347,14 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
             // The window reports a reference list it cannot read and goes on with the lists it
             // has: so does the dump.
             std::fprintf(err, "corvella-dump: %s\n", qPrintable(e.text()));
+        }
+        if (options.codes) {
+            QStringList problems;
+            session.loadCodeTables(QDir(options.dataDir.isEmpty() ? defaultDataDir() : options.dataDir)
+                                       .filePath(QStringLiteral("codes")),
+                                   &problems);
+            for (const QString &problem : problems)
+                std::fprintf(err, "corvella-dump: %s\n", qPrintable(problem));
         }
         if (const int error = PathError(options.file))
             throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(options.file, SystemErrorText(error)));

@@ -30,6 +30,13 @@ Session::Session(const SessionServices &services)
     m_view.setDictionary(&m_reference.fieldNames());
     for (RecordFormat format : {RecordFormat::UnimarcAuthority, RecordFormat::Marc21Bibliographic, RecordFormat::Marc21Authority})
         m_view.setFormatDictionary(format, &m_reference.fieldNames(format));
+    m_view.setCodeTables(&m_codes);
+}
+
+void Session::loadCodeTables(const QString &folder, QStringList *problems)
+{
+    m_codes = CodeTables();
+    m_codes.loadFolder(folder, problems);
 }
 
 void Session::resetTables()

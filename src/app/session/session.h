@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/recordtree.h"
 #include "catalogue/recordtreebuild.h"
+#include "codes/codetables.h"
 #include "core/host.h"
 #include "core/record.h"
 #include "core/recorddecoder.h"
@@ -126,6 +127,10 @@ public:
     RecordGrid &grid() { return m_grid; }
     RecordView &view() { return m_view; }
     ReferenceLists &referenceLists() { return m_reference; }
+    // Reads the code tables of folder (Setting/codes) anew; the record view reads the selected
+    // row's codes with them. Lines that cannot be read go to problems when given.
+    void loadCodeTables(const QString &folder, QStringList *problems = nullptr);
+    const CodeTables &codeTables() const { return m_codes; }
     const OpenTimings &timings() const { return m_timings; }
     // The format of the record shown; none while no record is shown.
     std::optional<RecordFormat> shownRecordFormat() const { return m_shownFormat; }
@@ -199,6 +204,7 @@ private:
     RecordGrid m_grid;
     RecordView m_view;
     ReferenceLists m_reference;
+    CodeTables m_codes;
 
     // The file whose text the buffer holds.
     QString m_openPath;

@@ -406,9 +406,20 @@ public:
     }
     void currentRowChanged(qsizetype) override { w.showGridCurrentRow(); }
     void counterTextChanged(const QString &text) override { w.m_gridCount->setText(text); }
-    void detailTextChanged(const QString &text) override { w.m_fieldMemo->setPlainText(text); }
+    void detailTextChanged(const QString &) override { showDetail(); }
+    void readingTextChanged(const QString &) override { showDetail(); }
 
 private:
+    // The detail pane: the row's value, then its coded reading after an empty line.
+    void showDetail()
+    {
+        const RecordGrid &grid = w.m_session->grid();
+        if (grid.readingText().isEmpty())
+            w.m_fieldMemo->setPlainText(grid.detailText());
+        else
+            w.m_fieldMemo->setPlainText(grid.detailText() + QStringLiteral("\n\n") + grid.readingText());
+    }
+
     MainWindow &w;
 };
 
@@ -1604,6 +1615,9 @@ void MainWindow::setProgramFolders()
 {
     m_places = findWindowPlaces();
     m_session->referenceLists().setDataFolders(m_places.DataFolders);
+    // The code tables of the first data folder that has them.
+    if (const QString folder = FirstFolderHolding(m_places.DataFolders, u"codes"); !folder.isEmpty())
+        m_session->loadCodeTables(folder + QStringLiteral("codes"));
 }
 
 void MainWindow::bindSettings()

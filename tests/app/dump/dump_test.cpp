@@ -603,3 +603,34 @@ TEST(Dump, NamesByTheRecordsFormatOnlyWhenAsked)
               QStringList({"Name", "Marker", "Контрольный номер", "Элементы данных фиксированной длины",
                            "Физическая характеристика"}));
 }
+
+TEST(Dump, CodesPrintEachShownRowsReadingOnlyWhenAskedFor)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeText(dir, setWithVolumes(QStringLiteral("50  ")), "UTF-8");
+    const DumpResult plain = runDump({"--summary", "--data", DataDir, file});
+    ASSERT_EQ(plain.status, 0);
+    const QJsonObject plainGrid = plain.ofType("grid").value(0);
+    EXPECT_FALSE(plainGrid.contains("readings"));
+    EXPECT_FALSE(plainGrid.contains("format"));
+
+    const DumpResult r = runDump({"--summary", "--codes", "--data", DataDir, file});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(r.errors.isEmpty()) << r.errors.constData();
+    const QJsonObject grid = r.ofType("grid").value(0);
+    EXPECT_EQ(grid.value("format").toString(), QStringLiteral("RUSMARC/UNIMARC, библиографическая запись"));
+    // The rest of the line is the line without --codes.
+    QJsonObject rest = grid;
+    rest.remove("format");
+    rest.remove("readings");
+    EXPECT_EQ(rest, plainGrid);
+    // One reading per row after the title row, in the grid's order: 000, 001, 100, 200, 461.
+    const QJsonArray readings = grid.value("readings").toArray();
+    ASSERT_EQ(readings.size(), grid.value("rows").toArray().size() - 1);
+    EXPECT_TRUE(readings[0].toString().startsWith(QStringLiteral("Маркер записи (RUSMARC/UNIMARC):\n")));
+    EXPECT_EQ(readings[1].toString(), QString());
+    EXPECT_TRUE(readings[2].toString().contains(QStringLiteral("\n    26-27 Набор символов G0: 50 — ISO 10646, уровень 3 (Unicode, UTF-8)\n")))
+        << readings[2].toString().toStdString();
+    EXPECT_TRUE(readings[2].toString().contains(QStringLiteral("\n    0-7 Дата ввода записи в файл: 01.01.2024\n")));
+}

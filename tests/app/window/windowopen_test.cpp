@@ -1417,3 +1417,39 @@ TEST_F(WindowOpenTest, ToolButtonsHaveKeysThatTheirHintsTell)
     QTest::keyClick(gridView, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(gridView->columnWidth(RecordGrid::Code), fitted);
 }
+
+TEST_F(WindowOpenTest, TheDetailPaneReadsTheCodesOfTheSelectedRowUnderItsValue)
+{
+    QStringList problems;
+    window.session().loadCodeTables(QStringLiteral(CORVELLA_DATA_DIR "/Setting/codes"), &problems);
+    ASSERT_EQ(problems, QStringList());
+    clickFile(Cp1251);
+
+    // The leader row is selected after the show: its value first, as always, then its reading.
+    const QStringList leaderLines = detail().split(u'\n');
+    ASSERT_GT(leaderLines.size(), 4) << detail().toStdString();
+    EXPECT_EQ(leaderLines[0], Cp1251Leader);
+    EXPECT_EQ(leaderLines[1], QString());
+    EXPECT_EQ(leaderLines[2], QStringLiteral("Маркер записи (RUSMARC/UNIMARC):"));
+    EXPECT_TRUE(leaderLines.contains(QStringLiteral("5 Статус записи: n — новая запись")));
+
+    // A click on the 100 row reads its $a; a click back on the leader row reads the leader again.
+    auto *gridView = find<QTableView>("SG_BR");
+    int row100 = -1;
+    for (int row = 0; row < grid()->rowCount(); ++row) {
+        if (grid()->index(row, RecordGrid::Code).data().toString() == u"100")
+            row100 = row;
+    }
+    ASSERT_GE(row100, 0);
+    QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {}, gridView->visualRect(grid()->index(row100, RecordGrid::Value)).center());
+    EXPECT_TRUE(detail().startsWith(gridValue(QStringLiteral("100")) + QStringLiteral("\n\nДанные общей обработки (RUSMARC/UNIMARC):\n")))
+        << detail().toStdString();
+    EXPECT_TRUE(detail().contains(QStringLiteral("\n    22-24 Язык каталогизации: rus — русский\n")));
+
+    QTest::mouseClick(gridView->viewport(), Qt::LeftButton, {}, gridView->visualRect(grid()->index(0, RecordGrid::Code)).center());
+    EXPECT_EQ(detail().split(u'\n'), leaderLines);
+
+    // No current row: the pane is empty, the reading too.
+    gridView->setCurrentIndex(QModelIndex());
+    EXPECT_TRUE(detail().isEmpty());
+}

@@ -26,6 +26,7 @@
 using namespace Corvella;
 using Corvella::Testing::HookReset;
 using Corvella::Testing::ProgramFolderScope;
+using Corvella::Testing::copyFolderFiles;
 using Corvella::Testing::part;
 
 namespace {
@@ -216,4 +217,20 @@ TEST_F(WindowReferenceListsTest, AFailureIsToldInTheInterfaceLanguage)
     window->openOnStart(missing);
     ASSERT_EQ(MessageBox::shown().size(), 4);
     EXPECT_EQ(MessageBox::shown().last().text, QStringLiteral("Файл \"%1\" не найден.").arg(missing));
+}
+
+TEST_F(WindowReferenceListsTest, CodeTablesAreReadFromTheFolderCodesOfTheDataFolder)
+{
+    // Without the folder the window reads no codes; with the shipped one it has every reading.
+    start();
+    EXPECT_TRUE(window->session().codeTables().isEmpty());
+    window.reset();
+
+    copyFolderFiles(QStringLiteral(CORVELLA_DATA_DIR "/Setting/codes"), folder.settingFolder() + QStringLiteral("codes"));
+    start();
+    CodeTables shipped;
+    shipped.loadFolder(QStringLiteral(CORVELLA_DATA_DIR "/Setting/codes"));
+    ASSERT_FALSE(shipped.isEmpty());
+    EXPECT_EQ(window->session().codeTables().readingCount(), shipped.readingCount());
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
 }

@@ -1,0 +1,368 @@
+#include "codes/codetables.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+using namespace Corvella;
+
+namespace {
+
+// The tables that ship with the program.
+const CodeTables &shippedTables()
+{
+    static const CodeTables tables = [] {
+        CodeTables loaded;
+        QStringList problems;
+        loaded.loadFolder(QStringLiteral(CORVELLA_DATA_DIR "/Setting/codes"), &problems);
+        EXPECT_EQ(problems, QStringList());
+        return loaded;
+    }();
+    return tables;
+}
+
+// The line of a reading that begins with prefix, or "(no line «prefix»)".
+QString lineStarting(const QString &reading, const QString &prefix)
+{
+    for (const QString &line : reading.split(u'\n')) {
+        if (line.trimmed().startsWith(prefix))
+            return line.trimmed();
+    }
+    return QStringLiteral("(no line «%1»)").arg(prefix);
+}
+
+const QString RusmarcLeader = QStringLiteral("01357nam0 2200253 i 450 ");
+const QString Rusmarc100 = QStringLiteral("19970602d1954    u  y0rusy0189    ca");
+const QString Marc21Leader = QStringLiteral("00714cam a2200205 a 4500");
+const QString Marc21Book008 = QStringLiteral("970602s1954    ru a   j      000 1 rus d");
+
+QString leaderReading(RecordFormat format, const QString &leader)
+{
+    return ReadCodedRow(shippedTables(), format, leader, u"000", QStringView(), leader);
+}
+
+QString readingOf100(const QString &a)
+{
+    return ReadCodedRow(shippedTables(), RecordFormat::UnimarcBibliographic, RusmarcLeader, u"100", u"##",
+                        QStringLiteral("$a") + a);
+}
+
+} // namespace
+
+TEST(CodeTables, ShippedTablesLoadWithoutProblems)
+{
+    // Leader and 100, 101, 102, 105, 106 of RUSMARC/UNIMARC bibliographic records, leader and
+    // 100 of their authority records; leader and 008 of MARC 21.
+    EXPECT_EQ(shippedTables().readingCount(), 10);
+}
+
+TEST(CodeTables, LeadersAreReadPositionByPosition)
+{
+    struct Case
+    {
+        RecordFormat format;
+        QString leader;
+        QString prefix;
+        QString expected;
+    };
+    const RecordFormat U = RecordFormat::UnimarcBibliographic;
+    const RecordFormat M = RecordFormat::Marc21Bibliographic;
+    const Case cases[] = {
+        {U, RusmarcLeader, "0-4 ", "0-4 Длина записи: 01357"},
+        {U, RusmarcLeader, "5 ", "5 Статус записи: n — новая запись"},
+        {U, RusmarcLeader, "6 ", "6 Тип записи: a — текстовые материалы, кроме рукописных"},
+        {U, RusmarcLeader, "7 ", "7 Библиографический уровень: m — монографический"},
+        {U, RusmarcLeader, "8 ", "8 Код иерархического уровня: 0 — иерархическая связь отсутствует"},
+        {U, RusmarcLeader, "12-16 ", "12-16 Базовый адрес данных: 00253"},
+        {U, RusmarcLeader, "17 ", "17 Уровень кодирования: # — полный уровень"},
+        {U, RusmarcLeader, "18 ", "18 Форма каталогизационного описания: i — в неполной форме ISBD"},
+        // Codes the tables do not hold are said, not guessed.
+        {U, "01357qzx0 2200253 i 450 ", "5 ", "5 Статус записи: неизвестный код «q»"},
+        {U, "01357qzx0 2200253 i 450 ", "6 ", "6 Тип записи: неизвестный код «z»"},
+        {U, "01357nam9 22002x3 ? 450 ", "8 ", "8 Код иерархического уровня: неизвестный код «9»"},
+        {U, "01357nam9 22002x3 ? 450 ", "12-16 ", "12-16 Базовый адрес данных: не число «002x3»"},
+        {U, "01357nam9 22002x3 ? 450 ", "18 ", "18 Форма каталогизационного описания: неизвестный код «?»"},
+        // A leader cut short: what is there is read, the rest has no data.
+        {U, "01357nam", "длина", "длина 8 вместо 24: позиции за концом не читаются"},
+        {U, "01357nam", "7 ", "7 Библиографический уровень: m — монографический"},
+        {U, "01357nam", "8 ", "8 Код иерархического уровня: нет данных"},
+        {U, "01357nam0 2200", "12-16 ", "12-16 Базовый адрес данных: неполный код «00», нет данных"},
+        {U, "", "значение", "значение пусто: коды не читаются"},
+        {M, Marc21Leader, "5 ", "5 Статус записи: c — исправленная или пересмотренная запись"},
+        {M, Marc21Leader, "7 ", "7 Библиографический уровень: m — монография (единица)"},
+        {M, Marc21Leader, "9 ", "9 Схема кодирования символов: a — UCS/Unicode"},
+        {M, Marc21Leader, "17 ", "17 Уровень кодирования: # — полный уровень"},
+        {M, Marc21Leader, "18 ", "18 Форма каталогизационного описания: a — AACR 2"},
+        {M, "00714cxm a2200205 a 4500", "6 ", "6 Тип записи: неизвестный код «x»"},
+        // The same leader read as the other format means other things.
+        {M, RusmarcLeader, "7 ", "7 Библиографический уровень: m — монография (единица)"},
+        {M, RusmarcLeader, "8 ", "8 Тип контроля: неизвестный код «0»"},
+    };
+    for (const Case &c : cases) {
+        const QString reading = leaderReading(c.format, c.leader);
+        EXPECT_EQ(lineStarting(reading, c.prefix), c.expected) << c.leader.toStdString() << "\n" << reading.toStdString();
+    }
+    EXPECT_TRUE(leaderReading(RecordFormat::UnimarcBibliographic, RusmarcLeader)
+                    .startsWith(QStringLiteral("Маркер записи (RUSMARC/UNIMARC):\n")));
+    EXPECT_TRUE(leaderReading(RecordFormat::Marc21Bibliographic, Marc21Leader)
+                    .startsWith(QStringLiteral("Маркер записи (MARC 21):\n")));
+    // A leader of a record of no known format is not read.
+    EXPECT_EQ(leaderReading(RecordFormat::Unknown, RusmarcLeader), QString());
+}
+
+TEST(CodeTables, GeneralProcessingDataIsReadPositionByPosition)
+{
+    struct Case
+    {
+        QString a;
+        QString prefix;
+        QString expected;
+    };
+    const Case cases[] = {
+        {Rusmarc100, "0-7 ", "0-7 Дата ввода записи в файл: 02.06.1997"},
+        {Rusmarc100, "8 ", "8 Тип даты публикации: d — монография, изданная в одном томе или в течение одного календарного года"},
+        {Rusmarc100, "9-12 ", "9-12 Дата публикации 1: 1954"},
+        {Rusmarc100, "13-16 ", "13-16 Дата публикации 2: не заполнено"},
+        {Rusmarc100, "17-19 ", "17-19 Код целевого назначения: u — неизвестно"},
+        {Rusmarc100, "20 ", "20 Код правительственной публикации: y — не правительственная публикация"},
+        {Rusmarc100, "21 ", "21 Код модифицированной записи: 0 — запись не модифицирована"},
+        {Rusmarc100, "22-24 ", "22-24 Язык каталогизации: rus — русский"},
+        {Rusmarc100, "25 ", "25 Код транслитерации: y — транслитерация не используется"},
+        {Rusmarc100, "26-27 ", "26-27 Набор символов G0: 01 — ISO 646, версия IRV (основной латинский набор)"},
+        {Rusmarc100, "28-29 ", "28-29 Набор символов G1: 89 — Windows-1251"},
+        {Rusmarc100, "30-31 ", "30-31 Дополнительный набор символов G2: ## — не используется"},
+        {Rusmarc100, "34-35 ", "34-35 Графика заглавия: ca — кириллица"},
+        {"20230115a20239999km y0engy5003    ba", "17-19 ", "17-19 Код целевого назначения: k — для взрослых, научная; m — для взрослых, общего характера"},
+        {"20230115a20239999km y0engy5003    ba", "26-27 ", "26-27 Набор символов G0: 50 — ISO 10646, уровень 3 (Unicode, UTF-8)"},
+        {"20230115a20239999km y0engy5003    ba", "22-24 ", "22-24 Язык каталогизации: eng — английский"},
+        // Invalid values.
+        {"19971302d1954    u  y0rusy0189    ca", "0-7 ", "0-7 Дата ввода записи в файл: неверная дата «19971302»"},
+        {"1997 602d1954    u  y0rusy0189    ca", "0-7 ", "0-7 Дата ввода записи в файл: неверная дата «1997#602»"},
+        {"19970602w1954    q  y0xxxy0189    ca", "8 ", "8 Тип даты публикации: неизвестный код «w»"},
+        {"19970602w1954    q  y0xxxy0189    ca", "17-19 ", "17-19 Код целевого назначения: неизвестный код «q»"},
+        {"19970602w1954    q  y0xxxy0189    ca", "22-24 ", "22-24 Язык каталогизации: неизвестный код «xxx»"},
+        {"19970602d1954    u  y0rusy0189    xx", "34-35 ", "34-35 Графика заглавия: неизвестный код «xx»"},
+        // Control characters and surrogates in a code are named, never invisible.
+        {QStringLiteral("19970602") + QChar(0x1F) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "8 ",
+         "8 Тип даты публикации: неизвестный код «U+001F»"},
+        {QStringLiteral("19970602") + QChar(0x1F) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "22-24 ",
+         "22-24 Язык каталогизации: неизвестный код «ruU+D800»"},
+        // Too short and too long.
+        {"19970602d1954", "длина", "длина 13 вместо 36: позиции за концом не читаются"},
+        {"19970602d1954", "9-12 ", "9-12 Дата публикации 1: 1954"},
+        {"19970602d1954", "13-16 ", "13-16 Дата публикации 2: нет данных"},
+        {"19970602d1954    u  y0ru", "22-24 ", "22-24 Язык каталогизации: неполный код «ru», нет данных"},
+        {Rusmarc100 + "zz", "длина", "длина 38 вместо 36"},
+        {Rusmarc100 + "zz", "34-35 ", "34-35 Графика заглавия: ca — кириллица"},
+        {"", "значение", "значение пусто: коды не читаются"},
+    };
+    for (const Case &c : cases) {
+        const QString reading = readingOf100(c.a);
+        EXPECT_EQ(lineStarting(reading, c.prefix), c.expected) << c.a.toStdString() << "\n" << reading.toStdString();
+    }
+    // The subfield comes first, its positions after it; a 100 without $a says so.
+    const QString reading = readingOf100(Rusmarc100);
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("Данные общей обработки (RUSMARC/UNIMARC):\n$a ") + Rusmarc100 + u'\n'))
+        << reading.toStdString();
+    EXPECT_EQ(lineStarting(ReadCodedRow(shippedTables(), RecordFormat::UnimarcBibliographic, RusmarcLeader, u"100", u"##",
+                                        u"$b19970602"),
+                           QStringLiteral("подполе")),
+              QStringLiteral("подполе $a отсутствует: коды не читаются"));
+    // RUSMARC 100 in a MARC 21 record is a name, not coded data.
+    EXPECT_EQ(ReadCodedRow(shippedTables(), RecordFormat::Marc21Bibliographic, Marc21Leader, u"100", u"1#",
+                           u"$aSmith, John"),
+              QStringLiteral("$a Smith, John"));
+}
+
+TEST(CodeTables, LanguageAndCountryCodesAreNamed)
+{
+    const CodeTables &tables = shippedTables();
+    const RecordFormat U = RecordFormat::UnimarcBibliographic;
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"101", u"1#", u"$arus$ceng$cqqq$d"),
+              QStringLiteral("Язык ресурса (RUSMARC/UNIMARC):\n"
+                             "Индикатор 1, Указание на перевод: 1 — документ является переводом оригинала или промежуточного перевода\n"
+                             "$a Язык текста: rus — русский\n"
+                             "$c Язык оригинала: eng — английский\n"
+                             "$c Язык оригинала: неизвестный код «qqq»\n"
+                             "$d Язык резюме: неизвестный код «»"));
+    EXPECT_EQ(lineStarting(ReadCodedRow(tables, U, RusmarcLeader, u"101", u"7#", u"$aRUS"), QStringLiteral("Индикатор")),
+              QStringLiteral("Индикатор 1, Указание на перевод: неизвестный код «7»"));
+    EXPECT_EQ(lineStarting(ReadCodedRow(tables, U, RusmarcLeader, u"101", QStringView(), u"$arus"), QStringLiteral("Индикатор")),
+              QStringLiteral("Индикатор 1, Указание на перевод: нет"));
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"102", u"##", u"$aRU$bМосква$aSU$aZZ"),
+              QStringLiteral("Страна публикации или производства (RUSMARC/UNIMARC):\n"
+                             "$a Страна публикации: RU — Россия\n"
+                             "$b Место публикации (не ISO): Москва\n"
+                             "$a Страна публикации: SU — СССР (код изъят)\n"
+                             "$a Страна публикации: неизвестный код «ZZ»"));
+}
+
+TEST(CodeTables, TextualMaterialCodesAreRead)
+{
+    const CodeTables &tables = shippedTables();
+    const RecordFormat U = RecordFormat::UnimarcBibliographic;
+    const QString r105 = ReadCodedRow(tables, U, RusmarcLeader, u"105", u"##", u"$aac  z   000ay");
+    EXPECT_EQ(lineStarting(r105, QStringLiteral("0-3 ")), QStringLiteral("0-3 Коды иллюстраций: a — иллюстрации; c — портреты"));
+    EXPECT_EQ(lineStarting(r105, QStringLiteral("4-7 ")), QStringLiteral("4-7 Коды формы содержания: z — другое"));
+    EXPECT_EQ(lineStarting(r105, QStringLiteral("11 ")), QStringLiteral("11 Код литературного жанра: a — художественная проза"));
+    EXPECT_EQ(lineStarting(r105, QStringLiteral("12 ")), QStringLiteral("12 Код биографии: y — не биография"));
+    const QString bad105 = ReadCodedRow(tables, U, RusmarcLeader, u"105", u"##", u"$a    a#   9");
+    EXPECT_EQ(lineStarting(bad105, QStringLiteral("0-3 ")), QStringLiteral("0-3 Коды иллюстраций: не заполнено"));
+    EXPECT_EQ(lineStarting(bad105, QStringLiteral("4-7 ")),
+              QStringLiteral("4-7 Коды формы содержания: a — библиография; неизвестный код «#»"));
+    EXPECT_EQ(lineStarting(bad105, QStringLiteral("8 ")), QStringLiteral("8 Код конференции или совещания: неизвестный код «#»"));
+    EXPECT_EQ(lineStarting(bad105, QStringLiteral("9 ")), QStringLiteral("9 Индикатор юбилейного издания: неизвестный код «9»"));
+    EXPECT_EQ(lineStarting(bad105, QStringLiteral("10 ")), QStringLiteral("10 Индикатор указателя: нет данных"));
+    EXPECT_EQ(lineStarting(bad105, QStringLiteral("11 ")), QStringLiteral("11 Код литературного жанра: нет данных"));
+    // The fill character says a position is not coded, in a whole range, not in part of it.
+    const QString filled = ReadCodedRow(tables, U, RusmarcLeader, u"105", u"##", u"$a||||a||||||||");
+    EXPECT_EQ(lineStarting(filled, QStringLiteral("0-3 ")), QStringLiteral("0-3 Коды иллюстраций: | — не кодируется (символ-заполнитель)"));
+    EXPECT_EQ(lineStarting(filled, QStringLiteral("4-7 ")),
+              QStringLiteral("4-7 Коды формы содержания: a — библиография; неизвестный код «|»; неизвестный код «|»; неизвестный код «|»"));
+    EXPECT_EQ(lineStarting(filled, QStringLiteral("12 ")), QStringLiteral("12 Код биографии: | — не кодируется (символ-заполнитель)"));
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"106", u"##", u"$ar"),
+              QStringLiteral("Кодированные данные: текстовые материалы, физические характеристики (RUSMARC/UNIMARC):\n"
+                             "$a r\n"
+                             "    0 Обозначение формы документа: r — обычная печать"));
+}
+
+TEST(CodeTables, Marc21BookFixedFieldsAreReadForBooksOnly)
+{
+    const CodeTables &tables = shippedTables();
+    const RecordFormat M = RecordFormat::Marc21Bibliographic;
+    const QString reading = ReadCodedRow(tables, M, Marc21Leader, u"008", QStringView(), Marc21Book008);
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("Элементы данных фиксированной длины: книги (MARC 21):\n")));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("0-5 ")), QStringLiteral("0-5 Дата ввода в файл (ггммдд): 970602"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("6 ")), QStringLiteral("6 Тип даты или статус публикации: s — одна известная или вероятная дата"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("15-17 ")), QStringLiteral("15-17 Место публикации (код страны MARC): ru#"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("18-21 ")), QStringLiteral("18-21 Иллюстрации: a — иллюстрации"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("22 ")), QStringLiteral("22 Целевая аудитория: j — дети и юношество"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("24-27 ")), QStringLiteral("24-27 Характер содержания: # — не указан"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("33 ")), QStringLiteral("33 Литературная форма: 1 — художественная литература"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("35-37 ")), QStringLiteral("35-37 Язык: rus — русский"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("39 ")), QStringLiteral("39 Источник каталогизации: d — другой"));
+    // A map (leader 6 "e") or a serial (leader 7 "s") is not a book: its 008 is not read as one.
+    EXPECT_EQ(ReadCodedRow(tables, M, u"00714cem a2200205 a 4500", u"008", QStringView(), Marc21Book008), QString());
+    EXPECT_EQ(ReadCodedRow(tables, M, u"00714cas a2200205 a 4500", u"008", QStringView(), Marc21Book008), QString());
+    // Nor is the leader too short to tell.
+    EXPECT_EQ(ReadCodedRow(tables, M, u"0071", u"008", QStringView(), Marc21Book008), QString());
+    EXPECT_EQ(lineStarting(ReadCodedRow(tables, M, Marc21Leader, u"008", QStringView(), u"970602"), QStringLiteral("длина")),
+              QStringLiteral("длина 6 вместо 40: позиции за концом не читаются"));
+}
+
+TEST(CodeTables, DataFieldsShowEachSubfieldOnItsOwnLine)
+{
+    const CodeTables &tables = shippedTables();
+    const RecordFormat U = RecordFormat::UnimarcBibliographic;
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"200", u"1#", u"$aЗаглавие$eподзаголовок$fА. Автор"),
+              QStringLiteral("$a Заглавие\n$e подзаголовок\n$f А. Автор"));
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"300", u"##", u"текст$$a"),
+              QStringLiteral("до первого подполя: текст\n$ без кода подполя\n$a "));
+    // A control field without a reading adds nothing to its value.
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"001", QStringView(), u"RU\\NLR\\123"), QString());
+}
+
+TEST(CodeTables, FileLinesThatCannotBeReadAreReportedAndSkipped)
+{
+    CodeTables tables;
+    QStringList problems;
+    tables.addText(u"; a comment\n"
+                   "  x = before any table\n"
+                   "reading Пробное поле\n"
+                   "format unimarc-bibliographic klingon\n"
+                   "field 999\n"
+                   "in-subfield ab\n"
+                   "position 2-1 Наоборот\n"
+                   "position 0 Позиция ноль\n"
+                   "  a = первый\n"
+                   "  a = снова первый\n"
+                   "  # = пробел\n"
+                   "  без знака равенства\n"
+                   "position 1 Вторая : roman\n"
+                   "colour red\n"
+                   "reading Без поля\n",
+                   QStringLiteral("test.txt"), &problems);
+    EXPECT_EQ(problems, QStringList({
+                            "test.txt:2: код вне таблицы",
+                            "test.txt:4: неизвестный формат «klingon»",
+                            "test.txt:6: код подполя должен быть одним символом",
+                            "test.txt:7: ожидается «position начало[-конец] название»",
+                            "test.txt:10: код «a» повторён",
+                            "test.txt:12: ожидается «код = значение»",
+                            "test.txt:13: неизвестный вид позиции «roman»",
+                            "test.txt:14: неизвестное слово «colour»",
+                            "test.txt: у чтения «Без поля» нет строки field",
+                        }));
+    ASSERT_EQ(tables.readingCount(), 1);
+    EXPECT_EQ(ReadCodedRow(tables, RecordFormat::UnimarcBibliographic, QStringView(), u"999", QStringView(), u" b"),
+              QStringLiteral("Пробное поле (RUSMARC/UNIMARC):\n0 Позиция ноль: # — пробел"));
+    // A missing folder is no tables, not a failure.
+    CodeTables none;
+    none.loadFolder(QStringLiteral("/nonexistent/folder"));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(CodeTables, AuthorityRecordsAreReadAsAuthorities)
+{
+    const CodeTables &tables = shippedTables();
+    const RecordFormat A = RecordFormat::UnimarcAuthority;
+    const QString leader = QStringLiteral("00512cx  a2200157   450 ");
+    const QString reading = ReadCodedRow(tables, A, leader, u"000", QStringView(), leader);
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("6 ")), QStringLiteral("6 Тип записи: x — авторитетная запись"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("9 ")), QStringLiteral("9 Тип объекта: a — имя лица"));
+    EXPECT_EQ(lineStarting(reading, QStringLiteral("7-8 ")), QStringLiteral("7-8 Не определены: ## — не определены"));
+    const QString a100 = ReadCodedRow(tables, A, leader, u"100", u"##", u"$a20020101arusy50      ca0");
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("8 ")), QStringLiteral("8 Статус заголовка: a — установленный заголовок"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("9-11 ")), QStringLiteral("9-11 Язык каталогизации: rus — русский"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("13-14 ")), QStringLiteral("13-14 Набор символов G0: 50 — ISO 10646, уровень 3 (Unicode, UTF-8)"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("21-22 ")), QStringLiteral("21-22 Графика каталогизации: ca — кириллица"));
+    EXPECT_EQ(lineStarting(a100, QStringLiteral("23 ")), QStringLiteral("23 Направление графики каталогизации: 0 — слева направо"));
+    // The bibliographic reading of the same 100 would have been wrong: an authority's 101 has none.
+    EXPECT_EQ(ReadCodedRow(tables, A, leader, u"101", u"##", u"$arus"), QStringLiteral("$a rus"));
+}
+
+TEST(CodeTables, AnyTextReadsAsOneLinePerPositionAndNamesEveryCodeItDoesNotKnow)
+{
+    // Leaders and 100 $a of every length up to beyond their own, of characters in and out of the
+    // tables (blanks, "#", "|", "$", control characters, Cyrillic, a lone surrogate).
+    const QString alphabet = QStringLiteral("0123456789 #|$anmcdxz?\x01\x1Fжё") + QChar(0xD800);
+    const CodeTables &tables = shippedTables();
+    quint32 seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = int(next() % 42);
+        for (int i = 0; i < length; ++i)
+            text += alphabet[qsizetype(next() % alphabet.size())];
+        const bool leaderRow = round % 2 == 0;
+        const QString tag = leaderRow ? QStringLiteral("000") : QStringLiteral("100");
+        const FieldReading *reading = tables.reading(RecordFormat::UnimarcBibliographic, text, tag);
+        ASSERT_NE(reading, nullptr);
+        // The 100 row's value is "$a" and the text; a "$" inside it ends the subfield early.
+        const QString value = leaderRow ? text : QStringLiteral("$a") + text;
+        const QString result = ReadCodedRow(tables, RecordFormat::UnimarcBibliographic, text, tag,
+                                            leaderRow ? QString() : QStringLiteral("##"), value);
+        QString coded = text;
+        if (!leaderRow && coded.contains(u'$'))
+            coded.truncate(coded.indexOf(u'$'));
+        QStringList lines = result.split(u'\n');
+        lines.removeFirst(); // the heading
+        if (!leaderRow)
+            lines.removeIf([](const QString &line) { return !line.startsWith(QStringLiteral("    ")) && !line.startsWith(QStringLiteral("подполе")); });
+        const qsizetype expected = coded.isEmpty() ? 1
+                                                   : reading->positions.size() + (coded.size() != reading->length ? 1 : 0);
+        EXPECT_EQ(lines.size(), expected) << result.toStdString();
+        for (const QString &line : std::as_const(lines)) {
+            const qsizetype unknown = line.indexOf(QStringLiteral("неизвестный код «"));
+            EXPECT_TRUE(unknown < 0 || line.indexOf(u'»', unknown) > unknown + 17) << line.toStdString();
+        }
+    }
+}
