@@ -48,5 +48,5 @@ for format in iso2709 marcxml mnemonic json; do
     bytes=$(stat -c %s "$tmp/out.$format")
     rm -f "$tmp/out.$format"
     awk -v f="$format" -v o="$open" -v b="$both" -v n="$bytes" \
-        'BEGIN { printf "%-9s export %.2f s (open and export %.2f s), %.2f x the open, %d bytes written\n", f, b - o, b, (b - o) / o, n }'
+        'BEGIN { printf "%-9s export %.2f s (open and export %.2f s), %.2f x the open, %.0f bytes written\n", f, b - o, b, (b - o) / o, n }'
 done
