@@ -87,12 +87,15 @@ public:
 
     // BuildRecordTree in two parts, for a build whose passes run on another thread than the
     // one that shows their end. runPasses: the reset, the catalogue pass and the tree passes;
-    // what it throws leaves the build to finishAfterFailure. finish: the end steps, the guard
-    // steps and the last stage. finishAfterFailure: the guard steps of a failed build. Each
-    // does nothing when no build runs.
+    // what it throws leaves the build to finishAfterFailure, or to abandon. finish: the end
+    // steps, the guard steps and the last stage. finishAfterFailure: the guard steps of a failed
+    // build. abandon: ends a stopped build without them, for a caller that empties the tables
+    // next (showing what was built would only lay out and select a tree about to go). Each does
+    // nothing when no build runs.
     void runPasses(const FileText &text, const SpanList *spans);
     void finish();
     void finishAfterFailure();
+    void abandon() { m_building = false; }
 
     bool isBuilding() const { return m_building; }
 

@@ -153,6 +153,10 @@ void Session::OpenRecordFile(const QString &path)
             m_treePassesReported = false;
             m_builder.runPasses(m_buffer.text(), &m_recordSpans);
         });
+    } catch (const Cancelled &) {
+        // The tables are emptied next.
+        m_builder.abandon();
+        throw;
     } catch (...) {
         m_builder.finishAfterFailure();
         throw;

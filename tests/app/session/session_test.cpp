@@ -44,6 +44,7 @@ public:
     void recordsSplit() override { calls << QStringLiteral("split"); }
     void treePassesDone() override { calls << QStringLiteral("tree done"); }
     void recordShown() override { calls << QStringLiteral("shown"); }
+    void openCancelled() override { calls << QStringLiteral("cancelled"); }
 
     // The calls up to and including the first one equal to last; all of them when none is.
     QStringList until(const QString &last) const
@@ -109,6 +110,31 @@ TEST(SessionOpen, EmptiesTheTablesOnceAndBeforeAnythingElse)
         EXPECT_EQ(c.last.isEmpty() ? s.log.calls : s.log.until(c.last), c.calls) << c.what;
         EXPECT_TRUE(s.messages.messages.isEmpty()) << c.what;
     }
+}
+
+TEST(SessionOpen, AStopDuringTheTreePassesEmptiesTheTablesWithoutShowingWhatWasBuilt)
+{
+    // The steps that show a failed build's tree (lay it out, select its first node) would only
+    // make the window lay out a tree about to be emptied.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeTwoRecords(dir);
+    ASSERT_FALSE(file.isEmpty());
+    OpenSession s;
+    s.stop.onCheck = [&] {
+        if (s.stop.stopAfter < 0 && s.log.calls.contains(QStringLiteral("stage Tree create (parents)  ")))
+            s.stop.stopAfter = s.stop.calls - 1;
+    };
+    s.session.open(file);
+    ASSERT_TRUE(s.log.calls.contains(QStringLiteral("cancelled")));
+    const QStringList afterStop = s.log.calls.mid(s.log.calls.indexOf(QStringLiteral("stage Tree create (parents)  ")));
+    EXPECT_FALSE(afterStop.contains(QStringLiteral("to top")));
+    EXPECT_FALSE(afterStop.contains(QStringLiteral("shown")));
+    EXPECT_TRUE(afterStop.contains(QStringLiteral("resume"))) << "the tree's view follows the tree again";
+    EXPECT_EQ(s.log.calls.last(), QStringLiteral("white"));
+    EXPECT_EQ(s.session.tree().count(), 0);
+    EXPECT_EQ(s.session.catalogue().recordCount(), 0);
+    EXPECT_TRUE(s.session.textBuffer().isEmpty());
 }
 
 TEST(SessionOpen, FullOpenEndsWithTheFirstRecordShownAndTheTablesWhite)
