@@ -122,7 +122,7 @@ TEST(SessionOpen, AStopDuringTheTreePassesEmptiesTheTablesWithoutShowingWhatWasB
     ASSERT_FALSE(file.isEmpty());
     OpenSession s;
     s.stop.onCheck = [&] {
-        if (s.stop.stopAfter < 0 && s.log.calls.contains(QStringLiteral("stage Tree create (parents)  ")))
+        if (s.stop.stopAfter < 0 && s.log.calls.contains(QStringLiteral("stage Tree create (childs)  ")))
             s.stop.stopAfter = s.stop.calls - 1;
     };
     s.session.open(file);
