@@ -1169,12 +1169,7 @@ void MainWindow::exportRecords(int scopeValue)
     if (!choice)
         return;
     BusyScope busy(*this);
-    m_stopSignal.clearStop();
-    m_openCancel->setEnabled(true);
-    const auto cannotCancel = qScopeGuard([this] {
-        m_openCancel->setEnabled(false);
-        m_stopSignal.clearStop();
-    });
+    const auto cannotCancel = cancellable();
     ExportOutcome outcome;
     const bool done = guarded([&] {
         try {
@@ -1325,13 +1320,7 @@ void MainWindow::FileListBox1Click()
     if (isBusy())
         return;
     BusyScope busy(*this);
-    m_stopSignal.clearStop();
-    m_openCancel->setEnabled(true);
-    // A stop asked for too late for this open must not stop a later one.
-    const auto cannotCancel = qScopeGuard([this] {
-        m_openCancel->setEnabled(false);
-        m_stopSignal.clearStop();
-    });
+    const auto cannotCancel = cancellable();
     applyViewOptions();
     // The steps and their clean-up are the session's; a failure reaches the error report after
     // them.
@@ -1341,6 +1330,17 @@ void MainWindow::FileListBox1Click()
     });
     showLoadFindings();
     showRecordFormat();
+}
+
+QScopeGuard<std::function<void()>> MainWindow::cancellable()
+{
+    m_stopSignal.clearStop();
+    m_openCancel->setEnabled(true);
+    // A stop asked for too late for this operation must not stop a later one.
+    return QScopeGuard<std::function<void()>>([this] {
+        m_openCancel->setEnabled(false);
+        m_stopSignal.clearStop();
+    });
 }
 
 void MainWindow::SpeedButton_OpenCancelClick()

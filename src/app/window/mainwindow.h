@@ -9,6 +9,7 @@
 #include "windowsettings.h"
 
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <functional>
@@ -185,6 +186,9 @@ private:
     // Label_RecordFormat: the format of the record shown, empty when none is.
     void showRecordFormat();
     void exportRecords(int scope);
+    // The cancel button on and a fresh stop signal for the long operation that starts: an open
+    // or an export. The button goes off again when the guard ends.
+    QScopeGuard<std::function<void()>> cancellable();
     // Makes the tree's selected node the current one in Tree_BR, scrolled to the top.
     void showSelectedNodeAtTop();
     // Makes the record grid's current row the current row of SG_BR.
