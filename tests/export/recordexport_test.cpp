@@ -6,6 +6,9 @@
 #include "export/recordexport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -327,4 +330,106 @@ TEST(RecordExport, IndependentReadersAgreeOnTheIso2709AndTheMarcXmlExport)
     EXPECT_EQ(fromIso, lines(QStringLiteral("marcxml"), xml));
     EXPECT_TRUE(fromIso.filter(QStringLiteral("Тема & <b>")).size() == 1) << fromIso.join(u'\n').toStdString();
     EXPECT_TRUE(fromIso.filter(QStringLiteral("$a Title ") + QChar(0x00E9)).size() == 1) << fromIso.join(u'\n').toStdString();
+}
+
+namespace {
+
+// Reads mnemonic text back: "tag data" per field, the data as the record holds it.
+QStringList readMnemonic(const QString &text)
+{
+    const auto unescape = [](QString data, bool blanksAsBackslash) {
+        if (blanksAsBackslash)
+            data.replace(u'\\', u' ');
+        QString out;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (data[i] == u'$') {
+                out += QChar(0x1F);
+            } else if (data[i] == u'{') {
+                const qsizetype end = data.indexOf(u'}', i);
+                const QString name = data.mid(i + 1, end - i - 1);
+                if (name == u"dollar")
+                    out += u'$';
+                else if (name == u"lcub")
+                    out += u'{';
+                else if (name == u"rcub")
+                    out += u'}';
+                else if (name == u"bsol")
+                    out += u'\\';
+                else if (name.startsWith(u"U+"))
+                    out += QChar(char16_t(name.mid(2).toUInt(nullptr, 16)));
+                i = end;
+            } else {
+                out += data[i];
+            }
+        }
+        return out;
+    };
+    QStringList fields;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const QString tag = line.mid(1, 3);
+        const QString data = line.mid(6);
+        if (tag == u"LDR")
+            fields += unescape(data, true).mid(5, 7);
+        else if (tag.startsWith(u"00"))
+            fields += tag + u' ' + unescape(data, true);
+        else
+            fields += tag + u' ' + unescape(data.left(2), true) + unescape(data.mid(2), false);
+    }
+    return fields;
+}
+
+// Reads MARC-in-JSON back the same way.
+QStringList readJson(const QByteArray &json)
+{
+    QStringList fields;
+    for (const QJsonValue record : QJsonDocument::fromJson(json).array()) {
+        fields += record[QStringLiteral("leader")].toString().mid(5, 7);
+        for (const QJsonValue field : record[QStringLiteral("fields")].toArray()) {
+            const QString tag = field.toObject().keys().value(0);
+            const QJsonValue value = field[tag];
+            if (value.isString()) {
+                fields += tag + u' ' + value.toString();
+                continue;
+            }
+            QString data = value[QStringLiteral("ind1")].toString() + value[QStringLiteral("ind2")].toString();
+            for (const QJsonValue subfield : value[QStringLiteral("subfields")].toArray()) {
+                const QString code = subfield.toObject().keys().value(0);
+                data += QChar(0x1F) + code + subfield[code].toString();
+            }
+            fields += tag + u' ' + data;
+        }
+    }
+    return fields;
+}
+
+} // namespace
+
+TEST(RecordExport, MnemonicTextAndJsonReadBackToTheFieldsOfTheRecords)
+{
+    // Characters each format escapes: "$", braces, a backslash, a control character, quotes,
+    // blanks in a control field and in indicators; Cyrillic letters and a letter beyond the BMP.
+    const QString tricky = QStringLiteral("Цена $5 {a} \\ \"q\" ") + QChar(0x1B) + QStringLiteral("(B ") + QString::fromUcs4(U"\U0001D11E");
+    const QString text = rusmarcRecord(tricky) +
+                         MakeRecord({{QStringLiteral("001"), QStringLiteral("ocm 1")},
+                                     {QStringLiteral("008"), QStringLiteral("970602s1954    xx            000 0 eng d")},
+                                     {QStringLiteral("245"), QStringLiteral(" 0") + Sf + QStringLiteral("aTitle") + Sf + QStringLiteral("cby me")}},
+                                    QStringLiteral("nam "));
+    // What the records hold, read as an open reads them, with the marks of UTF-8 the export sets.
+    QStringList expected = readFields(text);
+    expected.replaceInStrings(GeneralData, QString(GeneralData).replace(26, 4, QStringLiteral("50  ")));
+    expected.replaceInStrings(QStringLiteral("nam  22"), QStringLiteral("nam a22"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NullProgressSink progress;
+    NeverStop never;
+    const auto exported = [&](ExportFormat format) {
+        const QString path = dir.filePath(ExportFormatName(format));
+        const ExportOutcome outcome = ExportRecords(FileText(text), format, path, QString(), {}, progress, never);
+        EXPECT_EQ(outcome.written, 2);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(readMnemonic(QString::fromUtf8(exported(ExportFormat::Mnemonic))), expected);
+    EXPECT_EQ(readJson(exported(ExportFormat::MarcJson)), expected);
 }
