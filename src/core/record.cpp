@@ -145,4 +145,15 @@ QStringView GetSubfield(QStringView value, QStringView code, qsizetype element)
     return result;
 }
 
+QStringView FirstSubfield(QStringView data, QChar code)
+{
+    const QChar marker[] = {QChar(SubfieldDelimiter), code};
+    const qsizetype at = data.indexOf(QStringView(marker, 2));
+    if (at < 0)
+        return {};
+    const QStringView rest = data.sliced(at + 2);
+    const qsizetype end = rest.indexOf(QChar(SubfieldDelimiter));
+    return end < 0 ? rest : rest.first(end);
+}
+
 } // namespace Corvella

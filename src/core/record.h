@@ -56,4 +56,8 @@ qsizetype SplitSubfields(QStringView value, SubfieldList &list);
 // Data of the last matching subfield code (element 0 or less: any element), or empty.
 QStringView GetSubfield(QStringView value, QStringView code, qsizetype element);
 
+// Data of the first subfield with this code in a field's data, up to the next subfield
+// delimiter; empty when there is none.
+QStringView FirstSubfield(QStringView data, QChar code);
+
 } // namespace Corvella

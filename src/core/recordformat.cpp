@@ -48,13 +48,10 @@ QStringView GeneralProcessingData(QStringView record)
 {
     QStringView found;
     forFieldsTagged(record, u"100", [&](QStringView data) {
-        const qsizetype at = data.indexOf(QStringView(u"\x1F" "a"));
-        if (at < 0)
+        // A field 100 without subfield a does not end the search; one with an empty one does.
+        if (!data.contains(QStringView(u"\x1F" "a")))
             return false;
-        found = data.sliced(at + 2);
-        const qsizetype end = found.indexOf(QChar(SubfieldDelimiter));
-        if (end >= 0)
-            found = found.first(end);
+        found = FirstSubfield(data, u'a');
         return true;
     });
     return found;

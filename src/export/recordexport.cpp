@@ -91,17 +91,6 @@ void forEachSubfield(QStringView subfields, Visit visit)
     }
 }
 
-// The data of the first subfield a of a data field, or empty.
-QStringView subfieldA(QStringView data)
-{
-    const qsizetype at = data.indexOf(QStringView(u"\x1F" "a"));
-    if (at < 0)
-        return {};
-    const QStringView rest = data.sliced(at + 2);
-    const qsizetype end = rest.indexOf(QChar(SubfieldDelimiter));
-    return end < 0 ? rest : rest.first(end);
-}
-
 // "U+001B".
 QString CodePointName(char16_t c)
 {
@@ -408,7 +397,7 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray 
     } else {
         const qsizetype position = format == RecordFormat::UnimarcBibliographic ? 26 : 13;
         for (Field &field : fields) {
-            const QStringView a = field.tag == u"100" ? subfieldA(field.data) : QStringView();
+            const QStringView a = field.tag == u"100" ? FirstSubfield(field.data, u'a') : QStringView();
             if (a.size() < position + 4)
                 continue;
             d->changedValue = field.data.toString();
