@@ -21,6 +21,8 @@ struct UserText
     static QString fill(const QString &pattern, const QStringList &args);
     // In Russian.
     QString text() const { return fill(pattern, args); }
+
+    friend bool operator==(const UserText &, const UserText &) = default;
 };
 
 // A text of the catalogue below, ready to be given its values.
