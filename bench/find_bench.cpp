@@ -1,9 +1,11 @@
 // Searching the records of a file: the queries of the find box over a file loaded as the viewer
 // loads it, against a scan of the file's text at memory speed.
-// Usage: corvella-bench-find FILE [runs]
+// Usage: corvella-bench-find FILE [runs [QUERY]]: QUERY runs only the queries whose description
+// holds it.
 #include "search/recordsearch.h"
 #include "search/searchquery.h"
 
+#include "catalogue/cataloguepass.h"
 #include "core/recorddecoder.h"
 #include "core/spans.h"
 #include "loading/filetextloader.h"
@@ -15,6 +17,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +47,14 @@ qint64 statusKilobytes(const char *name)
             return line.mid(qsizetype(std::strlen(name))).trimmed().split(' ').front().toLongLong();
     }
     return 0;
+}
+
+// Seconds of processor time of every thread so far.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The peak resident memory starts again from what is resident now.
@@ -95,6 +107,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const QByteArray only = argc > 3 ? QByteArray(argv[3]) : QByteArray();
 
     TextBuffer buffer;
     CharsetOptions options;
@@ -114,7 +127,7 @@ int main(int argc, char **argv)
     std::printf("%lld records, %.2f GB of text held as %s\n", static_cast<long long>(records.count()),
                 double(text.size()) / 1e9, text.heldAsBytes() ? "bytes" : "16-bit text");
 
-    if (const uchar *bytes = text.byteData()) {
+    if (const uchar *bytes = only.isEmpty() ? text.byteData() : nullptr) {
         for (int threads : {1, 2}) {
             std::vector<double> times;
             qsizetype count = 0;
@@ -148,8 +161,10 @@ int main(int argc, char **argv)
         {"regular expression", "^Григорьев", "", true},
         {"regular expression, one subfield", "ёв$", "7XX$a", true},
     };
-    std::printf("%-34s %-18s %-7s %9s %9s %9s %12s\n", "query", "text", "scope", "found", "2 thr s", "1 thr s", "peak MB");
+    std::printf("%-34s %-18s %-7s %9s %9s %9s %9s %12s\n", "query", "text", "scope", "found", "2 thr s", "cpu s", "1 thr s", "peak MB");
     for (const Query &q : queries) {
+        if (!only.isEmpty() && !QByteArray(q.what).contains(only))
+            continue;
         const SearchQuery query = SearchQuery::parse(QString::fromUtf8(q.text), QString::fromUtf8(q.scope), q.regex);
         if (!query.isValid()) {
             std::printf("%s: %s\n", q.what, qPrintable(query.errorText()));
@@ -157,23 +172,48 @@ int main(int argc, char **argv)
         }
         qsizetype found = 0;
         double seconds[2] = {};
+        double cpu = 0;
         qint64 peak = 0;
         for (int t = 0; t < 2; ++t) {
             std::vector<double> times;
             for (int r = 0; r < (q.regex ? std::max(1, runs / 2) : runs); ++r) {
                 const qint64 before = statusKilobytes("VmRSS:");
                 resetPeak();
+                const double cpuBefore = cpuSeconds();
                 QElapsedTimer timer;
                 timer.start();
                 found = FindRecords(query, text, records, stop, [](const std::vector<qsizetype> &) {},
                                     t == 0 ? SearchThreads::Two : SearchThreads::One);
                 times.push_back(double(timer.nsecsElapsed()) / 1e9);
+                if (t == 0)
+                    cpu = cpuSeconds() - cpuBefore;
                 peak = std::max(peak, statusKilobytes("VmHWM:") - before);
             }
             seconds[t] = medianOf(times);
         }
-        std::printf("%-34s %-18s %-7s %9lld %9.3f %9.3f %12.1f\n", q.what, q.text, q.scope, static_cast<long long>(found),
-                    seconds[0], seconds[1], double(peak) / 1024);
+        std::printf("%-34s %-18s %-7s %9lld %9.3f %9.3f %9.3f %12.1f\n", q.what, q.text, q.scope, static_cast<long long>(found),
+                    seconds[0], cpu, seconds[1], double(peak) / 1024);
+    }
+    if (only.isEmpty() || QByteArray("identifier only").contains(only)) {
+        // The identifier scope through the catalogue an open builds.
+        RecordCatalogue catalogue;
+        NullProgressSink progress;
+        SubfieldList subfields;
+        CataloguePass(text, records, decoder, catalogue, progress, stop, subfields);
+        const SearchQuery query = SearchQuery::parse(QStringLiteral("bibl\\999999"), u"001", false);
+        std::vector<double> times;
+        qsizetype found = 0;
+        double cpu = 0;
+        for (int r = 0; r < runs; ++r) {
+            const double cpuBefore = cpuSeconds();
+            QElapsedTimer timer;
+            timer.start();
+            found = FindRecordsByIdentifier(query, catalogue, records, stop, [](const std::vector<qsizetype> &) {});
+            times.push_back(double(timer.nsecsElapsed()) / 1e9);
+            cpu = cpuSeconds() - cpuBefore;
+        }
+        std::printf("%-34s %-18s %-7s %9lld %9.3f %9.3f\n", "identifier only, catalogue", "bibl\\999999", "001",
+                    static_cast<long long>(found), medianOf(times), cpu);
     }
     std::printf("file size for the memory goal (0.1x): %.1f MB\n", double(text.size()) / 1e6 / 10);
     return 0;

@@ -143,6 +143,23 @@ public:
     Searcher(const SearchQuery &query, const FileText &text, const SpanList &spans, const ByteQuery *bytes)
         : m_query(query), m_text(text), m_spans(spans), m_bytes(bytes)
     {
+        if (query.isRegularExpression() && query.isValid()) {
+            m_expression = query.compileExpression();
+            if (query.joinedValuesTell())
+                m_joinedExpression = query.compileExpression(true);
+            // A text held as bytes is read through its table with ё and Ё read as е and Е, so
+            // that no value needs it done again.
+            if (const FileText::ByteMap *map = text.byteMap()) {
+                m_yoFreeMap = *map;
+                for (char16_t &c : m_yoFreeMap) {
+                    if (c == u'ё')
+                        c = u'е';
+                    else if (c == u'Ё')
+                        c = u'Е';
+                }
+                m_yoFree = true;
+            }
+        }
     }
 
     // Appends the numbers of the matching records of [begin, end) to hits.
@@ -194,22 +211,41 @@ public:
 
     bool recordMatches(Span span, const StopCheck &stop)
     {
-        const QStringView record = m_text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, m_scratch);
+        const QStringView record = recordText(span);
         m_decoder.ResetFieldTable();
         if (m_decoder.DecodeRecord(record, true) < 1)
             return false;
         const SearchScope &scope = m_query.scope();
         const QChar code = scope.valueCode();
         const bool regex = m_query.isRegularExpression();
+        if (regex && m_query.joinedValuesTell()) {
+            // One match over all the values of the record, most of which find nothing.
+            m_joined.resize(0);
+            for (qsizetype r = 1; r <= m_table.fieldCount(); ++r) {
+                const FieldTable::Row &field = m_table.row(r);
+                if (!scope.takesTag(field.tag))
+                    continue;
+                AnyFieldValue(field.value, code, [&](QStringView value) {
+                    m_joined.append(value);
+                    m_joined.append(u'\n');
+                    return false;
+                });
+            }
+            if (!(m_yoFree ? SearchQuery::matchesValueWithoutYo(m_joinedExpression, m_joined)
+                           : SearchQuery::matchesValue(m_joinedExpression, m_joined)))
+                return false;
+        }
         for (qsizetype r = 1; r <= m_table.fieldCount(); ++r) {
             const FieldTable::Row &field = m_table.row(r);
             if (!scope.takesTag(field.tag))
                 continue;
             const bool found = AnyFieldValue(field.value, code, [&](QStringView value) {
+                if (!regex)
+                    return m_query.matchesValue(value);
                 // A regular expression may take long over one value.
-                if (regex)
-                    stop();
-                return m_query.matchesValue(value);
+                stop();
+                return m_yoFree ? SearchQuery::matchesValueWithoutYo(m_expression, value)
+                                : SearchQuery::matchesValue(m_expression, value);
             });
             if (found)
                 return true;
@@ -218,6 +254,21 @@ public:
     }
 
 private:
+    // The record's text with its terminator, as an open cuts it.
+    QStringView recordText(Span span)
+    {
+        if (!m_yoFree)
+            return m_text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, m_scratch);
+        const qsizetype n = qsizetype(span.q) + 1 - span.p;
+        if (m_scratch.size() < n)
+            m_scratch.resize(n);
+        char16_t *out = reinterpret_cast<char16_t *>(m_scratch.data());
+        const uchar *in = m_byteData + span.p;
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = m_yoFreeMap[in[i]];
+        return QStringView(m_scratch).first(n);
+    }
+
     qsizetype find(qsizetype from, qsizetype to)
     {
         if (m_bytes)
@@ -247,6 +298,11 @@ private:
     const ByteQuery *m_bytes;
     const uchar *m_byteData = nullptr;
     QString m_scratch;
+    QString m_joined;
+    QRegularExpression m_expression;
+    QRegularExpression m_joinedExpression;
+    FileText::ByteMap m_yoFreeMap{};
+    bool m_yoFree = false;
     SpanList m_fieldSpans;
     DirectoryList m_directory;
     FieldTable m_table;
@@ -354,6 +410,45 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     }
+    return total;
+}
+
+qsizetype FindRecordsByIdentifier(const SearchQuery &query, const RecordCatalogue &catalogue, const SpanList &records,
+                                  const StopSignal &stop, const FoundRecords &found)
+{
+    if (query.scope().kind != SearchScope::Identifier)
+        return FindRecords(query, catalogue.fileText(), records, stop, found);
+    if (!query.isValid())
+        return 0;
+    qsizetype total = 0;
+    std::vector<qsizetype> hits;
+    const auto deliver = [&] {
+        total += qsizetype(hits.size());
+        if (!hits.empty())
+            found(hits);
+        hits.clear();
+    };
+    // Rows follow the spans, one for each record that could be decoded.
+    SpanList::Reader spans(records, 0);
+    qsizetype number = 0;
+    const qsizetype spanCount = records.count();
+    for (qsizetype row = 1; row <= catalogue.recordCount(); ++row) {
+        const qint32 p = catalogue.row(row).p;
+        Span span;
+        do {
+            if (number >= spanCount)
+                return total;
+            span = spans.next();
+            ++number;
+        } while (span.p != p);
+        if (query.matchesValue(catalogue.textCell(RecordCatalogue::F001, row)))
+            hits.push_back(number);
+        if (row % BlockRecords == 0) {
+            deliver();
+            stop.checkpoint();
+        }
+    }
+    deliver();
     return total;
 }
 

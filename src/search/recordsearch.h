@@ -2,6 +2,7 @@
 
 #include "search/searchquery.h"
 
+#include "catalogue/catalogue.h"
 #include "core/filetext.h"
 #include "core/host.h"
 #include "core/spans.h"
@@ -32,6 +33,14 @@ using FoundRecords = std::function<void(const std::vector<qsizetype> &records)>;
 qsizetype FindRecords(const SearchQuery &query, const FileText &text, const SpanList &records,
                       const StopSignal &stop, const FoundRecords &found,
                       SearchThreads threads = SearchThreads::Two);
+
+// The same for a query of the identifier scope (see SearchQuery), through the identifiers a
+// catalogue holds (column "F001": a record's field 001, the last one when it has two) rather
+// than through the records: what the tree shows, read in a fraction of the time. The catalogue
+// must be the one built from records, whose rows stand in the order of its spans. A query of
+// another scope goes to FindRecords over the catalogue's file text.
+qsizetype FindRecordsByIdentifier(const SearchQuery &query, const RecordCatalogue &catalogue, const SpanList &records,
+                                  const StopSignal &stop, const FoundRecords &found);
 
 // All matching record numbers at once (FindRecords without blocks).
 std::vector<qsizetype> FindAllRecords(const SearchQuery &query, const FileText &text, const SpanList &records,

@@ -144,6 +144,9 @@ SearchQuery::SearchQuery(const QString &text, const SearchScope &scope, bool reg
         }
         // Compiled now, before threads share it.
         m_expression.optimize();
+        m_joinedValuesTell = true;
+        for (const char16_t *reads : {u"\\A", u"\\z", u"\\Z", u"\\G", u"(?"})
+            m_joinedValuesTell = m_joinedValuesTell && !pattern.contains(QStringView(reads));
         return;
     }
     m_folded.reserve(size_t(text.size()));
@@ -164,6 +167,21 @@ SearchQuery SearchQuery::parse(const QString &text, QStringView scope, bool regu
     return query;
 }
 
+QRegularExpression SearchQuery::compileExpression(bool lines) const
+{
+    QRegularExpression expression(m_expression.pattern(), m_expression.patternOptions() |
+                                                              (lines ? QRegularExpression::MultilineOption
+                                                                     : QRegularExpression::NoPatternOption));
+    expression.optimize();
+    return expression;
+}
+
+bool SearchQuery::matchesValue(const QRegularExpression &expression, QStringView value)
+{
+    QString scratch;
+    return expression.match(withoutYo(value, scratch)).hasMatch();
+}
+
 void SearchQuery::fail(QueryProblem problem, const QString &text)
 {
     m_problem = problem;
@@ -177,8 +195,7 @@ bool SearchQuery::matchesValue(QStringView value) const
     if (!isValid())
         return false;
     if (m_regex) {
-        QString scratch;
-        return m_expression.match(withoutYo(value, scratch)).hasMatch();
+        return matchesValue(m_expression, value);
     }
     const qsizetype m = qsizetype(m_folded.size());
     const qsizetype last = value.size() - m;

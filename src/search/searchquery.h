@@ -82,6 +82,22 @@ public:
 
     // Whether a value matches (the scope aside). Safe on any thread.
     bool matchesValue(QStringView value) const;
+
+    // For a search that runs long on threads of its own: the regular expression compiled anew,
+    // so that no two threads share one (a match takes a reference to it), and whether a value
+    // matches it. lines: compiled so that ^ and $ also match at line breaks, which
+    // matchesJoinedValues needs.
+    QRegularExpression compileExpression(bool lines = false) const;
+    static bool matchesValue(const QRegularExpression &expression, QStringView value);
+    // The same for a value in which ё and Ё already read as е and Е.
+    static bool matchesValueWithoutYo(const QRegularExpression &expression, QStringView value)
+    {
+        return expression.match(value).hasMatch();
+    }
+    // Whether matching the values of a record one by one may be left out where the expression
+    // finds nothing in all of them joined by line feeds (compiled with lines): true unless it
+    // holds what reads differently there (\A, \z, \Z, \G, a group option or a lookaround).
+    bool joinedValuesTell() const { return m_joinedValuesTell; }
     // Whether a field, its trimmed tag and its data as the field table holds it (indicators and
     // subfields, or a control field's data), has a value in scope that matches: what a view
     // highlights.
@@ -97,6 +113,7 @@ private:
     QString m_error;
     std::u16string m_folded;
     QRegularExpression m_expression;
+    bool m_joinedValuesTell = false;
 };
 
 // Calls visit(value) for every value of a field's data (see SearchQuery), only those of subfield

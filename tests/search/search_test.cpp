@@ -5,6 +5,7 @@
 #include "search/searchquery.h"
 #include "support/testservices.h"
 
+#include "catalogue/cataloguepass.h"
 #include "core/spans.h"
 
 #include <QDir>
@@ -56,10 +57,13 @@ const Case Cases[] = {
     {"^Пуш", "", true, true},
     {"кин$", "700$a", true, true},
     {"\\\\\\d{3}$", "001", true, true},
+    {"^ru\\\\test\\\\1\\d$", "001", true, true},
     {"Р[аео]сск", "200$a", true, true},
     {"(ёлка|history)", "", true, true},
     {"^ё", "606$x", true, true},
     {"^$", "", true, false},
+    {"(?<=Пуш)кин", "", true, true},
+    {"\\Aист", "6XX", true, true},
 };
 
 struct Files
@@ -125,6 +129,42 @@ TEST(FindRecords, TableOfQueriesOverAGeneratedFileAgreesWithAPlainReading)
     }
 }
 
+TEST(FindRecordsByIdentifier, ReadsTheCatalogueAndFindsWhatTheRecordsHold)
+{
+    const Files &f = generated();
+    for (const FileText *text : {&f.asString, &f.asBytes}) {
+        RecordCatalogue catalogue;
+        SpanList fieldSpans;
+        DirectoryList directory;
+        FieldTable table;
+        NullMessageSink messages;
+        RecordDecoder decoder(fieldSpans, directory, table, messages);
+        NullProgressSink progress;
+        NeverStop stop;
+        SubfieldList subfields;
+        CataloguePass(*text, f.spans, decoder, catalogue, progress, stop, subfields);
+        for (const Case &c : Cases) {
+            if (std::string_view(c.scope) != "001")
+                continue;
+            SCOPED_TRACE(c.query);
+            const SearchQuery query = SearchQuery::parse(QString::fromUtf8(c.query), u"001", c.regex);
+            std::vector<qsizetype> found;
+            const qsizetype count = FindRecordsByIdentifier(query, catalogue, f.spans, stop, [&](const std::vector<qsizetype> &hits) {
+                found.insert(found.end(), hits.begin(), hits.end());
+            });
+            EXPECT_EQ(found, expected(f.records, c));
+            EXPECT_EQ(count, qsizetype(found.size()));
+        }
+        // Another scope reads the records.
+        const SearchQuery title = SearchQuery::parse(QStringLiteral("ёлка"), u"200", false);
+        std::vector<qsizetype> found;
+        FindRecordsByIdentifier(title, catalogue, f.spans, stop, [&](const std::vector<qsizetype> &hits) {
+            found.insert(found.end(), hits.begin(), hits.end());
+        });
+        EXPECT_EQ(found, expected(f.records, {"ёлка", "200", false, true}));
+    }
+}
+
 TEST(FindRecords, ResultsComeInAscendingBlocksAsFound)
 {
     const Files &f = generated();
@@ -169,16 +209,20 @@ TEST(FindRecords, ARegularExpressionThatBacktracksWithoutEndStaysCancellable)
     std::vector<Field> fields;
     for (int i = 0; i < 50; ++i)
         fields.push_back({QStringLiteral("300"), QStringLiteral("  ") + Sf + u'a' + QString(40, u'a') + u'!'});
-    const QString text = MakeRecord(fields);
+    QString text;
+    for (int i = 0; i < 20; ++i)
+        text += MakeRecord(fields);
     SpanList spans;
     SplitRecords(text, spans);
-    const SearchQuery query = SearchQuery::parse(QStringLiteral("(a+)+$"), u"", true);
-    ASSERT_TRUE(query.isValid());
-    Corvella::Test::CountingStopSignal stop;
-    stop.stopAfter = 2;
-    EXPECT_THROW(FindAllRecords(query, FileText(text), spans, stop, SearchThreads::One), Cancelled);
-    // Asked between the values of the one record, not only after it.
-    EXPECT_EQ(stop.calls, 3);
+    for (const char *pattern : {"(a+)+$", "(?:a+)+$"}) {
+        const SearchQuery query = SearchQuery::parse(QString::fromUtf8(pattern), u"", true);
+        ASSERT_TRUE(query.isValid());
+        Corvella::Test::CountingStopSignal stop;
+        stop.stopAfter = 2;
+        EXPECT_THROW(FindAllRecords(query, FileText(text), spans, stop, SearchThreads::One), Cancelled);
+        // Asked between records, or between the values of a record, not only at the end.
+        EXPECT_EQ(stop.calls, 3);
+    }
 }
 
 TEST(SearchQuery, BadInputGivesAProblemAndFindsNothing)
