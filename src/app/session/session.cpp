@@ -162,8 +162,6 @@ void Session::OpenRecordFile(const QString &path)
         throw;
     }
     m_builder.finish();
-    // The catalogue holds every record's span now.
-    m_recordSpans.clear();
     if (!m_treePassesReported)
         m_host.treePassesDone();
     m_timings.build = m_clock.restart() - m_timings.firstShow;
@@ -217,6 +215,31 @@ void Session::showRecordOfSelectedNode()
 void Session::selectNodeWithKey(QStringView key)
 {
     m_tree.setSelectedNode(m_tree.firstNodeWithKey(key));
+}
+
+qsizetype Session::recordNumberAt(qsizetype position) const
+{
+    const qsizetype count = m_recordSpans.count();
+    if (position < 0 || count == 0 || position > m_recordSpans.span(count - 1).q)
+        return 0;
+    // The first record whose terminator stands at or after the position.
+    qsizetype low = 0;
+    qsizetype high = count - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (m_recordSpans.span(middle).q < position)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low + 1;
+}
+
+qint64 Session::recordByteOffset(qsizetype recordNumber) const
+{
+    if (recordNumber < 1 || recordNumber > m_recordSpans.count())
+        return -1;
+    return RecordByteOffset(m_loadFindings, recordNumber - 1, m_recordSpans.span(recordNumber - 1).p);
 }
 
 bool Session::canExport(ExportScope scope) const

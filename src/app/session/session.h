@@ -119,9 +119,15 @@ public:
     RecordDecoder &decoder() { return m_decoder; }
     // The decoder's span list (the fields of the record it decoded last).
     SpanList &spanList() { return m_listBuf; }
-    // The record span list of the open file, from its split until the build has made the
-    // catalogue of it; empty after that.
-    SpanList &recordSpans() { return m_recordSpans; }
+    // The record span list of the open file: every record of its text in file order, record
+    // number n (1-based) being span n - 1. Empty while no file's records are open.
+    const SpanList &recordSpans() const { return m_recordSpans; }
+    // The number of the record whose span holds the 0-based text position (as Span::p counts);
+    // 0 when none does.
+    qsizetype recordNumberAt(qsizetype position) const;
+    // The offset in the file of the first byte of record number n; -1 when there is no such
+    // record or the load cannot tell (UTF-7).
+    qint64 recordByteOffset(qsizetype recordNumber) const;
     RecordCatalogue &catalogue() { return m_catalogue; }
     RecordTree &tree() { return m_tree; }
     RecordGrid &grid() { return m_grid; }
