@@ -382,3 +382,36 @@ TEST(SessionRecordOffsets, EachRecordIsFoundAtTheOffsetOfItsFirstByteInTheFile)
         EXPECT_EQ(s.session.recordNumberAt(s.session.recordSpans().span(2).q + 1), 0);
     }
 }
+
+TEST(SessionRecordOffsets, EachRecordKnowsItsNodeAndEachNodeItsRecord)
+{
+    // Record 2 names a parent that is not in the file, so it stays out of the tree; record 4
+    // is not a record at all. Records 3 and 5 share an identifier and each has its own node.
+    using Corvella::Testing::MakeLinkedRecord;
+    const QString text = MakeLinkedRecord(QStringLiteral("1"), QString(), QStringLiteral("A"))
+        + MakeLinkedRecord(QStringLiteral("2"), QStringLiteral("99"), QStringLiteral("B"))
+        + MakeLinkedRecord(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("C"))
+        + QStringLiteral("not a record\x1D")
+        + MakeLinkedRecord(QStringLiteral("3"), QString(), QStringLiteral("E"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = WriteFile(dir.path(), QStringLiteral("five.iso"), text.toUtf8());
+    OpenSession s;
+    s.session.charsetOptions().setAutodetect(false);
+    s.session.charsetOptions().setCharSetIndex(1);
+    s.session.open(file);
+    ASSERT_EQ(s.session.recordSpans().count(), 5);
+    const QStringList titles = {"A", "", "C", "", "E"};
+    for (qsizetype n = 1; n <= 5; ++n) {
+        const qint32 node = s.session.nodeOfRecord(n);
+        EXPECT_EQ(node >= 0 ? s.session.tree().title(node).toString() : QString(), titles[n - 1]) << n;
+        if (node >= 0) {
+            EXPECT_EQ(s.session.recordOfNode(node), n);
+        }
+    }
+    EXPECT_EQ(s.session.nodeOfRecord(0), -1);
+    EXPECT_EQ(s.session.nodeOfRecord(6), -1);
+    EXPECT_EQ(s.session.recordOfNode(-1), 0);
+    s.session.open(QString());
+    EXPECT_EQ(s.session.nodeOfRecord(1), -1);
+}
