@@ -130,16 +130,20 @@ int main(int argc, char **argv)
     if (const uchar *bytes = only.isEmpty() ? text.byteData() : nullptr) {
         for (int threads : {1, 2}) {
             std::vector<double> times;
+            std::vector<double> cpu;
             qsizetype count = 0;
             for (int r = 0; r < runs; ++r) {
+                const double cpuBefore = cpuSeconds();
                 QElapsedTimer timer;
                 timer.start();
                 count = countByteThreads(bytes, text.size(), 0x1D, threads);
                 times.push_back(double(timer.nsecsElapsed()) / 1e9);
+                cpu.push_back(cpuSeconds() - cpuBefore);
             }
             const double t = medianOf(times);
-            std::printf("floor: one byte counted over the text, %d thread%s: %.3f s (%.1f GB/s, %lld found)\n", threads,
-                        threads == 1 ? "" : "s", t, double(text.size()) / 1e9 / t, static_cast<long long>(count));
+            std::printf("floor: one byte counted over the text, %d thread%s: %.3f s wall, %.3f s cpu (%.1f GB/s, %lld found)\n",
+                        threads, threads == 1 ? "" : "s", t, medianOf(cpu), double(text.size()) / 1e9 / t,
+                        static_cast<long long>(count));
         }
     }
 
