@@ -105,4 +105,28 @@ GoToResult ResolveGoTo(const GoToRequest &request, const GoToFile &file)
     return result;
 }
 
+std::optional<qsizetype> RecordAtByteOffset(qsizetype recordCount, const std::function<qint64(qsizetype)> &startOf,
+                                            qint64 end, qint64 offset)
+{
+    if (recordCount < 1 || offset >= end)
+        return std::nullopt;
+    const qint64 first = startOf(1);
+    if (first < 0 || offset < first)
+        return std::nullopt;
+    // The last record whose start is at or before offset: starts are ascending.
+    qsizetype low = 1;
+    qsizetype high = recordCount;
+    while (low < high) {
+        const qsizetype middle = low + (high - low + 1) / 2;
+        const qint64 start = startOf(middle);
+        if (start < 0)
+            return std::nullopt;
+        if (start <= offset)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
 } // namespace Corvella

@@ -54,4 +54,11 @@ struct GoToResult
 
 GoToResult ResolveGoTo(const GoToRequest &request, const GoToFile &file);
 
+// The record (from 1) holding byte offset of a file of recordCount records, given where each
+// record's bytes start (ascending; the session's recordByteOffset) and where the last one ends:
+// the last record starting at or before offset. None before the first record's start, at or past
+// end, or when a start is unknown (-1).
+std::optional<qsizetype> RecordAtByteOffset(qsizetype recordCount, const std::function<qint64(qsizetype)> &startOf,
+                                            qint64 end, qint64 offset);
+
 } // namespace Corvella

@@ -76,3 +76,20 @@ TEST(ResolveGoTo, NamesTheRecordOrSaysWhyNot)
     }
     EXPECT_TRUE(ResolveGoTo(ParseGoTo(u"4"), file).errorText.contains(u"3"));
 }
+
+TEST(RecordAtByteOffset, TakesTheLastRecordStartingAtOrBeforeTheOffset)
+{
+    // Records starting at 10, 20, 20 (an empty record) and 45; the file's records end at 60.
+    const qint64 starts[] = {10, 20, 20, 45};
+    const auto startOf = [&](qsizetype n) { return starts[n - 1]; };
+    const std::pair<qint64, std::optional<qsizetype>> rows[] = {
+        {0, std::nullopt}, {9, std::nullopt}, {10, 1}, {19, 1}, {20, 3}, {44, 3}, {45, 4}, {59, 4}, {60, std::nullopt},
+    };
+    for (const auto &[offset, record] : rows) {
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(RecordAtByteOffset(4, startOf, 60, offset), record);
+    }
+    EXPECT_EQ(RecordAtByteOffset(0, startOf, 60, 10), std::nullopt);
+    // A load that cannot tell where records start (UTF-7).
+    EXPECT_EQ(RecordAtByteOffset(4, [](qsizetype) { return qint64(-1); }, 60, 30), std::nullopt);
+}
