@@ -49,6 +49,9 @@ const Case Cases[] = {
     {"{скобки}", "200", false, true},
     {"а. с.", "701$b", false, true},
     {"2023", "005", false, true},
+    // Digits that every directory holds as well.
+    {"00", "005", false, true},
+    {"0", "", false, true},
     {"1921", "210$d", false, true},
     // Subfield codes and indicators are not part of any value.
     {"aПушкин", "", false, false},
