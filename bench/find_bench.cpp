@@ -165,7 +165,7 @@ int main(int argc, char **argv)
         {"regular expression", "^Григорьев", "", true},
         {"regular expression, one subfield", "ёв$", "7XX$a", true},
     };
-    std::printf("%-34s %-18s %-7s %9s %9s %9s %9s %12s\n", "query", "text", "scope", "found", "2 thr s", "cpu s", "1 thr s", "peak MB");
+    std::printf("%-34s %-18s %-7s %9s %9s %9s %9s %9s %12s\n", "query", "text", "scope", "found", "2 thr s", "cpu s", "1 thr s", "cpu s", "peak MB");
     for (const Query &q : queries) {
         if (!only.isEmpty() && !QByteArray(q.what).contains(only))
             continue;
@@ -177,6 +177,7 @@ int main(int argc, char **argv)
         qsizetype found = 0;
         double seconds[2] = {};
         double cpu = 0;
+        double cpuOne = 0;
         qint64 peak = 0;
         for (int t = 0; t < 2; ++t) {
             std::vector<double> times;
@@ -189,14 +190,13 @@ int main(int argc, char **argv)
                 found = FindRecords(query, text, records, stop, [](const std::vector<qsizetype> &) {},
                                     t == 0 ? SearchThreads::Two : SearchThreads::One);
                 times.push_back(double(timer.nsecsElapsed()) / 1e9);
-                if (t == 0)
-                    cpu = cpuSeconds() - cpuBefore;
+                (t == 0 ? cpu : cpuOne) = cpuSeconds() - cpuBefore;
                 peak = std::max(peak, statusKilobytes("VmHWM:") - before);
             }
             seconds[t] = medianOf(times);
         }
-        std::printf("%-34s %-18s %-7s %9lld %9.3f %9.3f %9.3f %12.1f\n", q.what, q.text, q.scope, static_cast<long long>(found),
-                    seconds[0], cpu, seconds[1], double(peak) / 1024);
+        std::printf("%-34s %-18s %-7s %9lld %9.3f %9.3f %9.3f %9.3f %12.1f\n", q.what, q.text, q.scope, static_cast<long long>(found),
+                    seconds[0], cpu, seconds[1], cpuOne, double(peak) / 1024);
     }
     if (only.isEmpty() || QByteArray("identifier only").contains(only)) {
         // The identifier scope through the catalogue an open builds.

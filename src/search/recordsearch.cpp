@@ -151,11 +151,12 @@ public:
             // that no value needs it done again.
             if (const FileText::ByteMap *map = text.byteMap()) {
                 m_yoFreeMap = *map;
-                for (char16_t &c : m_yoFreeMap) {
-                    if (c == u'ё')
-                        c = u'е';
-                    else if (c == u'Ё')
-                        c = u'Е';
+                for (int b = 0; b < 256; ++b) {
+                    char16_t &c = m_yoFreeMap[size_t(b)];
+                    if (c == u'ё' || c == u'Ё') {
+                        c = c == u'ё' ? u'е' : u'Е';
+                        m_yoBytes.push_back(uchar(b));
+                    }
                 }
                 m_yoFree = true;
             }
@@ -263,9 +264,17 @@ private:
         if (m_scratch.size() < n)
             m_scratch.resize(n);
         char16_t *out = reinterpret_cast<char16_t *>(m_scratch.data());
+        m_text.copy(span.p, n, out);
+        // Then the bytes of ё and Ё, found sixteen bytes at a time, read through the table
+        // that has none.
         const uchar *in = m_byteData + span.p;
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = m_yoFreeMap[in[i]];
+        for (const uchar yo : m_yoBytes) {
+            for (const void *at = std::memchr(in, yo, size_t(n)); at;
+                 at = std::memchr(static_cast<const uchar *>(at) + 1, yo, size_t(in + n - static_cast<const uchar *>(at) - 1))) {
+                const qsizetype k = static_cast<const uchar *>(at) - in;
+                out[k] = m_yoFreeMap[yo];
+            }
+        }
         return QStringView(m_scratch).first(n);
     }
 
@@ -302,6 +311,7 @@ private:
     QRegularExpression m_expression;
     QRegularExpression m_joinedExpression;
     FileText::ByteMap m_yoFreeMap{};
+    std::vector<uchar> m_yoBytes;
     bool m_yoFree = false;
     SpanList m_fieldSpans;
     DirectoryList m_directory;

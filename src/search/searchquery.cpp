@@ -104,8 +104,13 @@ bool SearchScope::takesTag(QStringView tag) const
     if (tag.size() != 3)
         return false;
     for (int i = 0; i < 3; ++i) {
-        const QChar p = tagPattern[i];
-        if (p != u'X' && p != tag[i].toUpper())
+        const char16_t p = tagPattern[i].unicode();
+        char16_t c = tag[i].unicode();
+        if (c >= u'a' && c <= u'z')
+            c = char16_t(c - 32);
+        else if (c > 0x7F)
+            c = QChar::toUpper(c);
+        if (p != u'X' && p != c)
             return false;
     }
     return true;

@@ -121,20 +121,20 @@ private:
 template <typename Visit>
 bool AnyFieldValue(QStringView data, QChar code, Visit visit)
 {
-    const char16_t delimiter = 0x1F;
-    const qsizetype first = data.indexOf(QChar(delimiter));
-    if (first < 0)
+    const QChar delimiter(u'\x1F');
+    qsizetype i = data.indexOf(delimiter);
+    if (i < 0)
         return code.isNull() && visit(data);
-    qsizetype i = first;
     const qsizetype size = data.size();
     while (i < size) {
-        while (i < size && data[i] == delimiter)
-            ++i;
-        const qsizetype start = i;
-        while (i < size && data[i] != delimiter)
-            ++i;
-        if (i > start && (code.isNull() || data[start] == code) && visit(data.sliced(start + 1, i - start - 1)))
+        // i is at a delimiter: the element runs from after it to the next one.
+        const qsizetype start = i + 1;
+        qsizetype end = data.indexOf(delimiter, start);
+        if (end < 0)
+            end = size;
+        if (end > start && (code.isNull() || data[start] == code) && visit(data.sliced(start + 1, end - start - 1)))
             return true;
+        i = end;
     }
     return false;
 }
