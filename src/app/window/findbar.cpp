@@ -3,6 +3,7 @@
 #include "app/session/session.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,7 +18,10 @@ namespace Corvella {
 namespace {
 
 constexpr int TypingPauseMs = 250;
-constexpr int ShowResultsEveryMs = 200;
+// While a search runs, the count moves often; the tree, which a big file lays out anew for each
+// filter, is filtered again at most once a second.
+constexpr int ShowCountEveryMs = 200;
+constexpr int ShowResultsEveryMs = 1000;
 
 } // namespace
 
@@ -76,10 +80,13 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     connect(m_typing, &QTimer::timeout, this, &FindBar::runNow);
     m_showing = new QTimer(this);
     m_showing->setSingleShot(true);
-    m_showing->setInterval(ShowResultsEveryMs);
+    m_showing->setInterval(ShowCountEveryMs);
     connect(m_showing, &QTimer::timeout, this, [this] {
         showCount();
-        emit resultsChanged();
+        if (m_sinceShown.elapsed() >= ShowResultsEveryMs) {
+            m_sinceShown.restart();
+            emit resultsChanged();
+        }
     });
 
     connect(m_field, &QLineEdit::textChanged, this, &FindBar::queryEdited);
@@ -124,6 +131,7 @@ void FindBar::runNow()
     m_showing->stop();
     m_search.start(m_query, m_session->textBuffer().text(), m_session->recordSpans());
     showCount();
+    m_sinceShown.start();
     emit resultsChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "search/backgroundsearch.h"
 #include "search/searchquery.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <vector>
@@ -55,8 +56,8 @@ public:
     void clear();
 
 signals:
-    // More records were found (told at most a few times a second while the search runs, and
-    // once at its end).
+    // More records were found (told at most once a second while the search runs, and once at
+    // its end).
     void resultsChanged();
     // No query filters the tree any more.
     void cleared();
@@ -81,6 +82,7 @@ private:
     // The pause after typing before a query runs, and the pace results are shown at.
     QTimer *m_typing = nullptr;
     QTimer *m_showing = nullptr;
+    QElapsedTimer m_sinceShown;
 };
 
 } // namespace Corvella

@@ -1401,8 +1401,6 @@ void MainWindow::FileListBox1Click()
     BusyScope busy(*this);
     const auto cannotCancel = cancellable();
     applyViewOptions();
-    // A query found records of the file open before; it stops with it.
-    m_findBar->clear();
     // The steps and their clean-up are the session's; a failure reaches the error report after
     // them.
     guarded([this] {
@@ -1792,6 +1790,8 @@ void MainWindow::applyNameColumnRule()
 
 void MainWindow::fileTextChanged()
 {
+    // What a query found belongs to the text it searched.
+    m_findBar->clear();
     // An emptied buffer empties the pane at once; that costs nothing.
     if (m_session->textBuffer().isEmpty()) {
         m_fileTextStale = false;
