@@ -30,12 +30,17 @@ BackgroundSearch::~BackgroundSearch()
 
 void BackgroundSearch::stop()
 {
+    interrupt();
+    m_records.clear();
+}
+
+void BackgroundSearch::interrupt()
+{
     for (const std::unique_ptr<Run> &run : m_runs)
         run->stopped = true;
     // Results of the runs stopped carry an older generation and are dropped on arrival.
     ++m_generation;
     m_running = false;
-    m_records.clear();
 }
 
 void BackgroundSearch::start(const SearchQuery &query, const FileText &text, const SpanList &records)

@@ -29,6 +29,8 @@ public:
     void start(const SearchQuery &query, const FileText &text, const SpanList &records);
     // Drops the search under way and forgets what was found.
     void stop();
+    // Ends the search under way, keeping what it found so far.
+    void interrupt();
 
     bool isRunning() const { return m_running; }
     // The numbers of the records found so far (from 1, in the order of the record span list),

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,20 @@ TEST(BackgroundSearch, AStoppedSearchFindsNothingMoreAndAnInvalidQueryNeverStart
 
     search.start(SearchQuery::parse(QStringLiteral("(unclosed"), u"", true), forest.text, forest.spans);
     EXPECT_FALSE(search.isRunning());
+
+    // Interrupted once some records came: those stay, and no more come. The file is big enough
+    // for the search to be under way still.
+    const Forest big(300000);
+    search.start(SearchQuery::parse(QStringLiteral("Запись"), u"", false), big.text, big.spans);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search.records().empty(); }, 30000));
+    ASSERT_TRUE(search.isRunning());
+    search.interrupt();
+    const std::vector<qsizetype> kept = search.records();
+    EXPECT_LT(kept.size(), 300000u);
+    EXPECT_FALSE(search.isRunning());
+    clock.restart();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(search.records(), kept);
+    EXPECT_EQ(finished.count(), 0);
 }

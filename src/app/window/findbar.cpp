@@ -146,6 +146,16 @@ void FindBar::clear()
     drop();
 }
 
+void FindBar::stopSearch()
+{
+    if (!m_search.isRunning())
+        return;
+    m_search.interrupt();
+    m_showing->stop();
+    showCount();
+    emit resultsChanged();
+}
+
 void FindBar::drop()
 {
     m_showing->stop();

@@ -54,6 +54,8 @@ public:
     void runNow();
     // Empties the field and drops the search; the tree shows every record again.
     void clear();
+    // Ends the search under way; the records found so far stay shown.
+    void stopSearch();
 
 signals:
     // More records were found (told at most once a second while the search runs, and once at

@@ -1000,7 +1000,13 @@ void MainWindow::wireEvents()
     connect(m_biblRefresh, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblRefreshClick);
     connect(m_openCancel, &QToolButton::clicked, this, &MainWindow::SpeedButton_OpenCancelClick);
     auto *cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(cancelKey, &QShortcut::activated, this, &MainWindow::SpeedButton_OpenCancelClick);
+    connect(cancelKey, &QShortcut::activated, this, [this] {
+        // Esc stops a search under way, or else the open.
+        if (m_findBar->isSearching())
+            m_findBar->stopSearch();
+        else
+            SpeedButton_OpenCancelClick();
+    });
     connect(m_fileText, &FileTextView::copyRefused, this, [this](qsizetype selected) {
         MessageBox::show(this, QStringLiteral("Выделено %1 символов, а скопировать можно не больше %2: ничего не скопировано. "
                                               "Выделите меньше или возьмите записи через Файл - Экспорт.")
