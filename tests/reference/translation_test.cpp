@@ -499,6 +499,7 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
         // file filter's entries, and the texts of failures and messages.
         EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText"
                     || line.attribute == u"ExportCancelledText" || line.attribute == u"NotShownText"
+                    || line.attribute == u"FoundText" || line.attribute == u"placeholderText"
                     || (line.part == u"FilterComboBox1" && line.attribute == u"Filter") || line.part == u"ErrorTexts")
             << key.toStdString();
         QSet<QString> *set = line.language == u"ENG" ? &english

@@ -2,6 +2,7 @@
 
 #include "app/window/exportfiledialog.h"
 #include "app/window/fontdialog.h"
+#include "app/window/gotodialog.h"
 #include "app/window/help.h"
 #include "app/window/messagebox.h"
 #include "app/window/openfiledialog.h"
@@ -44,6 +45,7 @@ private:
         FontDialog::resetTestHooks();
         OpenFileDialog::resetTestHooks();
         ExportFileDialog::resetTestHooks();
+        GoToDialog::resetTestHooks();
         setHelpOpener({});
     }
 };
