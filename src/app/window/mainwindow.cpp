@@ -1914,20 +1914,9 @@ void MainWindow::N12_GoToRecordClick()
     const Session &session = *m_session;
     GoToFile file;
     file.recordCount = session.recordSpans().count();
-    file.recordAtByteOffset = [&](qint64 offset) -> std::optional<qsizetype> {
-        // Offsets grow with record numbers: the last record starting at or before the offset.
-        qsizetype low = 1;
-        qsizetype high = file.recordCount;
-        if (offset < 0 || session.recordByteOffset(1) < 0 || offset < session.recordByteOffset(1))
-            return std::nullopt;
-        while (low < high) {
-            const qsizetype middle = low + (high - low + 1) / 2;
-            if (session.recordByteOffset(middle) <= offset)
-                low = middle;
-            else
-                high = middle - 1;
-        }
-        return low;
+    const qint64 end = QFileInfo(session.openPath()).size();
+    file.recordAtByteOffset = [&](qint64 offset) {
+        return RecordAtByteOffset(file.recordCount, [&](qsizetype n) { return session.recordByteOffset(n); }, end, offset);
     };
     file.recordOfIdentifier = [&](const QString &identifier) -> std::optional<qsizetype> {
         const qsizetype record = session.recordOfNode(session.tree().firstNodeWithKey(identifier));
