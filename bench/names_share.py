@@ -6,13 +6,10 @@
 Runs DUMP (a corvella-dump) with --all-records over each file, once with the RUSMARC names for
 every record and once with --names-by-format, and prints per format the field rows (the leader
 row left out) and how many of them got a name each way. Without files it takes
-../shared/corpus. The format of a record is read from its grid as the viewer decides it: 100 $a
-of 24 characters or more starting with a date makes it RUSMARC/UNIMARC (authority with leader
-position 6 x, y or z), else an 008 without subfields makes it MARC 21 (authority with leader
-position 6 z, bibliographic with one of acdefgijkmoprt), else it is unknown.
+../shared/corpus. The format of a record is the one the viewer decides (the dump's --codes).
 
-Then, with --codes, it counts per format (as the viewer decides it) the subfield lines of the
-detail pane ("$a ...") and how many of them carry a name from the code tables ("$a NAME: ...").
+Then it counts per format the subfield lines of the detail pane ("$a ...") and how many of them
+carry a name from the code tables ("$a NAME: ...").
 """
 import json
 import os
@@ -21,44 +18,22 @@ import sys
 
 FORMATS = ["UNIMARC bibliographic", "UNIMARC authority", "MARC 21 bibliographic", "MARC 21 authority", "unknown"]
 
-
-def record_format(rows):
-    leader = rows[1][4] if len(rows) > 1 else ""
-    if len(leader) < 24:
-        return "unknown"
-    kind = leader[6]
-    fields = rows[2:]
-    for row in fields:
-        if row[2] == "100" and "$a" in row[4]:
-            general = row[4].split("$a", 1)[1].split("$", 1)[0]
-            if len(general) >= 24 and general[:8].isdigit():
-                return "UNIMARC authority" if kind in "xyz" else "UNIMARC bibliographic"
-            break
-    # The viewer reads the first 008 of the directory, which the grid's order may not keep: any
-    # 008 without subfields counts here.
-    if any(row[2] == "008" and "$" not in row[3] + row[4] for row in fields):
-        if kind == "z":
-            return "MARC 21 authority"
-        if kind in "acdefgijkmoprt":
-            return "MARC 21 bibliographic"
-    return "unknown"
-
-
-def grids(dump, path, extra):
-    data_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Setting")
-    out = subprocess.run([dump, "--all-records", "--summary", "--data", data_dir, *extra, path],
-                         capture_output=True).stdout.decode("utf-8", "replace")
-    shown = [json.loads(line)["rows"] for line in out.splitlines() if json.loads(line).get("type") == "grid"]
-    # The first grid is the record the open shows; each node's record follows.
-    return shown[1:]
-
-
 TEXTS = {
     "RUSMARC/UNIMARC, библиографическая запись": ("UNIMARC bibliographic", "unimarc-bibliographic"),
     "RUSMARC/UNIMARC, авторитетная запись": ("UNIMARC authority", "unimarc-authority"),
     "MARC 21, библиографическая запись": ("MARC 21 bibliographic", "marc21-bibliographic"),
     "MARC 21, авторитетная запись": ("MARC 21 authority", "marc21-authority"),
 }
+
+
+def grids(dump, path, extra):
+    data_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Setting")
+    out = subprocess.run([dump, "--all-records", "--summary", "--codes", "--data", data_dir, *extra, path],
+                         capture_output=True).stdout.decode("utf-8", "replace")
+    shown = [(TEXTS.get(o["format"], ("unknown",))[0], o["rows"])
+             for o in map(json.loads, out.splitlines()) if o.get("type") == "grid"]
+    # The first grid is the record the open shows; each node's record follows.
+    return shown[1:]
 
 
 def subfield_names(folder):
@@ -124,8 +99,7 @@ def main():
     for path in files:
         old = list(grids(dump, path, []))
         new = list(grids(dump, path, ["--names-by-format"]))
-        for a, b in zip(old, new):
-            fmt = record_format(a)
+        for (fmt, a), (_, b) in zip(old, new):
             t = totals[fmt]
             t[0] += 1
             for ra, rb in zip(a[2:], b[2:]):

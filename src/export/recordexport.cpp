@@ -13,6 +13,10 @@
 
 #include <cerrno>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <condition_variable>
@@ -169,7 +173,7 @@ void appendDigits(QByteArray &out, qsizetype value, int width)
 enum class Escaping { None, Xml, Json };
 
 // Bytes are written through a pointer into room made beforehand: room(out, most) lengthens out by
-// most bytes (their room kept from call to call) and returns where they start; close(out, p)
+// most bytes (their room kept from call to call) and returns where they start; endRoom(out, p)
 // cuts out back to the bytes written before p.
 char *room(QByteArray &out, qsizetype most)
 {
@@ -180,7 +184,7 @@ char *room(QByteArray &out, qsizetype most)
     return out.data() + size;
 }
 
-void close(QByteArray &out, const char *p)
+void endRoom(QByteArray &out, const char *p)
 {
     out.resize(p - out.constData());
 }
@@ -293,7 +297,7 @@ char *encode(char *p, QStringView text, Replacements &replacements)
 
 void appendPlain(QByteArray &out, QStringView text, Replacements &replacements)
 {
-    close(out, encode<Escaping::None>(room(out, text.size() * MostBytesPerUnit), text, replacements));
+    endRoom(out, encode<Escaping::None>(room(out, text.size() * MostBytesPerUnit), text, replacements));
 }
 
 char *putJsonString(char *p, QStringView text, Replacements &replacements)
@@ -607,7 +611,7 @@ void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
     }
     replacements.flush();
     p = put(p, "</record>\n");
-    close(out, p);
+    endRoom(out, p);
 }
 
 void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields,
@@ -636,7 +640,7 @@ void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView le
     }
     replacements.flush();
     *p++ = '\n';
-    close(out, p);
+    endRoom(out, p);
 }
 
 void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields,
@@ -686,7 +690,7 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
     }
     replacements.flush();
     p = put(p, "]}");
-    close(out, p);
+    endRoom(out, p);
 }
 
 namespace {
@@ -742,6 +746,9 @@ public:
 private:
     void run()
     {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "export-write");
+#endif
         std::unique_lock lock(m_mutex);
         for (;;) {
             m_changed.wait(lock, [this] { return !m_full.empty() || m_closing; });
