@@ -696,8 +696,8 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
 namespace {
 
 // Writes buffers to a file on a thread of its own, so that the next records are made while the
-// system copies the last ones: at most two full buffers wait, and the buffers go round, their
-// memory kept.
+// system copies the last ones: at most MostWaiting full buffers wait, and the buffers go round,
+// their memory kept.
 class BackgroundWriter
 {
 public:
@@ -711,7 +711,7 @@ public:
     bool hand(QByteArray &buffer)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_full.size() < 2 || m_failed; });
+        m_changed.wait(lock, [this] { return m_full.size() < MostWaiting || m_failed; });
         if (m_failed) {
             errno = m_errno;
             return false;
@@ -771,6 +771,8 @@ private:
         }
     }
 
+    static constexpr std::size_t MostWaiting = 4;
+
     QSaveFile &m_file;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -784,8 +786,9 @@ private:
     std::thread m_thread;
 };
 
-// The bytes gathered before they are handed to the writer.
-constexpr qsizetype WriteSize = 4 << 20;
+// The bytes gathered before they are handed to the writer: small enough to be still in the
+// processor's shared cache when the system copies them.
+constexpr qsizetype WriteSize = 1 << 20;
 
 } // namespace
 
