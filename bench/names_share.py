@@ -6,10 +6,10 @@
 Runs DUMP (a corvella-dump) with --all-records over each file, once with the RUSMARC names for
 every record and once with --names-by-format, and prints per format the field rows (the leader
 row left out) and how many of them got a name each way. Without files it takes
-../shared/corpus. The format of a record is read from its grid as the viewer decides it: 100 $a
-of 24 characters or more starting with a date makes it RUSMARC/UNIMARC (authority with leader
-position 6 x, y or z), else an 008 without subfields makes it MARC 21 (authority with leader
-position 6 z, bibliographic with one of acdefgijkmoprt), else it is unknown.
+../shared/corpus. The format of a record is the one the viewer decides (the dump's --codes).
+
+Then it counts per format the subfield lines of the detail pane ("$a ...") and how many of them
+carry a name from the code tables ("$a NAME: ...").
 """
 import json
 import os
@@ -18,36 +18,69 @@ import sys
 
 FORMATS = ["UNIMARC bibliographic", "UNIMARC authority", "MARC 21 bibliographic", "MARC 21 authority", "unknown"]
 
-
-def record_format(rows):
-    leader = rows[1][4] if len(rows) > 1 else ""
-    if len(leader) < 24:
-        return "unknown"
-    kind = leader[6]
-    fields = rows[2:]
-    for row in fields:
-        if row[2] == "100" and "$a" in row[4]:
-            general = row[4].split("$a", 1)[1].split("$", 1)[0]
-            if len(general) >= 24 and general[:8].isdigit():
-                return "UNIMARC authority" if kind in "xyz" else "UNIMARC bibliographic"
-            break
-    # The viewer reads the first 008 of the directory, which the grid's order may not keep: any
-    # 008 without subfields counts here.
-    if any(row[2] == "008" and "$" not in row[3] + row[4] for row in fields):
-        if kind == "z":
-            return "MARC 21 authority"
-        if kind in "acdefgijkmoprt":
-            return "MARC 21 bibliographic"
-    return "unknown"
+TEXTS = {
+    "RUSMARC/UNIMARC, библиографическая запись": ("UNIMARC bibliographic", "unimarc-bibliographic"),
+    "RUSMARC/UNIMARC, авторитетная запись": ("UNIMARC authority", "unimarc-authority"),
+    "MARC 21, библиографическая запись": ("MARC 21 bibliographic", "marc21-bibliographic"),
+    "MARC 21, авторитетная запись": ("MARC 21 authority", "marc21-authority"),
+}
 
 
 def grids(dump, path, extra):
     data_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Setting")
-    out = subprocess.run([dump, "--all-records", "--summary", "--data", data_dir, *extra, path],
+    out = subprocess.run([dump, "--all-records", "--summary", "--codes", "--data", data_dir, *extra, path],
                          capture_output=True).stdout.decode("utf-8", "replace")
-    shown = [json.loads(line)["rows"] for line in out.splitlines() if json.loads(line).get("type") == "grid"]
+    shown = [(TEXTS.get(o["format"], ("unknown",))[0], o["rows"])
+             for o in map(json.loads, out.splitlines()) if o.get("type") == "grid"]
     # The first grid is the record the open shows; each node's record follows.
     return shown[1:]
+
+
+def subfield_names(folder):
+    """{(format word, tag): {code: name}} of the first reading of each format and tag."""
+    names = {}
+    for name in sorted(os.listdir(folder)):
+        if not name.endswith(".txt"):
+            continue
+        formats, tag, subfields = [], None, None
+        for line in open(os.path.join(folder, name), encoding="utf-8"):
+            words = line.split()
+            if not words or line[0] in " \t" or words[0].startswith(";"):
+                continue
+            if words[0] == "reading":
+                formats, tag, subfields = [], None, {}
+            elif words[0] == "format":
+                formats = words[1:]
+            elif words[0] == "field":
+                tag = words[1]
+                for f in formats:
+                    names.setdefault((f, tag), subfields)
+            elif words[0] == "subfield" and subfields is not None:
+                subfields.setdefault(words[1], " ".join(words[2:]).split(" : ")[0])
+    return names
+
+
+def subfield_shares(dump, files):
+    data_dir = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "Setting")
+    names = subfield_names(os.path.join(data_dir, "codes"))
+    totals = {f: [0, 0] for f in FORMATS}  # subfield lines, named
+    for path in files:
+        out = subprocess.run([dump, "--all-records", "--summary", "--codes", "--data", data_dir, path],
+                             capture_output=True).stdout.decode("utf-8", "replace")
+        shown = [o for o in map(json.loads, out.splitlines()) if o.get("type") == "grid"][1:]
+        for grid in shown:
+            fmt, word = TEXTS.get(grid["format"], ("unknown", None))
+            for row, reading in zip(grid["rows"][1:], grid["readings"]):
+                named = names.get((word, row[2]), {})
+                for line in reading.split("\n"):
+                    if len(line) > 2 and line[0] == "$" and line[2] == " ":
+                        totals[fmt][0] += 1
+                        code = line[1]
+                        totals[fmt][1] += code in named and line.startswith(f"${code} {named[code]}: ")
+    print(f"{'format':24} {'subfield lines':>14} {'named':>8}")
+    for fmt, (lines, named) in totals.items():
+        if lines:
+            print(f"{fmt:24} {lines:14} {100 * named / lines:7.1f}%")
 
 
 def main():
@@ -66,8 +99,7 @@ def main():
     for path in files:
         old = list(grids(dump, path, []))
         new = list(grids(dump, path, ["--names-by-format"]))
-        for a, b in zip(old, new):
-            fmt = record_format(a)
+        for (fmt, a), (_, b) in zip(old, new):
             t = totals[fmt]
             t[0] += 1
             for ra, rb in zip(a[2:], b[2:]):
@@ -78,6 +110,8 @@ def main():
     for fmt, (records, rows, named_old, named_new) in totals.items():
         if rows:
             print(f"{fmt:24} {records:8} {rows:10} {100 * named_old / rows:13.1f}% {100 * named_new / rows:9.1f}%")
+    print()
+    subfield_shares(dump, files)
     return 0
 
 

@@ -13,7 +13,17 @@
 
 #include <cerrno>
 
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace Corvella {
 
@@ -162,149 +172,179 @@ void appendDigits(QByteArray &out, qsizetype value, int width)
 
 enum class Escaping { None, Xml, Json };
 
-// Appends text to out in UTF-8, escaped for XML or for a JSON string (without its quotes).
-// What UTF-8 cannot hold (a lone surrogate), and in XML what XML cannot hold (control
-// characters but tab, line feed and carriage return; U+FFFE and U+FFFF), becomes U+FFFD.
-void appendEncoded(QByteArray &out, QStringView text, Escaping escaping, Replacements &replacements)
+// Bytes are written through a pointer into room made beforehand: room(out, most) lengthens out by
+// most bytes (their room kept from call to call) and returns where they start; endRoom(out, p)
+// cuts out back to the bytes written before p.
+char *room(QByteArray &out, qsizetype most)
 {
-    // At most six bytes a unit ("&quot;", "\u001b"); written in place, then cut to size.
     const qsizetype size = out.size();
-    const qsizetype most = text.size() * 6;
     if (out.capacity() - size < most)
         out.reserve(std::max(out.capacity() * 2, size + most));
     out.resize(size + most);
-    char *p = out.data() + size;
-    const auto put = [&p](const char *bytes) {
-        while (*bytes)
-            *p++ = *bytes++;
-    };
-    const auto replace = [&](char16_t c) {
+    return out.data() + size;
+}
+
+void endRoom(QByteArray &out, const char *p)
+{
+    out.resize(p - out.constData());
+}
+
+template <std::size_t N>
+char *put(char *p, const char (&bytes)[N])
+{
+    std::memcpy(p, bytes, N - 1);
+    return p + N - 1;
+}
+
+// Writes the unit at units[i] (and the low surrogate after it, which then moves i on), at
+// 0x80 or above, in UTF-8. What UTF-8 cannot hold (a lone surrogate), and in XML U+FFFE and
+// U+FFFF, becomes U+FFFD. At most four bytes.
+template <Escaping escaping>
+inline char *encodeWide(char *p, const char16_t *units, qsizetype &i, qsizetype n, Replacements &replacements)
+{
+    const char16_t c = units[i];
+    if (c < 0x800) {
+        *p++ = char(0xC0 | (c >> 6));
+        *p++ = char(0x80 | (c & 0x3F));
+    } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
+        const char32_t u = QChar::surrogateToUcs4(c, units[++i]);
+        *p++ = char(0xF0 | (u >> 18));
+        *p++ = char(0x80 | ((u >> 12) & 0x3F));
+        *p++ = char(0x80 | ((u >> 6) & 0x3F));
+        *p++ = char(0x80 | (u & 0x3F));
+    } else if (QChar::isSurrogate(c) || (escaping == Escaping::Xml && (c == 0xFFFE || c == 0xFFFF))) {
         replacements.replaced(c);
-        put("\xEF\xBF\xBD");
-    };
+        p = put(p, "\xEF\xBF\xBD");
+    } else {
+        *p++ = char(0xE0 | (c >> 12));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
+// The ASCII characters written as they are: unescaped, every one; in XML and JSON all but the
+// control characters below U+0020 and, in XML, the four that markup gives a meaning to, in JSON
+// the quote and the backslash.
+template <Escaping escaping>
+constexpr auto PlainAscii = [] {
+    std::array<bool, 128> plain{};
+    for (int c = escaping == Escaping::None ? 0 : 0x20; c < 0x80; ++c)
+        plain[c] = true;
+    if (escaping == Escaping::Xml) {
+        for (const char c : {'&', '<', '>', '"'})
+            plain[c] = false;
+    } else if (escaping == Escaping::Json) {
+        plain['"'] = false;
+        plain['\\'] = false;
+    }
+    return plain;
+}();
+
+// The most bytes encode writes for one unit of text ("&quot;", "\u001b").
+constexpr qsizetype MostBytesPerUnit = 6;
+
+// Writes text at p in UTF-8, escaped for XML or for a JSON string (without its quotes), and
+// returns the end. In XML what XML cannot hold (control characters but tab, line feed and
+// carriage return; U+FFFE and U+FFFF) becomes U+FFFD. At most MostBytesPerUnit a unit.
+template <Escaping escaping>
+char *encode(char *p, QStringView text, Replacements &replacements)
+{
     static constexpr char Hex[] = "0123456789abcdef";
     const qsizetype n = text.size();
     const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = units[i];
-        if (c < 0x80) {
-            if (escaping == Escaping::Xml) {
-                switch (c) {
-                case u'&': put("&amp;"); continue;
-                case u'<': put("&lt;"); continue;
-                case u'>': put("&gt;"); continue;
-                case u'"': put("&quot;"); continue;
-                // A parser would read a carriage return as a line feed.
-                case u'\r': put("&#13;"); continue;
-                case u'\t':
-                case u'\n': break;
-                default:
-                    if (c < 0x20) {
-                        replace(c);
-                        continue;
-                    }
-                }
-            } else if (escaping == Escaping::Json) {
-                if (c == u'"' || c == u'\\') {
-                    *p++ = '\\';
-                } else if (c < 0x20) {
-                    put("\\u00");
-                    *p++ = Hex[c >> 4];
-                    *p++ = Hex[c & 15];
+        if (c >= 0x80) {
+            p = encodeWide<escaping>(p, units, i, n, replacements);
+            continue;
+        }
+        if (PlainAscii<escaping>[c]) {
+            *p++ = char(c);
+            continue;
+        }
+        if constexpr (escaping == Escaping::Xml) {
+            switch (c) {
+            case u'&': p = put(p, "&amp;"); continue;
+            case u'<': p = put(p, "&lt;"); continue;
+            case u'>': p = put(p, "&gt;"); continue;
+            case u'"': p = put(p, "&quot;"); continue;
+            // A parser would read a carriage return as a line feed.
+            case u'\r': p = put(p, "&#13;"); continue;
+            case u'\t':
+            case u'\n': break;
+            default:
+                if (c < 0x20) {
+                    replacements.replaced(c);
+                    p = put(p, "\xEF\xBF\xBD");
                     continue;
                 }
             }
-            *p++ = char(c);
-        } else if (c < 0x800) {
-            *p++ = char(0xC0 | (c >> 6));
-            *p++ = char(0x80 | (c & 0x3F));
-        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(units[i + 1])) {
-            const char32_t u = QChar::surrogateToUcs4(c, units[++i]);
-            *p++ = char(0xF0 | (u >> 18));
-            *p++ = char(0x80 | ((u >> 12) & 0x3F));
-            *p++ = char(0x80 | ((u >> 6) & 0x3F));
-            *p++ = char(0x80 | (u & 0x3F));
-        } else if (QChar::isSurrogate(c) || (escaping == Escaping::Xml && (c == 0xFFFE || c == 0xFFFF))) {
-            replace(c);
-        } else {
-            *p++ = char(0xE0 | (c >> 12));
-            *p++ = char(0x80 | ((c >> 6) & 0x3F));
-            *p++ = char(0x80 | (c & 0x3F));
+        } else if constexpr (escaping == Escaping::Json) {
+            if (c == u'"' || c == u'\\') {
+                *p++ = '\\';
+            } else if (c < 0x20) {
+                p = put(p, "\\u00");
+                *p++ = Hex[c >> 4];
+                *p++ = Hex[c & 15];
+                continue;
+            }
         }
+        *p++ = char(c);
     }
-    out.resize(p - out.constData());
+    return p;
 }
 
 void appendPlain(QByteArray &out, QStringView text, Replacements &replacements)
 {
-    appendEncoded(out, text, Escaping::None, replacements);
+    endRoom(out, encode<Escaping::None>(room(out, text.size() * MostBytesPerUnit), text, replacements));
 }
 
-void appendXml(QByteArray &out, QStringView text, Replacements &replacements)
+char *putJsonString(char *p, QStringView text, Replacements &replacements)
 {
-    appendEncoded(out, text, Escaping::Xml, replacements);
+    *p++ = '"';
+    p = encode<Escaping::Json>(p, text, replacements);
+    *p++ = '"';
+    return p;
 }
 
-void appendJsonString(QByteArray &out, QStringView text, Replacements &replacements)
-{
-    out += '"';
-    appendEncoded(out, text, Escaping::Json, replacements);
-    out += '"';
-}
+// The most bytes encodeMnemonic writes for one unit ("{dollar}", "{U+001B}").
+constexpr qsizetype MostMnemonicBytesPerUnit = 8;
 
-// Mnemonic text: "$" and braces as {dollar}, {lcub} and {rcub}, a backslash as {bsol} (it
+// Mnemonic text at p: "$" and braces as {dollar}, {lcub} and {rcub}, a backslash as {bsol} (it
 // stands for a blank where blanks are shown), other control characters as {U+XXXX}. With
 // blanksAsBackslash, blanks are written as "\" (leader, control fields, indicators).
-void appendMnemonic(QByteArray &out, QStringView text, bool blanksAsBackslash, Replacements &replacements)
+char *encodeMnemonic(char *p, QStringView text, bool blanksAsBackslash, Replacements &replacements)
 {
-    QString escaped;
-    escaped.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    const qsizetype n = text.size();
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c >= 0x80) {
+            p = encodeWide<Escaping::None>(p, units, i, n, replacements);
+            continue;
+        }
         switch (c) {
-        case u'$': escaped += u"{dollar}"; continue;
-        case u'{': escaped += u"{lcub}"; continue;
-        case u'}': escaped += u"{rcub}"; continue;
-        case u'\\': escaped += u"{bsol}"; continue;
-        case u' ': escaped += blanksAsBackslash ? u'\\' : u' '; continue;
+        case u'$': p = put(p, "{dollar}"); continue;
+        case u'{': p = put(p, "{lcub}"); continue;
+        case u'}': p = put(p, "{rcub}"); continue;
+        case u'\\': p = put(p, "{bsol}"); continue;
+        case u' ': *p++ = blanksAsBackslash ? '\\' : ' '; continue;
         default: break;
         }
-        if (c == SubfieldDelimiter)
-            escaped += u'$';
-        else if (c < 0x20 || c == 0x7F)
-            escaped += u'{' + CodePointName(c) + u'}';
-        else
-            escaped += QChar(c);
-    }
-    appendPlain(out, escaped, replacements);
-}
-
-// One record in mnemonic text: the leader line, a line a field and a blank line.
-void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                         std::vector<ExportNote> &notes)
-{
-    Replacements replacements(notes, number);
-    out += "=LDR  ";
-    appendMnemonic(out, leader, true, replacements);
-    out += '\n';
-    for (const Field &field : fields) {
-        replacements.field(field.tag);
-        out += '=';
-        appendMnemonic(out, field.tag, false, replacements);
-        out += "  ";
-        if (isControlField(field)) {
-            appendMnemonic(out, field.data, true, replacements);
+        if (c == SubfieldDelimiter) {
+            *p++ = '$';
+        } else if (c < 0x20 || c == 0x7F) {
+            p = put(p, "{U+00");
+            *p++ = Hex[c >> 4];
+            *p++ = Hex[c & 15];
+            *p++ = '}';
         } else {
-            const DataField parts = splitDataField(field.data);
-            const QChar indicators[] = {parts.ind1, parts.ind2};
-            appendMnemonic(out, QStringView(indicators, 2), true, replacements);
-            // Everything after the indicators, the text before the first subfield included.
-            appendMnemonic(out, parts.rest, false, replacements);
+            *p++ = char(c);
         }
-        out += '\n';
     }
-    replacements.flush();
-    out += '\n';
+    return p;
 }
 
 } // namespace
@@ -513,45 +553,95 @@ void RecordExportWriter::Private::noteTextBeforeSubfields(qsizetype number, cons
         notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("текст перед первым подполем не записан"))});
 }
 
+namespace {
+
+// The most bytes a record's fields take in a format: per field, its tag and data at most
+// perUnit bytes a unit, fieldRoom around them and subfieldRoom around each subfield. A subfield
+// takes two units of the data at least (its delimiter and its code), so the room is counted per
+// two units rather than by finding the subfields; room is not memory used.
+qsizetype mostBytes(QStringView leader, const std::vector<Field> &fields, qsizetype perUnit, qsizetype fieldRoom,
+                    qsizetype subfieldRoom)
+{
+    qsizetype most = 64 + leader.size() * perUnit;
+    for (const Field &field : fields)
+        most += fieldRoom + (field.tag.size() + field.data.size()) * perUnit + (field.data.size() / 2 + 1) * subfieldRoom;
+    return most;
+}
+
+// One record in mnemonic text: the leader line, a line a field and a blank line.
+void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
+                         std::vector<ExportNote> &notes)
+{
+    Replacements replacements(notes, number);
+    char *p = room(out, mostBytes(leader, fields, MostMnemonicBytesPerUnit, 16, 0));
+    p = put(p, "=LDR  ");
+    p = encodeMnemonic(p, leader, true, replacements);
+    *p++ = '\n';
+    for (const Field &field : fields) {
+        replacements.field(field.tag);
+        *p++ = '=';
+        p = encodeMnemonic(p, field.tag, false, replacements);
+        p = put(p, "  ");
+        if (isControlField(field)) {
+            p = encodeMnemonic(p, field.data, true, replacements);
+        } else {
+            const DataField parts = splitDataField(field.data);
+            const QChar indicators[] = {parts.ind1, parts.ind2};
+            p = encodeMnemonic(p, QStringView(indicators, 2), true, replacements);
+            // Everything after the indicators, the text before the first subfield included.
+            p = encodeMnemonic(p, parts.rest, false, replacements);
+        }
+        *p++ = '\n';
+    }
+    replacements.flush();
+    *p++ = '\n';
+    endRoom(out, p);
+}
+
+} // namespace
+
+// One line a field, without indentation: what a reader needs, in fewer bytes.
 void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields,
                                            QByteArray &out, std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
-    out += "<record>\n  <leader>";
-    appendXml(out, leader, replacements);
-    out += "</leader>\n";
+    char *p = room(out, mostBytes(leader, fields, MostBytesPerUnit, 96, 48));
+    p = put(p, "<record>\n<leader>");
+    p = encode<Escaping::Xml>(p, leader, replacements);
+    p = put(p, "</leader>\n");
     for (const Field &field : fields) {
         replacements.field(field.tag);
         if (isControlField(field)) {
-            out += "  <controlfield tag=\"";
-            appendXml(out, field.tag, replacements);
-            out += "\">";
-            appendXml(out, field.data, replacements);
-            out += "</controlfield>\n";
+            p = put(p, "<controlfield tag=\"");
+            p = encode<Escaping::Xml>(p, field.tag, replacements);
+            p = put(p, "\">");
+            p = encode<Escaping::Xml>(p, field.data, replacements);
+            p = put(p, "</controlfield>\n");
             continue;
         }
         const DataField parts = splitDataField(field.data);
         noteTextBeforeSubfields(number, field, parts, notes);
-        out += "  <datafield tag=\"";
-        appendXml(out, field.tag, replacements);
-        out += "\" ind1=\"";
-        appendXml(out, QStringView(&parts.ind1, 1), replacements);
-        out += "\" ind2=\"";
-        appendXml(out, QStringView(&parts.ind2, 1), replacements);
-        out += "\">\n";
+        p = put(p, "<datafield tag=\"");
+        p = encode<Escaping::Xml>(p, field.tag, replacements);
+        p = put(p, "\" ind1=\"");
+        p = encode<Escaping::Xml>(p, QStringView(&parts.ind1, 1), replacements);
+        p = put(p, "\" ind2=\"");
+        p = encode<Escaping::Xml>(p, QStringView(&parts.ind2, 1), replacements);
+        p = put(p, "\">");
         forEachSubfield(parts.subfields, [&](QStringView subfield) {
             if (!isMarcXmlCode(subfield[0]))
                 notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("код подполя %1 не допускается в MARCXML").arg(CodePointName(subfield[0].unicode())))});
-            out += "    <subfield code=\"";
-            appendXml(out, subfield.first(1), replacements);
-            out += "\">";
-            appendXml(out, subfield.sliced(1), replacements);
-            out += "</subfield>\n";
+            p = put(p, "<subfield code=\"");
+            p = encode<Escaping::Xml>(p, subfield.first(1), replacements);
+            p = put(p, "\">");
+            p = encode<Escaping::Xml>(p, subfield.sliced(1), replacements);
+            p = put(p, "</subfield>");
         });
-        out += "  </datafield>\n";
+        p = put(p, "</datafield>\n");
     }
     replacements.flush();
-    out += "</record>\n";
+    p = put(p, "</record>\n");
+    endRoom(out, p);
 }
 
 void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields,
@@ -564,49 +654,150 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
                                             QByteArray &out, std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
+    char *p = room(out, mostBytes(leader, fields, MostBytesPerUnit, 64, 32));
     if (!firstRecord)
-        out += ",\n";
+        p = put(p, ",\n");
     firstRecord = false;
-    out += "{\"leader\":";
-    appendJsonString(out, leader, replacements);
-    out += ",\"fields\":[";
+    p = put(p, "{\"leader\":");
+    p = putJsonString(p, leader, replacements);
+    p = put(p, ",\"fields\":[");
     bool firstField = true;
     for (const Field &field : fields) {
         replacements.field(field.tag);
         if (!firstField)
-            out += ',';
+            *p++ = ',';
         firstField = false;
-        out += '{';
-        appendJsonString(out, field.tag, replacements);
-        out += ':';
+        *p++ = '{';
+        p = putJsonString(p, field.tag, replacements);
+        *p++ = ':';
         if (isControlField(field)) {
-            appendJsonString(out, field.data, replacements);
-            out += '}';
+            p = putJsonString(p, field.data, replacements);
+            *p++ = '}';
             continue;
         }
         const DataField parts = splitDataField(field.data);
         noteTextBeforeSubfields(number, field, parts, notes);
-        out += "{\"ind1\":";
-        appendJsonString(out, QStringView(&parts.ind1, 1), replacements);
-        out += ",\"ind2\":";
-        appendJsonString(out, QStringView(&parts.ind2, 1), replacements);
-        out += ",\"subfields\":[";
+        p = put(p, "{\"ind1\":");
+        p = putJsonString(p, QStringView(&parts.ind1, 1), replacements);
+        p = put(p, ",\"ind2\":");
+        p = putJsonString(p, QStringView(&parts.ind2, 1), replacements);
+        p = put(p, ",\"subfields\":[");
         bool firstSubfield = true;
         forEachSubfield(parts.subfields, [&](QStringView subfield) {
             if (!firstSubfield)
-                out += ',';
+                *p++ = ',';
             firstSubfield = false;
-            out += '{';
-            appendJsonString(out, subfield.first(1), replacements);
-            out += ':';
-            appendJsonString(out, subfield.sliced(1), replacements);
-            out += '}';
+            *p++ = '{';
+            p = putJsonString(p, subfield.first(1), replacements);
+            *p++ = ':';
+            p = putJsonString(p, subfield.sliced(1), replacements);
+            *p++ = '}';
         });
-        out += "]}}";
+        p = put(p, "]}}");
     }
     replacements.flush();
-    out += "]}";
+    p = put(p, "]}");
+    endRoom(out, p);
 }
+
+namespace {
+
+// Writes buffers to a file on a thread of its own, so that the next records are made while the
+// system copies the last ones: at most MostWaiting full buffers wait, and the buffers go round,
+// their memory kept.
+class BackgroundWriter
+{
+public:
+    explicit BackgroundWriter(QSaveFile &file) : m_file(file), m_thread([this] { run(); }) {}
+    ~BackgroundWriter() { finish(false); }
+    BackgroundWriter(const BackgroundWriter &) = delete;
+    BackgroundWriter &operator=(const BackgroundWriter &) = delete;
+
+    // Queues buffer to be written and gives buffer an empty one in its place. False (with errno
+    // set as the failing write left it) when a write has failed.
+    bool hand(QByteArray &buffer)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_full.size() < MostWaiting || m_failed; });
+        if (m_failed) {
+            errno = m_errno;
+            return false;
+        }
+        m_full.push_back(std::move(buffer));
+        if (m_empty.empty()) {
+            buffer = QByteArray();
+        } else {
+            buffer = std::move(m_empty.back());
+            m_empty.pop_back();
+        }
+        m_changed.notify_all();
+        return true;
+    }
+
+    // Waits until what was handed is written (write) or drops what is still waiting, and ends
+    // the thread. False (with errno set) when a write has failed.
+    bool finish(bool write = true)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+            m_dropping = !write;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        errno = m_errno;
+        return !m_failed;
+    }
+
+private:
+    void run()
+    {
+#ifdef __linux__
+        pthread_setname_np(pthread_self(), "export-write");
+#endif
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_changed.wait(lock, [this] { return !m_full.empty() || m_closing; });
+            if (m_dropping || m_failed || m_full.empty())
+                return;
+            QByteArray buffer = std::move(m_full.front());
+            m_full.pop_front();
+            lock.unlock();
+            errno = 0;
+            const bool written = m_file.write(buffer) == buffer.size();
+            const int error = errno;
+            buffer.resize(0);
+            lock.lock();
+            if (!written) {
+                m_failed = true;
+                m_errno = error;
+            }
+            m_empty.push_back(std::move(buffer));
+            m_changed.notify_all();
+        }
+    }
+
+    static constexpr std::size_t MostWaiting = 4;
+
+    QSaveFile &m_file;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_full;
+    std::vector<QByteArray> m_empty;
+    bool m_closing = false;
+    bool m_dropping = false;
+    bool m_failed = false;
+    int m_errno = 0;
+    // Last, so that it starts when the rest is ready.
+    std::thread m_thread;
+};
+
+// The bytes gathered before they are handed to the writer: small enough to be still in the
+// processor's shared cache when the system copies them.
+constexpr qsizetype WriteSize = 1 << 20;
+
+} // namespace
 
 ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QString &path, const QString &inputPath,
                             const ExportSelection &selection, ProgressSink &progress, const StopSignal &stop)
@@ -624,40 +815,39 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
     };
     QSaveFile file(path);
     errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: the buffers handed over are large, and go to the system as they are.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotWrite();
-    const auto put = [&](QByteArray &bytes) {
-        errno = 0;
-        if (file.write(bytes) != bytes.size())
-            throw cannotWrite();
-        bytes.resize(0);
-    };
 
     SpanList spans;
     SplitRecords(text, spans);
     RecordExportWriter writer(format);
     ExportOutcome outcome;
-    QByteArray out = writer.begin();
-    QString scratch;
-    const qsizetype n = spans.count();
-    SpanList::Reader reader(spans, 0);
-    for (qsizetype i = 0; i < n; ++i) {
-        const Span span = reader.next();
-        // Empty spans are no records: an open skips them too.
-        if (span.p >= span.q || (selection.recordStart && *selection.recordStart != span.p))
-            continue;
-        const QStringView record = text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
-        if (writer.write(i + 1, record, out, outcome.notes))
-            ++outcome.written;
-        else
-            ++outcome.skipped;
-        if (out.size() >= (1 << 20))
-            put(out);
-        progress.setGauge(GaugeValue(i, n));
-        stop.checkpoint();
+    {
+        BackgroundWriter background(file);
+        QByteArray out = writer.begin();
+        QString scratch;
+        const qsizetype n = spans.count();
+        SpanList::Reader reader(spans, 0);
+        for (qsizetype i = 0; i < n; ++i) {
+            const Span span = reader.next();
+            // Empty spans are no records: an open skips them too.
+            if (span.p >= span.q || (selection.recordStart && *selection.recordStart != span.p))
+                continue;
+            const QStringView record = text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
+            if (writer.write(i + 1, record, out, outcome.notes))
+                ++outcome.written;
+            else
+                ++outcome.skipped;
+            if (out.size() >= WriteSize && !background.hand(out))
+                throw cannotWrite();
+            progress.setGauge(GaugeValue(i, n));
+            stop.checkpoint();
+        }
+        out += writer.end();
+        if (!background.hand(out) || !background.finish())
+            throw cannotWrite();
     }
-    out += writer.end();
-    put(out);
     errno = 0;
     if (!file.commit())
         throw cannotWrite();

@@ -1,4 +1,5 @@
 #include "codes/codetables.h"
+#include "namedsubfieldfields.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,10 @@ QString readingOf100(const QString &a)
 TEST(CodeTables, ShippedTablesLoadWithoutProblems)
 {
     // Leader and 100, 101, 102, 105, 106 of RUSMARC/UNIMARC bibliographic records, leader and
-    // 100 of their authority records; leader and 008 of MARC 21.
-    EXPECT_EQ(shippedTables().readingCount(), 10);
+    // 100 of their authority records; leader and 008 of MARC 21; and the subfield names of 44
+    // other RUSMARC/UNIMARC bibliographic fields, 14 authority fields, 40 MARC 21 bibliographic
+    // and 17 MARC 21 authority fields.
+    EXPECT_EQ(shippedTables().readingCount(), 125);
 }
 
 TEST(CodeTables, LeadersAreReadPositionByPosition)
@@ -167,7 +170,8 @@ TEST(CodeTables, GeneralProcessingDataIsReadPositionByPosition)
     }
     // The subfield comes first, its positions after it; a 100 without $a says so.
     const QString reading = readingOf100(Rusmarc100);
-    EXPECT_TRUE(reading.startsWith(QStringLiteral("Данные общей обработки (RUSMARC/UNIMARC):\n$a ") + Rusmarc100 + u'\n'))
+    EXPECT_TRUE(reading.startsWith(QStringLiteral("Данные общей обработки (RUSMARC/UNIMARC):\n$a Данные общей обработки: ") +
+                                   Rusmarc100 + u'\n'))
         << reading.toStdString();
     EXPECT_EQ(lineStarting(ReadCodedRow(shippedTables(), RecordFormat::UnimarcBibliographic, RusmarcLeader, u"100", u"##",
                                         u"$b19970602"),
@@ -176,7 +180,7 @@ TEST(CodeTables, GeneralProcessingDataIsReadPositionByPosition)
     // RUSMARC 100 in a MARC 21 record is a name, not coded data.
     EXPECT_EQ(ReadCodedRow(shippedTables(), RecordFormat::Marc21Bibliographic, Marc21Leader, u"100", u"1#",
                            u"$aSmith, John"),
-              QStringLiteral("$a Smith, John"));
+              QStringLiteral("Основная точка доступа — имя лица (MARC 21):\n$a Имя лица: Smith, John"));
 }
 
 TEST(CodeTables, LanguageAndCountryCodesAreNamed)
@@ -227,7 +231,7 @@ TEST(CodeTables, TextualMaterialCodesAreRead)
     EXPECT_EQ(lineStarting(filled, QStringLiteral("12 ")), QStringLiteral("12 Код биографии: | — не кодируется (символ-заполнитель)"));
     EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"106", u"##", u"$ar"),
               QStringLiteral("Кодированные данные: текстовые материалы, физические характеристики (RUSMARC/UNIMARC):\n"
-                             "$a r\n"
+                             "$a Код физической формы текстовых материалов: r\n"
                              "    0 Обозначение формы документа: r — обычная печать"));
 }
 
@@ -259,10 +263,18 @@ TEST(CodeTables, DataFieldsShowEachSubfieldOnItsOwnLine)
 {
     const CodeTables &tables = shippedTables();
     const RecordFormat U = RecordFormat::UnimarcBibliographic;
-    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"200", u"1#", u"$aЗаглавие$eподзаголовок$fА. Автор"),
-              QStringLiteral("$a Заглавие\n$e подзаголовок\n$f А. Автор"));
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"200", u"1#", u"$aЗаглавие$eподзаголовок$fА. Автор$9x"),
+              QStringLiteral("Заглавие и сведения об ответственности (RUSMARC/UNIMARC):\n"
+                             "$a Основное заглавие: Заглавие\n"
+                             "$e Сведения, относящиеся к заглавию: подзаголовок\n"
+                             "$f Первые сведения об ответственности: А. Автор\n"
+                             // A subfield the reading does not name is shown as it stands.
+                             "$9 x"));
     EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"300", u"##", u"текст$$a"),
-              QStringLiteral("до первого подполя: текст\n$ без кода подполя\n$a "));
+              QStringLiteral("Общие примечания (RUSMARC/UNIMARC):\nдо первого подполя: текст\n$ без кода подполя\n"
+                             "$a Текст примечания: "));
+    // A field no reading names still gets a line per subfield.
+    EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"995", u"##", u"$aодин$bдва"), QStringLiteral("$a один\n$b два"));
     // A control field without a reading adds nothing to its value.
     EXPECT_EQ(ReadCodedRow(tables, U, RusmarcLeader, u"001", QStringView(), u"RU\\NLR\\123"), QString());
 }
@@ -365,4 +377,68 @@ TEST(CodeTables, AnyTextReadsAsOneLinePerPositionAndNamesEveryCodeItDoesNotKnow)
             EXPECT_TRUE(unknown < 0 || line.indexOf(u'»', unknown) > unknown + 17) << line.toStdString();
         }
     }
+}
+
+TEST(CodeTables, CommonFieldsOfEveryFormatNameTheirSubfields)
+{
+    const CodeTables &tables = shippedTables();
+    // One field of each format, read as the detail pane shows it.
+    struct Case
+    {
+        RecordFormat format;
+        QString leader;
+        const char16_t *tag;
+        const char16_t *indicators;
+        const char16_t *value;
+        QString expected;
+    };
+    const QString authorityLeader = QStringLiteral("00351cx  a2200121   450 ");
+    const QString marc21AuthorityLeader = QStringLiteral("00351cz  a2200121n  4500");
+    const Case cases[] = {
+        {RecordFormat::UnimarcBibliographic, RusmarcLeader, u"700", u"#1", u"$aИванов$bИ. И.$f1900-1980$4070",
+         QStringLiteral("Имя лица — первичная ответственность (RUSMARC/UNIMARC):\n"
+                        "$a Начальный элемент ввода: Иванов\n"
+                        "$b Часть имени, кроме начального элемента ввода: И. И.\n"
+                        "$f Даты: 1900-1980\n"
+                        "$4 Код отношения: 070")},
+        {RecordFormat::UnimarcAuthority, authorityLeader, u"200", u"#1", u"$aПушкин$bА. С.$f1799-1837$8rusrus",
+         QStringLiteral("Заголовок — имя лица (RUSMARC/UNIMARC):\n"
+                        "$a Начальный элемент ввода: Пушкин\n"
+                        "$b Часть имени, кроме начального элемента ввода: А. С.\n"
+                        "$f Даты: 1799-1837\n"
+                        "$8 Язык каталогизации и язык заголовка: rusrus")},
+        {RecordFormat::Marc21Bibliographic, Marc21Leader, u"245", u"10", u"$aTitle :$bsubtitle /$cby me.",
+         QStringLiteral("Сведения о заглавии (MARC 21):\n"
+                        "$a Заглавие: Title :\n"
+                        "$b Остальная часть заглавия: subtitle /\n"
+                        "$c Сведения об ответственности: by me.")},
+        {RecordFormat::Marc21Authority, marc21AuthorityLeader, u"150", u"##", u"$aCats$xHistory$vJuvenile literature",
+         QStringLiteral("Заголовок — тематический термин (MARC 21):\n"
+                        "$a Тематический термин: Cats\n"
+                        "$x Тематический подзаголовок: History\n"
+                        "$v Формальный подзаголовок: Juvenile literature")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReadCodedRow(tables, c.format, c.leader, c.tag, c.indicators, c.value), c.expected);
+
+    // Every common field of each format is read by a reading that names subfields (a reading of
+    // the same field that names none, earlier in the files, would hide it), and names each code
+    // once.
+    const QString leaders[] = {RusmarcLeader, authorityLeader, Marc21Leader, marc21AuthorityLeader};
+    for (const Corvella::Test::NamedSubfieldFields &fields : Corvella::Test::NamedSubfieldFieldsOfEachFormat) {
+        for (const QString &tag : fields.tags) {
+            const FieldReading *reading = tables.reading(fields.format, leaders[int(fields.format)], tag);
+            SCOPED_TRACE(RecordFormatText(fields.format).toStdString() + " " + tag.toStdString());
+            ASSERT_NE(reading, nullptr);
+            EXPECT_FALSE(reading->subfields.isEmpty());
+            QString codes;
+            for (const NamedPart &part : reading->subfields) {
+                EXPECT_FALSE(codes.contains(part.code)) << "named twice: " << QString(part.code).toStdString();
+                EXPECT_FALSE(part.name.isEmpty());
+                codes += part.code;
+            }
+        }
+    }
+    // The readings of other formats do not leak: 200 of a MARC 21 record is not a RUSMARC title.
+    EXPECT_EQ(tables.reading(RecordFormat::Marc21Bibliographic, Marc21Leader, u"200"), nullptr);
 }

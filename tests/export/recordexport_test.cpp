@@ -5,7 +5,9 @@
 #include "core/spans.h"
 #include "export/recordexport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Corvella;
 using namespace Corvella::Testing;
@@ -99,15 +104,15 @@ TEST(RecordExport, WritesEachFormatOfOneRecord)
          QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                         "<collection xmlns=\"http://www.loc.gov/MARC21/slim\">\n"
                         "<record>\n"
-                        "  <leader>00145nam2 2200061   4500</leader>\n"
-                        "  <controlfield tag=\"001\">RU\\1</controlfield>\n"
-                        "  <datafield tag=\"100\" ind1=\" \" ind2=\" \">\n"
-                        "    <subfield code=\"a\">19970602d1954    u  y0rusy50      ca</subfield>\n"
-                        "  </datafield>\n"
-                        "  <datafield tag=\"200\" ind1=\"1\" ind2=\" \">\n"
-                        "    <subfield code=\"a\">Тема $5 {a} &amp; &lt;b&gt; &quot;c&quot; \\</subfield>\n"
-                        "    <subfield code=\"e\">учебник</subfield>\n"
-                        "  </datafield>\n"
+                        "<leader>00145nam2 2200061   4500</leader>\n"
+                        "<controlfield tag=\"001\">RU\\1</controlfield>\n"
+                        "<datafield tag=\"100\" ind1=\" \" ind2=\" \">"
+                        "<subfield code=\"a\">19970602d1954    u  y0rusy50      ca</subfield>"
+                        "</datafield>\n"
+                        "<datafield tag=\"200\" ind1=\"1\" ind2=\" \">"
+                        "<subfield code=\"a\">Тема $5 {a} &amp; &lt;b&gt; &quot;c&quot; \\</subfield>"
+                        "<subfield code=\"e\">учебник</subfield>"
+                        "</datafield>\n"
                         "</record>\n"
                         "</collection>\n")},
         {ExportFormat::Mnemonic,
@@ -290,6 +295,53 @@ TEST(RecordExport, WritesTheRecordsOfAFileThroughATemporaryFile)
     EXPECT_EQ(ontoSource->message().key, QStringLiteral("ExportOntoItsSource"));
     ASSERT_TRUE(written.seek(0));
     EXPECT_EQ(readFields(QString::fromUtf8(written.readAll())), fields);
+}
+
+TEST(RecordExport, AWriteFailingOrAStopMidwayThroughABigExportLeavesNothingUnderTheName)
+{
+    // Some 10 MB of MARCXML: buffers go to the writing thread before the end.
+    QString text;
+    for (int i = 0; i < 1500; ++i)
+        text += rusmarcRecord(QStringLiteral("Заглавие %1 ").arg(i).repeated(300));
+    const FileText file(text);
+    NullProgressSink progress;
+    NeverStop never;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    const QString whole = dir.filePath(QStringLiteral("whole.xml"));
+    EXPECT_EQ(ExportRecords(file, ExportFormat::MarcXml, whole, QString(), {}, progress, never).written, 1500);
+    ASSERT_GT(QFileInfo(whole).size(), 8 << 20);
+
+    // The system refuses to let a file grow past 1 MB: the writing thread's failure is the
+    // export's error, with the system's reason.
+    const QString limited = dir.filePath(QStringLiteral("limited.xml"));
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::optional<Error> failed;
+    try {
+        ExportRecords(file, ExportFormat::MarcXml, limited, QString(), {}, progress, never);
+    } catch (const Error &error) {
+        failed = error;
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->message().key, QStringLiteral("CannotWriteFile"));
+    ASSERT_TRUE(failed->reason().has_value());
+    EXPECT_EQ(failed->reason()->key, QStringLiteral("EFBIG"));
+
+    // A stop after most of the records were handed to the writing thread.
+    const QString stopped = dir.filePath(QStringLiteral("stopped.xml"));
+    StopAfter stopAfterMost(1400);
+    EXPECT_THROW(ExportRecords(file, ExportFormat::MarcXml, stopped, QString(), {}, progress, stopAfterMost), Cancelled);
+
+    // Only the whole export is left in the folder, no temporary file beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("whole.xml")}));
 }
 
 TEST(RecordExport, IndependentReadersAgreeOnTheIso2709AndTheMarcXmlExport)

@@ -80,7 +80,9 @@ TEST_F(CodedReadingTest, TheSelectedRowIsReadForTheShownRecordsFormat)
     EXPECT_TRUE(readingHas(QStringLiteral("$c Язык оригинала: eng — английский")));
 
     select(5);
-    EXPECT_EQ(grid.readingText(), QStringLiteral("$a Заглавие\n$e подзаголовок"));
+    EXPECT_EQ(grid.readingText(), QStringLiteral("Заглавие и сведения об ответственности (RUSMARC/UNIMARC):\n"
+                                                  "$a Основное заглавие: Заглавие\n"
+                                                  "$e Сведения, относящиеся к заглавию: подзаголовок"));
 
     // A control field without a reading, the title row and rows outside the grid: no reading.
     for (const qsizetype row : {-1, 6, 0, 2}) {

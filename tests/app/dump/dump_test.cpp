@@ -1,6 +1,9 @@
 #include "app/dump/dumpsession.h"
 #include "../../corpusfolder.h"
+#include "../../codes/namedsubfieldfields.h"
 #include "../../loading/loadingtestdata.h"
+#include "codes/codetables.h"
+#include "view/recordgrid.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -14,6 +17,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <map>
 
 using namespace Corvella;
 
@@ -581,6 +585,72 @@ TEST(Dump, ExportsOfEveryCorpusFileReadBackTheSame)
     }
     EXPECT_GE(compared, 18);
     EXPECT_GT(records, 4000);
+}
+
+TEST(Dump, CommonFieldsOfEveryCorpusRecordShowTheirSubfieldsByName)
+{
+    CORVELLA_SKIP_WITHOUT_CORPUS();
+    CodeTables tables;
+    tables.loadFolder(DataDir + QStringLiteral("/codes"));
+    ASSERT_FALSE(tables.isEmpty());
+    const auto formatOf = [](const QString &text) {
+        for (const RecordFormat format : {RecordFormat::UnimarcBibliographic, RecordFormat::UnimarcAuthority,
+                                          RecordFormat::Marc21Bibliographic, RecordFormat::Marc21Authority}) {
+            if (RecordFormatText(format) == text)
+                return format;
+        }
+        return RecordFormat::Unknown;
+    };
+    const auto isNamedField = [](RecordFormat format, const QString &tag) {
+        for (const Corvella::Test::NamedSubfieldFields &fields : Corvella::Test::NamedSubfieldFieldsOfEachFormat) {
+            if (fields.format == format)
+                return fields.tags.contains(tag);
+        }
+        return false;
+    };
+    const QStringList files = QDir(QStringLiteral(CORVELLA_CORPUS_DIR)).entryList({"*.iso", "*.mrc", "*.marc", "*.dat"}, QDir::Files);
+    // Rows checked and subfield lines named, per format.
+    std::map<RecordFormat, std::pair<int, int>> checked;
+    for (const QString &name : files) {
+        SCOPED_TRACE(name.toStdString());
+        const DumpResult r = runDump({"--all-records", "--summary", "--codes", "--data", DataDir,
+                                      QStringLiteral(CORVELLA_CORPUS_DIR "/") + name});
+        EXPECT_EQ(r.status, 0);
+        for (const QJsonObject &grid : r.ofType("grid")) {
+            const RecordFormat format = formatOf(grid.value("format").toString());
+            const QJsonArray rows = grid.value("rows").toArray();
+            const QJsonArray readings = grid.value("readings").toArray();
+            ASSERT_EQ(readings.size(), rows.size() - 1);
+            if (rows.size() < 2)
+                continue;
+            const QString leader = rows[1].toArray()[RecordGrid::Value].toString();
+            for (qsizetype i = 1; i < rows.size(); ++i) {
+                const QString tag = rows[i].toArray()[RecordGrid::Code].toString();
+                if (!isNamedField(format, tag))
+                    continue;
+                const FieldReading *reading = tables.reading(format, leader, tag);
+                ASSERT_NE(reading, nullptr) << tag.toStdString();
+                ++checked[format].first;
+                const QString shown = readings[i - 1].toString();
+                for (const QString &line : shown.split(u'\n')) {
+                    if (line.size() < 3 || line[0] != u'$' || line[2] != u' ')
+                        continue;
+                    for (const NamedPart &part : reading->subfields) {
+                        if (part.code != line[1])
+                            continue;
+                        EXPECT_TRUE(line.startsWith(QStringLiteral("$%1 %2: ").arg(part.code, part.name)))
+                            << tag.toStdString() << ": " << line.toStdString();
+                        ++checked[format].second;
+                    }
+                }
+            }
+        }
+    }
+    // The corpus has RUSMARC/UNIMARC bibliographic and authority records and MARC 21
+    // bibliographic records (no MARC 21 authority record).
+    EXPECT_GT(checked[RecordFormat::UnimarcBibliographic].second, 50000);
+    EXPECT_GT(checked[RecordFormat::UnimarcAuthority].second, 10);
+    EXPECT_GT(checked[RecordFormat::Marc21Bibliographic].second, 200);
 }
 
 TEST(Dump, NamesByTheRecordsFormatOnlyWhenAsked)
