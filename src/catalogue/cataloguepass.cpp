@@ -79,8 +79,9 @@ qsizetype Utf8Length(QStringView text)
     qsizetype bytes = text.size();
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        // A surrogate pair is two units and four bytes.
-        if (u >= 0x80)
+        // A surrogate pair is two units and four bytes; a replacement character stands for the
+        // faulty byte it replaced.
+        if (u >= 0x80 && u != 0xFFFD)
             bytes += u < 0x800 || QChar::isSurrogate(u) ? 1 : 2;
     }
     return bytes;
@@ -105,8 +106,7 @@ quint8 LeaderFlaws(QStringView record, bool utf8)
         flaws |= FlawBaseBeyondRecord;
     if (digits(0, 5)) {
         const qsizetype length = ToIntDef(record.first(5), 0);
-        // A UTF-8 record is never shorter in bytes than in units.
-        if (length != record.size() && (!utf8 || length < record.size() || length != Utf8Length(record)))
+        if (length != (utf8 ? Utf8Length(record) : record.size()))
             flaws |= FlawLengthDiffers;
     }
     return flaws;
@@ -225,10 +225,11 @@ public:
 class ScratchDecoder
 {
 public:
-    ScratchDecoder(const FileText &fileText, bool tolerant, const CatalogueChecks *checks)
+    ScratchDecoder(const FileText &fileText, const RecordDecoder &shared, const CatalogueChecks *checks)
         : m_fileText(fileText), m_reader(fileText, RecordReader::Structure, m_record), m_check(checks)
     {
-        m_decoder.setTolerant(tolerant);
+        m_decoder.setTolerant(shared.tolerant());
+        m_decoder.setUtf8Offsets(shared.utf8Offsets());
     }
 
     Outcome decode(Span span)
@@ -268,12 +269,12 @@ public:
     static constexpr qsizetype BlockSize = 256;
     static constexpr qsizetype MaxLead = 64;
 
-    BlockDecoding(const FileText &fileText, const SpanList &spans, qsizetype blocks, bool tolerant,
+    BlockDecoding(const FileText &fileText, const SpanList &spans, qsizetype blocks, const RecordDecoder &shared,
                   const CatalogueChecks *checks)
         : m_fileText(fileText), m_spans(spans), m_blocks(new Block[size_t(blocks)]), m_count(blocks)
     {
-        m_helper = std::thread([this, tolerant, checks] {
-            ScratchDecoder decoder(m_fileText, tolerant, checks);
+        m_helper = std::thread([this, &shared, checks] {
+            ScratchDecoder decoder(m_fileText, shared, checks);
             while (decodeNextBlock(decoder, true)) {
             }
         });
@@ -415,8 +416,8 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
                                  : 0;
     qsizetype i = 0;
     if (shared >= 2) {
-        BlockDecoding blocks(text, spans, shared, decoder.tolerant(), checks);
-        ScratchDecoder own(text, decoder.tolerant(), checks);
+        BlockDecoding blocks(text, spans, shared, decoder, checks);
+        ScratchDecoder own(text, decoder, checks);
         SpanList::Reader reader(spans, 0);
         for (qsizetype k = 0; k < shared; ++k) {
             const std::vector<Outcome> outcomes = blocks.take(k, own);

@@ -55,7 +55,8 @@ inline bool IsBetweenRecords(char16_t c)
 // in record, its text from the leader to its terminator. utf8: its length in the file is
 // counted in UTF-8 bytes.
 quint8 LeaderFlaws(QStringView record, bool utf8);
-// The length in UTF-8 bytes of text.
+// The length in UTF-8 bytes of text decoded from UTF-8: a replacement character counts as the
+// one faulty byte it stands for.
 qsizetype Utf8Length(QStringView text);
 
 // What the catalogue pass checks beyond decoding, and what it found.

@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Corvella {
 
@@ -40,17 +41,40 @@ EntryData DirectoryEntryData(QStringView record, int base, int start, int length
 qsizetype RecordDecoder::DecodeThroughDirectory(QStringView record)
 {
     m_throughDirectory = true;
-    m_skippedEntries = 0;
+    m_skipped.clear();
     const int base = BaseAddress(CopyCount(record, 1, 24));
     if (base <= 24 || base > record.size())
         return 0;
+    // Of a UTF-8 record, the byte offset of each unit from the base address on (the leader and
+    // the directory before it are ASCII): a position in bytes is the first unit at or after it.
+    std::vector<qint64> bytes;
+    if (m_utf8Offsets) {
+        bytes.reserve(size_t(record.size() - base + 1));
+        qint64 at = base;
+        for (qsizetype i = base; i < record.size(); ++i) {
+            bytes.push_back(at);
+            const char16_t u = record[i].unicode();
+            at += u < 0x80 ? 1 : u < 0x800 || QChar::isSurrogate(u) ? 2 : 3;
+        }
+        bytes.push_back(at);
+    }
+    const auto unitOf = [&](qint64 byte) {
+        return qint64(std::lower_bound(bytes.begin(), bytes.end(), byte) - bytes.begin()) + base;
+    };
     qsizetype rows = 0;
     for (qsizetype i = 0; i < m_directory.count(); ++i) {
         const DirectoryList::Entry &entry = m_directory.entry(i);
         const QStringView tag = std::find(entry.tag.begin(), entry.tag.end(), u';') != entry.tag.end() ? Trim(NthToken(entry.tag, 1, u";", true)) : Trim(entry.tag);
-        const EntryData data = DirectoryEntryData(record, base, entry.start, entry.length);
+        int start = entry.start;
+        int length = entry.length;
+        if (m_utf8Offsets && start >= 0 && length >= 0) {
+            const qint64 first = unitOf(qint64(base) + start);
+            start = int(first - base);
+            length = int(unitOf(qint64(base) + entry.start + length) - first);
+        }
+        const EntryData data = DirectoryEntryData(record, base, start, length);
         if (!data.inside) {
-            ++m_skippedEntries;
+            m_skipped.push_back(i);
             continue;
         }
         if (tag.isEmpty())
@@ -81,7 +105,7 @@ qsizetype RecordDecoder::MatchDirectoryToSpans(QStringView record)
 qsizetype RecordDecoder::DecodeRecord(QStringView record, bool noSort)
 {
     m_throughDirectory = false;
-    m_skippedEntries = 0;
+    m_skipped.clear();
     const qsizetype fields = MatchDirectoryToSpans(record);
     if (fields <= 0) {
         if (!m_tolerant || record.isEmpty())

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace Corvella {
 
 // Decodes records into the field table, using the shared span list and the directory list as
@@ -26,10 +28,16 @@ public:
     // directory (see DecodeThroughDirectory) instead of being rejected, and no message comes.
     void setTolerant(bool on) { m_tolerant = on; }
     bool tolerant() const { return m_tolerant; }
+    // The records' texts were decoded from UTF-8, so a directory's starting positions and
+    // lengths count bytes, not the text's units: reading through the directory converts them.
+    void setUtf8Offsets(bool on) { m_utf8Offsets = on; }
+    bool utf8Offsets() const { return m_utf8Offsets; }
     // Whether the last DecodeRecord read its record through the directory, and how many
     // directory entries it skipped because they point outside the record.
     bool readThroughDirectory() const { return m_throughDirectory; }
-    qsizetype skippedEntries() const { return m_skippedEntries; }
+    qsizetype skippedEntries() const { return qsizetype(m_skipped.size()); }
+    // Those entries, as indexes into the directory list.
+    const std::vector<qsizetype> &skippedEntryIndexes() const { return m_skipped; }
 
     void ResetFieldTable();
     // Number of fields when the directory agrees with the field terminators, else 0.
@@ -54,8 +62,9 @@ private:
     MessageSink &m_messages;
     bool m_sortByTag = true;
     bool m_tolerant = false;
+    bool m_utf8Offsets = false;
     bool m_throughDirectory = false;
-    qsizetype m_skippedEntries = 0;
+    std::vector<qsizetype> m_skipped;
 };
 
 // A directory entry of record whose data lies outside the record, as a tolerant reading finds

@@ -224,16 +224,19 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
                                {number(byTerminators), number(entries)}));
             }
             if (f & FlawEntriesOutside) {
+                SpanList spans;
                 DirectoryList directory;
-                ParseDirectory(read, directory);
-                const int baseAddress = BaseAddress(CopyCount(read, 1, 24));
-                for (qsizetype e = 0; e < directory.count(); ++e) {
+                FieldTable table;
+                NullMessageSink messages;
+                RecordDecoder decoder(spans, directory, table, messages);
+                decoder.setTolerant(true);
+                decoder.setUtf8Offsets(facts.checks->utf8);
+                decoder.DecodeRecord(read, true);
+                for (const qsizetype e : decoder.skippedEntryIndexes()) {
                     const DirectoryList::Entry &entry = directory.entry(e);
-                    if (!DirectoryEntryData(read, baseAddress, entry.start, entry.length).inside) {
-                        add(ProblemKind::DirectoryMismatch,
-                            texts.make(ProblemTexts::EntryOutsideRecord, {entry.tag.toString(), number(entry.start), number(entry.length)}),
-                            entry.tag.toString());
-                    }
+                    add(ProblemKind::DirectoryMismatch,
+                        texts.make(ProblemTexts::EntryOutsideRecord, {entry.tag.toString(), number(entry.start), number(entry.length)}),
+                        entry.tag.toString());
                 }
             }
         }

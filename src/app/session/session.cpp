@@ -149,6 +149,7 @@ void Session::OpenRecordFile(const QString &path)
             const CharSetFindings &charSet = m_loadFindings.charSet;
             m_checks.utf8 = charSet.usedEntry == 1 || (charSet.usedEntry < 0 && charSet.usedCodePage == 65001);
             m_checks.skipBytesBetween = m_tolerant;
+            m_decoder.setUtf8Offsets(m_checks.utf8);
             // The build decodes every record anew, so the first record that the detection
             // decoded need not stay beside the file's text while it runs (in a file of one
             // record: all of it).
