@@ -10,6 +10,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <bit>
 
 namespace Corvella {
 
@@ -162,6 +163,16 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
 {
     TextMaker texts;
     ProblemList list;
+    // Room for them all at once: a million findings do not grow the list by halves.
+    qsizetype expected = 8;
+    if (facts.checks) {
+        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed)
+            expected += std::popcount(unsigned(flawed.flaws));
+        expected += qsizetype(facts.catalogue.rowsWithEarlierId().size());
+    }
+    if (facts.unplaced)
+        expected += qsizetype(facts.unplaced->size());
+    list.reserve(expected);
     addCharSetProblems(facts.load.charSet, texts, list);
     if (const std::optional<TextCutAtNul> &cut = facts.load.cutAtNul) {
         Problem p;
