@@ -14,6 +14,7 @@
 #include "loading/charsetoptions.h"
 #include "loading/filetextloader.h"
 #include "loading/textbuffer.h"
+#include "problems/problem.h"
 #include "reference/referencelists.h"
 #include "view/recordgrid.h"
 #include "view/recordview.h"
@@ -89,6 +90,35 @@ struct OpenOptions
     // CB_Tree_AutoExpand: after a full open the tree expands automatically, and every node is
     // expanded.
     bool treeAutoExpand = false;
+    // Reads everything the file holds: records that cannot be placed in the tree stand at its
+    // top level after its own nodes, marked; line breaks, NUL and 0x1A between records are
+    // skipped; a record whose directory and data disagree is read through its directory and
+    // marked damaged; a character set plainly wrong for the bytes gives way to one chosen from
+    // them. Every such step goes to the problems list.
+    bool tolerant = false;
+    // No message box comes while the records are built: what the boxes would say goes to the
+    // problems list only.
+    bool problemsInsteadOfBoxes = false;
+};
+
+// Passes messages on, or holds them back while an open relies on the problems list instead.
+class HeldMessageSink final : public MessageSink
+{
+public:
+    explicit HeldMessageSink(MessageSink &sink) : m_sink(sink) {}
+    void setHeld(bool held) { m_held = held; }
+    bool isHeld() const { return m_held; }
+    void showMessage(const QString &text) override
+    {
+        if (!m_held)
+            m_sink.showMessage(text);
+    }
+    void beginBatch() override { m_sink.beginBatch(); }
+    void endBatch() override { m_sink.endBatch(); }
+
+private:
+    MessageSink &m_sink;
+    bool m_held = false;
 };
 
 // Which records an export takes.
@@ -152,6 +182,10 @@ public:
     const QString &openPath() const { return m_openPath; }
     // What the last load of a file's text found about it; empty after the tables are emptied.
     const LoadFindings &loadFindings() const { return m_loadFindings; }
+    // What the last open found wrong with the file and its records, or chose for them, in the
+    // order of the records (findings about the whole file first); empty after the tables are
+    // emptied.
+    const ProblemList &problems() const { return m_problems; }
 
     // True while a file loads or a build runs; commands that would reset the tables are then
     // ignored (they arrive while the window's events go on during an open).
@@ -188,6 +222,8 @@ private:
     void OpenRecordFile(const QString &path);
     void loadText(const QString &path);
     void showRecordOfSelectedNode();
+    // The problems list of the open whose build has just ended, or of a text-only open.
+    void collectProblems(bool built);
     // Fills m_nodeOfRecord from the built catalogue and tree.
     void mapRecordsToNodes();
 
@@ -201,6 +237,7 @@ private:
     void cataloguePassDone() override { m_timings.catalogue = m_clock.elapsed(); }
 
     SessionHost &m_host;
+    HeldMessageSink m_messages;
     ProgressSink &m_progress;
     BusyIndicator &m_busyIndicator;
     const StopSignal &m_stop;
@@ -228,6 +265,10 @@ private:
     QString m_openPath;
     std::optional<RecordFormat> m_shownFormat;
     LoadFindings m_loadFindings;
+    ProblemList m_problems;
+    // What the catalogue pass of the last build checked and found.
+    CatalogueChecks m_checks;
+    bool m_tolerant = false;
     OpenTimings m_timings;
     QElapsedTimer m_clock;
     bool m_busy = false;
