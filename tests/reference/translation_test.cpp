@@ -495,10 +495,13 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
     QSet<QString> english, russian;
     for (const ShippedLine &line : lines) {
         const QString key = line.part + u'.' + line.attribute;
-        // Besides captions and tips: the texts a part keeps for the program to show later, the
-        // file filter's entries, and the texts of failures and messages.
+        // Besides captions and tips: the texts a part keeps for the program to show later (the
+        // problems list's titles, kinds, summary and the status line's record place among them),
+        // the file filter's entries, and the texts of failures and messages.
         EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText"
                     || line.attribute == u"ExportCancelledText" || line.attribute == u"NotShownText"
+                    || line.attribute == u"SummaryText" || line.attribute == u"PlaceText"
+                    || line.attribute == u"ColumnTitles" || line.attribute == u"KindNames"
                     || (line.part == u"FilterComboBox1" && line.attribute == u"Filter") || line.part == u"ErrorTexts")
             << key.toStdString();
         QSet<QString> *set = line.language == u"ENG" ? &english

@@ -5,6 +5,7 @@
 #include "app/window/help.h"
 #include "app/window/messagebox.h"
 #include "app/window/openfiledialog.h"
+#include "app/window/problemsfiledialog.h"
 
 #include <QObject>
 #include <QString>
@@ -44,6 +45,7 @@ private:
         FontDialog::resetTestHooks();
         OpenFileDialog::resetTestHooks();
         ExportFileDialog::resetTestHooks();
+        ProblemsFileDialog::resetTestHooks();
         setHelpOpener({});
     }
 };
