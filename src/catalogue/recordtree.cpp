@@ -1,6 +1,7 @@
 #include "recordtree.h"
 
 #include "core/text.h"
+#include "problems/problemtexts.h"
 
 #include <algorithm>
 
@@ -25,6 +26,7 @@ void RecordTree::clear()
     m_keyIndexCapacity = 0;
     m_selected = -1;
     m_maxDepth = -1;
+    m_marks = {};
     m_hasLayout = false;
     ReleaseVector(m_position);
     ReleaseVector(m_nodeAt);
@@ -32,6 +34,50 @@ void RecordTree::clear()
     ReleaseVector(m_children);
     if (m_observer)
         m_observer->treeChanged();
+}
+
+UserText PlacementReason(Placement placement, QStringView link, qint32 parentRecord)
+{
+    switch (placement) {
+    case Placement::Placed:
+        return {};
+    case Placement::NoIdentifier:
+        return ProblemTexts::NoIdentifier.with();
+    case Placement::ParentNotInFile:
+        return ProblemTexts::ParentNotInFile.with({link.toString()});
+    case Placement::ParentLaterAndLinked:
+        return ProblemTexts::ParentLaterAndLinked.with({link.toString(), QString::number(parentRecord)});
+    case Placement::LinkToItself:
+        return ProblemTexts::LinkToItself.with();
+    case Placement::LinksInCircle:
+        return ProblemTexts::LinksInCircle.with({link.toString()});
+    case Placement::ParentNotPlaced:
+        return ProblemTexts::ParentNotPlaced.with({link.toString()});
+    }
+    return {};
+}
+
+void RecordTree::setMark(qint32 node, const NodeMark &mark)
+{
+    if (node < 0 || node >= count())
+        return;
+    if (mark.isMarked())
+        m_marks.insert(node, mark);
+    else
+        m_marks.remove(node);
+}
+
+QList<UserText> RecordTree::markReasons(qint32 node) const
+{
+    const auto found = m_marks.constFind(node);
+    if (found == m_marks.cend())
+        return {};
+    QList<UserText> reasons;
+    if (found->placement != Placement::Placed)
+        reasons.append(PlacementReason(found->placement, view(found->link), found->parentRecord));
+    if (found->damaged)
+        reasons.append(ProblemTexts::Damaged.with());
+    return reasons;
 }
 
 std::size_t RecordTree::capacityBytes() const

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/keyindex.h"
 #include "catalogue/orderlist.h"
+#include "core/usertext.h"
 
 #include <QHash>
 #include <QString>
@@ -12,6 +13,43 @@
 #include <vector>
 
 namespace Corvella {
+
+// Why a record could not be placed in the tree by the passes.
+enum class Placement : quint8 {
+    Placed,
+    // No identifier (field 001).
+    NoIdentifier,
+    // No record of the file has the identifier the link names.
+    ParentNotInFile,
+    // The parent stands later in the file and is itself linked, so it had no node yet.
+    ParentLaterAndLinked,
+    // The record links to its own identifier.
+    LinkToItself,
+    // Following the links from the record comes back to it.
+    LinksInCircle,
+    // The parent is in the file but has no node itself, for one of the reasons above.
+    ParentNotPlaced,
+};
+
+// What marks a node of a tolerant build: its record was not placed (the node stands at the top
+// level after the tree's own nodes), or was read through its directory (damaged), or both.
+struct NodeMark
+{
+    Placement placement = Placement::Placed;
+    bool damaged = false;
+    // The identifier the record links to (a piece of the tree's text), for the reasons that
+    // name a parent.
+    RecordCatalogue::TextRef link;
+    // The parent's record number in the file, for ParentLaterAndLinked; 0 otherwise.
+    qint32 parentRecord = 0;
+
+    bool isMarked() const { return damaged || placement != Placement::Placed; }
+    friend bool operator==(const NodeMark &, const NodeMark &) = default;
+};
+
+// The readable reason of a placement: a text of the problems list (empty for Placed). link is
+// the identifier the record links to.
+UserText PlacementReason(Placement placement, QStringView link, qint32 parentRecord);
 
 // Told by a RecordTree before and after its shape, as the layout queries see it, changes.
 class RecordTreeObserver
@@ -103,6 +141,15 @@ public:
 
     void setObserver(RecordTreeObserver *observer) { m_observer = observer; }
 
+    // Marks of nodes (see NodeMark); an unmarked node reads the default mark.
+    void setMark(qint32 node, const NodeMark &mark);
+    NodeMark mark(qint32 node) const { return m_marks.value(node); }
+    bool isMarked(qint32 node) const { return m_marks.contains(node); }
+    qsizetype markedCount() const { return m_marks.size(); }
+    // Why the node is marked, in the problems list's words: the placement's reason, then the
+    // damage; empty for an unmarked node.
+    QList<UserText> markReasons(qint32 node) const;
+
 private:
     struct Node
     {
@@ -155,6 +202,8 @@ private:
     BigVector<qint32> m_children;
 
     RecordTreeObserver *m_observer = nullptr;
+    // Marked nodes only: a tree of a clean file holds none.
+    QHash<qint32, NodeMark> m_marks;
 };
 
 } // namespace Corvella

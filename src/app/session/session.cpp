@@ -48,6 +48,7 @@ void Session::resetTables()
     m_buffer.clear();
     m_openPath.clear();
     m_loadFindings = {};
+    m_problems = {};
     m_host.bufferChanged();
 }
 

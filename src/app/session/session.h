@@ -13,6 +13,7 @@
 #include "loading/charsetoptions.h"
 #include "loading/filetextloader.h"
 #include "loading/textbuffer.h"
+#include "problems/problem.h"
 #include "reference/referencelists.h"
 #include "view/recordgrid.h"
 #include "view/recordview.h"
@@ -88,6 +89,15 @@ struct OpenOptions
     // CB_Tree_AutoExpand: after a full open the tree expands automatically, and every node is
     // expanded.
     bool treeAutoExpand = false;
+    // Reads everything the file holds: records that cannot be placed in the tree stand at its
+    // top level after its own nodes, marked; line breaks, NUL and 0x1A between records are
+    // skipped; a record whose directory and data disagree is read through its directory and
+    // marked damaged; a character set plainly wrong for the bytes gives way to one chosen from
+    // them. Every such step goes to the problems list.
+    bool tolerant = false;
+    // No message box comes while the records are built: what the boxes would say goes to the
+    // problems list only.
+    bool problemsInsteadOfBoxes = false;
 };
 
 // Which records an export takes.
@@ -138,6 +148,10 @@ public:
     const QString &openPath() const { return m_openPath; }
     // What the last load of a file's text found about it; empty after the tables are emptied.
     const LoadFindings &loadFindings() const { return m_loadFindings; }
+    // What the last open found wrong with the file and its records, or chose for them, in the
+    // order of the records (findings about the whole file first); empty after the tables are
+    // emptied.
+    const ProblemList &problems() const { return m_problems; }
 
     // True while a file loads or a build runs; commands that would reset the tables are then
     // ignored (they arrive while the window's events go on during an open).
@@ -210,6 +224,7 @@ private:
     QString m_openPath;
     std::optional<RecordFormat> m_shownFormat;
     LoadFindings m_loadFindings;
+    ProblemList m_problems;
     OpenTimings m_timings;
     QElapsedTimer m_clock;
     bool m_busy = false;

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/usertext.h"
+
+#include <QList>
+
+// The texts of the problems list, kept by key like the other user texts so that the window can
+// show them in the interface language.
+namespace Corvella::ProblemTexts {
+
+// The directory and the data of a record disagree: fields by terminators, entries in the
+// directory.
+inline constexpr UserTextPattern ListsDiffer{"ProblemListsDiffer",
+                                             u"Списки не равны: полей по разделителям %1, в справочнике %2"};
+// The same, read through the directory by tolerant reading.
+inline constexpr UserTextPattern ListsDifferReadByDirectory{
+    "ProblemListsDifferReadByDirectory",
+    u"Списки не равны: полей по разделителям %1, в справочнике %2; запись прочитана по справочнику"};
+// A directory entry that points outside its record: tag, start, length.
+inline constexpr UserTextPattern EntryOutsideRecord{"ProblemEntryOutsideRecord",
+                                                    u"Поле %1 по справочнику лежит вне записи (начало %2, длина %3) и пропущено"};
+// Leader positions (1-based, as "1-5, 13-17") and the leader's text there.
+inline constexpr UserTextPattern LeaderNotNumeric{"ProblemLeaderNotNumeric",
+                                                  u"Маркер записи не числовой в позициях %1: \"%2\""};
+inline constexpr UserTextPattern BaseAddressBeyondRecord{"ProblemBaseAddressBeyondRecord",
+                                                         u"Базовый адрес данных %1 лежит за концом записи длиной %2"};
+inline constexpr UserTextPattern RecordLengthDiffers{"ProblemRecordLengthDiffers",
+                                                     u"Длина записи в маркере %1, а в файле %2 байт"};
+
+// Why a record has no node of its own in the tree.
+inline constexpr UserTextPattern NoIdentifier{"ProblemNoIdentifier", u"Запись не в дереве: нет идентификатора (поле 001)"};
+inline constexpr UserTextPattern ParentNotInFile{"ProblemParentNotInFile",
+                                                 u"Запись не в дереве: родительской записи \"%1\" нет в этом файле"};
+inline constexpr UserTextPattern ParentLaterAndLinked{
+    "ProblemParentLaterAndLinked",
+    u"Запись не в дереве: родительская запись \"%1\" стоит дальше в файле (запись %2) и сама связана"};
+inline constexpr UserTextPattern LinkToItself{"ProblemLinkToItself", u"Запись не в дереве: ссылка на саму себя"};
+inline constexpr UserTextPattern LinksInCircle{"ProblemLinksInCircle", u"Запись не в дереве: ссылки идут по кругу через \"%1\""};
+inline constexpr UserTextPattern ParentNotPlaced{"ProblemParentNotPlaced",
+                                                 u"Запись не в дереве: родительская запись \"%1\" сама не в дереве"};
+// A record read through its directory: damaged, shown all the same.
+inline constexpr UserTextPattern Damaged{"ProblemDamaged", u"Запись повреждена: прочитана по справочнику"};
+
+// An identifier and the numbers of the records that have it.
+inline constexpr UserTextPattern SharedIdentifier{"ProblemSharedIdentifier",
+                                                  u"Идентификатор \"%1\" у нескольких записей: %2"};
+
+// Bytes between records: their count and what they are; before a record, or after the last.
+inline constexpr UserTextPattern BytesBeforeRecord{"ProblemBytesBeforeRecord", u"Перед записью %1 байт между записями: %2"};
+inline constexpr UserTextPattern BytesBeforeRecordSkipped{"ProblemBytesBeforeRecordSkipped",
+                                                          u"Перед записью %1 байт между записями: %2; пропущены"};
+inline constexpr UserTextPattern BytesAfterLastRecord{"ProblemBytesAfterLastRecord",
+                                                      u"После последней записи %1 байт: %2"};
+inline constexpr UserTextPattern LineBreaks{"ProblemLineBreaks", u"переводы строки"};
+inline constexpr UserTextPattern NulBytes{"ProblemNulBytes", u"NUL"};
+inline constexpr UserTextPattern EndOfFileBytes{"ProblemEndOfFileBytes", u"0x1A"};
+
+// The character set: where it is declared (100 $a or the MARC 21 leader), the code there, the
+// entry it gives; what was used.
+inline constexpr UserTextPattern CharSetDeclared{"ProblemCharSetDeclared",
+                                                 u"Кодировка: %1 объявляет \"%2\" (%3), использована %4"};
+inline constexpr UserTextPattern CharSetNotDeclared{"ProblemCharSetNotDeclared",
+                                                    u"Кодировка не объявлена (%1), использована %2"};
+inline constexpr UserTextPattern CharSetCodeUnknown{"ProblemCharSetCodeUnknown",
+                                                    u"Объявленный код кодировки \"%1\" не из списка"};
+// Non-ASCII bytes in a valid UTF-8 file, the set used instead.
+inline constexpr UserTextPattern CharSetFileIsUtf8{"ProblemCharSetFileIsUtf8",
+                                                   u"Файл — правильный UTF-8 (%1 байт не ASCII), а прочитан как %2"};
+inline constexpr UserTextPattern CharSetReplacements{"ProblemCharSetReplacements",
+                                                     u"При декодировании получено символов замены: %1, первый на байте %2"};
+// The set tolerant reading chose from the bytes, and why.
+inline constexpr UserTextPattern CharSetChosenUtf8{"ProblemCharSetChosenUtf8",
+                                                   u"Кодировка выбрана по байтам: UTF-8 (файл — правильный UTF-8 с байтами не ASCII)"};
+inline constexpr UserTextPattern CharSetChosenByLetters{
+    "ProblemCharSetChosenByLetters",
+    u"Кодировка выбрана по байтам: %1 (букв среди символов не ASCII %2%, у %3 — %4%)"};
+// Where the declaration stands.
+inline constexpr UserTextPattern DeclaredIn100a{"ProblemDeclaredIn100a", u"100 $a"};
+inline constexpr UserTextPattern DeclaredInLeader09{"ProblemDeclaredInLeader09", u"маркер MARC 21, позиция 09"};
+inline constexpr UserTextPattern No100a{"ProblemNo100a", u"нет поля 100 $a"};
+
+// Every pattern above, each key once.
+const QList<UserTextPattern> &all();
+
+} // namespace Corvella::ProblemTexts
