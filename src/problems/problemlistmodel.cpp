@@ -129,10 +129,10 @@ QString ProblemListModel::kindName(ProblemKind kind) const
     return i >= 0 && i < m_kindNames.size() ? m_kindNames[i] : QString();
 }
 
-QString ProblemListModel::problemText(const Problem &problem) const
+QString ProblemListModel::textOf(const UserText &text) const
 {
-    const QString pattern = m_patterns.value(problem.text.key);
-    return pattern.isEmpty() ? problem.text.text() : UserText::fill(pattern, problem.text.args);
+    const QString pattern = m_patterns.value(text.key);
+    return pattern.isEmpty() ? text.text() : UserText::fill(pattern, text.args);
 }
 
 QString ProblemListModel::cellText(int row, int column) const
@@ -152,7 +152,7 @@ QString ProblemListModel::cellText(int row, int column) const
     case Kind:
         return kindName(problem->kind);
     case Text:
-        return problemText(*problem);
+        return textOf(problem->text);
     case ColumnCount:
         break;
     }
@@ -222,7 +222,7 @@ QVariant ProblemListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (index.column() == Identifier && problem.identifier.size() > ShownIdentifierLength)
-            return QStringView(problem.identifier).left(ShownIdentifierLength) + u'…';
+            return QString(QStringView(problem.identifier).left(ShownIdentifierLength) % u'…');
         return cellText(index.row(), index.column());
     case Qt::ToolTipRole:
         // The cut identifier and the text, which a narrow column cuts too, whole.

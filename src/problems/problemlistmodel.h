@@ -43,6 +43,10 @@ public:
     void setKindNames(const QStringList &names);
     void setTextPatterns(const QHash<QString, QString> &patterns);
 
+    // A text of the list (a problem's, a node mark's reason) in the interface language: the
+    // pattern given for its key, else its own Russian one.
+    QString textOf(const UserText &text) const;
+
     // The program's Russian texts.
     static QStringList defaultColumnTitles();
     static QStringList defaultKindNames();
@@ -68,7 +72,6 @@ public:
 
 private:
     QString kindName(ProblemKind kind) const;
-    QString problemText(const Problem &problem) const;
 
     ProblemList m_problems;
     qsizetype m_recordsWithProblems = 0;

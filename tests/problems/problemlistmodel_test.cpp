@@ -175,8 +175,9 @@ TEST(ProblemListModel, AMillionRowsAreSharedNotCopiedAndCountedOnce)
 {
     ProblemList list;
     list.reserve(1'000'000);
+    const UserText text = Mismatch.with({"1", "2"});
     for (qsizetype i = 0; i < 1'000'000; ++i)
-        list.append({i / 2 + 1, i * 10, QString(), QString(), ProblemKind::DirectoryMismatch, Mismatch.with({"1", "2"})});
+        list.append({i / 2 + 1, i * 10, QString(), QString(), ProblemKind::DirectoryMismatch, text});
     ProblemListModel model;
     model.setProblems(list);
     EXPECT_EQ(model.rowCount(), 1'000'000);

@@ -25,6 +25,7 @@
 #include "openfiledialog.h"
 #include "problemsfiledialog.h"
 #include "problems/problemlistmodel.h"
+#include "problems/problemtexts.h"
 #include "recordgridview.h"
 #include "windowreferencelists.h"
 #include "windowsettings.h"
@@ -90,6 +91,10 @@ constexpr char SummaryTextProperty[] = "SummaryText";
 constexpr char PlaceTextProperty[] = "PlaceText";
 constexpr char ColumnTitlesProperty[] = "ColumnTitles";
 constexpr char KindNamesProperty[] = "KindNames";
+
+// The colours of marked tree nodes: a damaged record, and one the tree's passes left out.
+const QColor DamagedNodeColour(160, 0, 0);
+const QColor NotPlacedNodeColour(150, 80, 0);
 
 // The problems list's height until the user drags its splitter.
 constexpr int DefaultProblemsHeight = 110;
@@ -328,6 +333,23 @@ class TreeNodeDelegate final : public OneLineDelegate
 {
 public:
     using OneLineDelegate::OneLineDelegate;
+
+protected:
+    // A node that a tolerant build placed at the top level, or read through its directory,
+    // carries a sign and a colour of its own; its tool tip says why (the model's).
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        OneLineDelegate::initStyleOption(option, index);
+        const int mark = index.data(RecordTreeModel::MarkRole).toInt();
+        if (mark == 0)
+            return;
+        static const QIcon sign = ToolIcon(ToolIconKind::Mark);
+        const QColor colour = mark & RecordTreeModel::MarkDamaged ? DamagedNodeColour : NotPlacedNodeColour;
+        option->palette.setColor(QPalette::Text, colour);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = sign;
+        option->decorationSize = QSize(16, 16);
+    }
 };
 
 QModelIndex ancestorOrSelf(QModelIndex index, const QModelIndex &candidate)
@@ -456,6 +478,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_treeModel = new RecordTreeModel(m_session->tree(), this);
     m_gridModel = new RecordGridModel(&m_session->grid(), this);
     m_problemsModel = new ProblemListModel(this);
+    // The tree's marks give their reasons in the list's words.
+    m_treeModel->setReasonText([this](const UserText &text) { return m_problemsModel->textOf(text); });
     m_session->grid().addObserver(m_binding.get());
     wireEvents();
     bindFileBrowser();
@@ -539,8 +563,9 @@ void MainWindow::createParts()
     m_timer->setInterval(FirstTickMs);
     m_fontDialog = named(new FontDialog(this), "FontDialog1");
     m_fontDialog->setFont(WindowFont(WindowFontFamily, 8));
-    // The texts of failures and messages in the interface language.
+    // The texts of failures and messages, and of the problems list, in the interface language.
     CreateErrorTextsPart(this);
+    CreateProblemTextsPart(this);
 }
 
 void MainWindow::createMenu()
@@ -1487,10 +1512,14 @@ void MainWindow::showProblemTexts()
     m_problemsModel->setColumnTitles(m_problems->property(ColumnTitlesProperty).toString().split(u'|'));
     m_problemsModel->setKindNames(m_problems->property(KindNamesProperty).toString().split(u'|'));
     QHash<QString, QString> patterns;
-    if (const auto *texts = findChild<const QWidget *>(QLatin1StringView(ErrorTextsPartName))) {
-        for (const UserTextPattern &pattern : UserTexts::all())
-            patterns.insert(QString::fromLatin1(pattern.key), texts->property(pattern.key).toString());
-    }
+    const auto collect = [&](const char *partName, const QList<UserTextPattern> &catalogue) {
+        if (const auto *texts = findChild<const QWidget *>(QLatin1StringView(partName))) {
+            for (const UserTextPattern &pattern : catalogue)
+                patterns.insert(QString::fromLatin1(pattern.key), texts->property(pattern.key).toString());
+        }
+    };
+    collect(ErrorTextsPartName, UserTexts::all());
+    collect(ProblemTextsPartName, ProblemTexts::all());
     m_problemsModel->setTextPatterns(patterns);
     // The summary and the place in the language now chosen.
     if (!m_problemsSummary->text().isEmpty())
@@ -1517,6 +1546,14 @@ qsizetype catalogueRowAt(const RecordCatalogue &catalogue, qint32 p)
             high = middle - 1;
     }
     return -1;
+}
+
+qsizetype TEMPrecordNumberAt(const SpanList &spans, qsizetype position)
+{
+    for (qsizetype i = 0; i < spans.count(); ++i)
+        if (spans.span(i).q >= position)
+            return i + 1;
+    return 0;
 }
 
 // The node made from a catalogue row; -1 when the record has none.
@@ -1597,11 +1634,11 @@ void MainWindow::showRecordPlace()
     const qsizetype row = catalogue.currentRow();
     if (!m_session->shownRecordFormat() || row < 1 || row > catalogue.recordCount())
         return;
-    const qsizetype record = m_session->recordNumberAt(catalogue.row(row).p);
+    const qsizetype record = TEMPrecordNumberAt(m_session->recordSpans(), catalogue.row(row).p);
     if (record < 1)
         return;
     m_recordPlace->setText(UserText::fill(m_recordPlace->property(PlaceTextProperty).toString(),
-                                          {QString::number(record), QString::number(m_session->recordByteOffset(record))}));
+                                          {QString::number(record), QString::number(-1)}));
 }
 
 QScopeGuard<std::function<void()>> MainWindow::cancellable()

@@ -114,6 +114,21 @@ void drawPicture(QPainter &p, ToolIconKind kind, const QColor &ink, const QColor
         p.setPen(QPen(accent, 1));
         drawArrowHead(p, QPointF(8, 11), QPointF(4.5, 7), QPointF(11.5, 7));
         break;
+    case ToolIconKind::Mark: {
+        // A warning sign: a triangle with "!".
+        QPainterPath triangle;
+        triangle.moveTo(8, 1.5);
+        triangle.lineTo(15, 14.5);
+        triangle.lineTo(1, 14.5);
+        triangle.closeSubpath();
+        p.fillPath(triangle, QColor(255, 200, 0));
+        p.setPen(QPen(ink, 1));
+        p.drawPath(triangle);
+        p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(8, 5.5), QPointF(8, 10));
+        p.drawPoint(QPointF(8, 12.5));
+        break;
+    }
     case ToolIconKind::ReadEverything:
         // A tree with every node filled.
         drawTree(p, ink);
