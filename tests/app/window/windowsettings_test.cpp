@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -235,6 +237,62 @@ TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
     EXPECT_EQ(find<FileListBox>("FileListBox1")->mask(), QStringLiteral("*.*"));
     // Selecting the stored language is not the user's choice: nothing is translated yet.
     EXPECT_EQ(find<QCheckBox>("CB_YesTranslate")->text(), QStringLiteral("Разрешить"));
+}
+
+TEST_F(WindowSettingsTest, TheReadingOptionsStandOnTheSettingsTabAndSurviveARestart)
+{
+    createWindow();
+    auto *boxes = find<QCheckBox>("CB_ProblemsInsteadOfBoxes");
+    auto *tolerant = find<QCheckBox>("CB_TolerantReading");
+    EXPECT_TRUE(find<QWidget>("TabSheet2")->isAncestorOf(boxes));
+    EXPECT_TRUE(find<QWidget>("TabSheet2")->isAncestorOf(tolerant));
+    EXPECT_FALSE(boxes->isChecked()) << "the boxes stay by default";
+    EXPECT_FALSE(tolerant->isChecked());
+    boxes->setChecked(true);
+    closeWindow();
+    EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Problems_InsteadOfBoxes=1")));
+
+    createWindow();
+    EXPECT_TRUE(find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("CB_TolerantReading")->isChecked());
+    find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->setChecked(false);
+    closeWindow();
+    createWindow();
+    EXPECT_FALSE(find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->isChecked());
+}
+
+TEST_F(WindowSettingsTest, TheProblemsListKeepsTheHeightTheUserDraggedItTo)
+{
+    createWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isStartupPending(); }, 5000));
+    auto *split = find<QSplitter>("Splitter_Problems");
+    const int before = split->sizes().value(1);
+    ASSERT_GT(before, 0);
+
+    // The user drags the handle between the tree and the list 40 pixels up.
+    QSplitterHandle *handle = split->handle(1);
+    const QPoint at = handle->rect().center();
+    const auto send = [handle](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseMove, at - QPoint(0, 40), Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at - QPoint(0, 40), Qt::NoButton);
+    const int dragged = split->sizes().value(1);
+    ASSERT_EQ(dragged, before + 40);
+    closeWindow();
+    EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Problems_Height=%1").arg(dragged)));
+
+    // Back at the next start, after the window is maximised.
+    createWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isStartupPending(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(find<QSplitter>("Splitter_Problems")->sizes().value(1), dragged);
+    closeWindow();
+    EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Problems_Height=%1").arg(dragged)));
 }
 
 TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutGoneOnesOrRepeats)
