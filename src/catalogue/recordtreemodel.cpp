@@ -4,6 +4,21 @@
 
 namespace Corvella {
 
+// The nodes a filter shows, numbered in tree order by slot, with the children of each (slot
+// -1 standing for the top level) stored one list after another.
+struct RecordTreeModel::Filter
+{
+    enum State : quint8 { Hidden, Context, Match };
+    BigVector<quint8> state;   // by node
+    BigVector<qint32> slot;    // by node, -1 for a hidden one
+    BigVector<qint32> parent;  // by slot: the node it is shown under, -1 at the top
+    BigVector<qint32> row;     // by slot: its row under that node
+    // Slot s + 1's children are children[childStart[s + 1] .. childStart[s + 2]), the top
+    // level's children[0 .. childStart[1]).
+    BigVector<qint32> childStart;
+    BigVector<qint32> children;
+};
+
 RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent, qint32 flattenDepth)
     : QAbstractItemModel(parent), m_tree(tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
 {
@@ -14,6 +29,91 @@ RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent, qint32 flatt
 RecordTreeModel::~RecordTreeModel()
 {
     m_tree.setObserver(nullptr);
+}
+
+void RecordTreeModel::setFilter(const std::vector<qint32> &matches)
+{
+    beginResetModel();
+    auto filter = std::make_unique<Filter>();
+    const qint32 count = qint32(shown().laidOutCount());
+    filter->state.assign(size_t(count), Filter::Hidden);
+    for (const qint32 node : matches) {
+        if (node >= 0 && node < count)
+            filter->state[size_t(node)] = Filter::Match;
+    }
+    // A node is shown under the same node as in the whole tree; every one above a match is
+    // context unless it matches itself. Each walk up ends at the first node already shown, so
+    // no node is passed twice.
+    for (qint32 node = 0; node < count; ++node) {
+        if (filter->state[size_t(node)] != Filter::Match)
+            continue;
+        for (qint32 above = shownParent(node); above >= 0 && filter->state[size_t(above)] == Filter::Hidden;
+             above = shownParent(above))
+            filter->state[size_t(above)] = Filter::Context;
+    }
+    // Slots in tree order, so that every list of children keeps the whole tree's order.
+    filter->slot.assign(size_t(count), -1);
+    qint32 shownCount = 0;
+    for (qint32 position = 0; position < count; ++position) {
+        const qint32 node = shown().nodeAt(position);
+        if (filter->state[size_t(node)] != Filter::Hidden)
+            filter->slot[size_t(node)] = shownCount++;
+    }
+    filter->parent.assign(size_t(shownCount), -1);
+    filter->row.assign(size_t(shownCount), 0);
+    filter->childStart.assign(size_t(shownCount) + 2, 0);
+    filter->children.assign(size_t(shownCount), -1);
+    for (qint32 node = 0; node < count; ++node) {
+        if (filter->slot[size_t(node)] < 0)
+            continue;
+        const qint32 above = shownParent(node);
+        filter->parent[size_t(filter->slot[size_t(node)])] = above;
+        ++filter->childStart[size_t(above < 0 ? 0 : filter->slot[size_t(above)] + 1) + 1];
+    }
+    for (size_t i = 1; i < filter->childStart.size(); ++i)
+        filter->childStart[i] += filter->childStart[i - 1];
+    BigVector<qint32> filled(filter->childStart.begin(), filter->childStart.end() - 1);
+    for (qint32 position = 0; position < count; ++position) {
+        const qint32 node = shown().nodeAt(position);
+        const qint32 slot = filter->slot[size_t(node)];
+        if (slot < 0)
+            continue;
+        const qint32 above = filter->parent[size_t(slot)];
+        const size_t list = size_t(above < 0 ? 0 : filter->slot[size_t(above)] + 1);
+        filter->row[size_t(slot)] = filled[list] - filter->childStart[list];
+        filter->children[size_t(filled[list]++)] = node;
+    }
+    m_filter = std::move(filter);
+    endResetModel();
+}
+
+void RecordTreeModel::clearFilter()
+{
+    if (!m_filter)
+        return;
+    beginResetModel();
+    m_filter.reset();
+    endResetModel();
+}
+
+void RecordTreeModel::dropFilter()
+{
+    m_filter.reset();
+}
+
+bool RecordTreeModel::isContext(qint32 node) const
+{
+    return m_filter && node >= 0 && node < qint32(m_filter->state.size()) && m_filter->state[size_t(node)] == Filter::Context;
+}
+
+const qint32 *RecordTreeModel::filteredChildren(qint32 node, qint32 &count) const
+{
+    count = 0;
+    if (node >= qint32(m_filter->slot.size()) || (node >= 0 && m_filter->slot[size_t(node)] < 0))
+        return nullptr;
+    const size_t list = size_t(node < 0 ? 0 : m_filter->slot[size_t(node)] + 1);
+    count = m_filter->childStart[list + 1] - m_filter->childStart[list];
+    return m_filter->children.data() + m_filter->childStart[list];
 }
 
 const RecordTree &RecordTreeModel::shown() const
@@ -27,6 +127,7 @@ void RecordTreeModel::stopFollowing()
     if (!m_following)
         return;
     beginResetModel();
+    dropFilter();
     m_tree.setObserver(nullptr);
     m_following = false;
     findFlattenedNodes();
@@ -38,6 +139,7 @@ void RecordTreeModel::follow()
     if (m_following)
         return;
     beginResetModel();
+    dropFilter();
     m_tree.setObserver(this);
     m_following = true;
     findFlattenedNodes();
@@ -47,6 +149,7 @@ void RecordTreeModel::follow()
 void RecordTreeModel::treeAboutToChange()
 {
     beginResetModel();
+    dropFilter();
 }
 
 void RecordTreeModel::treeChanged()
@@ -90,6 +193,11 @@ qint32 RecordTreeModel::shownParent(qint32 node) const
 
 int RecordTreeModel::shownChildCount(qint32 node) const
 {
+    if (m_filter) {
+        qint32 count = 0;
+        filteredChildren(node, count);
+        return count;
+    }
     if (node < 0 || node >= shown().laidOutCount() || shown().depth(node) < m_flattenDepth)
         return shown().childCount(node);
     // A node at the flattening depth shows all its descendants; the flattened ones none.
@@ -102,7 +210,12 @@ QModelIndex RecordTreeModel::index(int row, int column, const QModelIndex &paren
         return {};
     const qint32 above = nodeOf(parent);
     qint32 node = -1;
-    if (above >= 0 && above < shown().laidOutCount() && shown().depth(above) >= m_flattenDepth) {
+    if (m_filter) {
+        qint32 count = 0;
+        const qint32 *children = filteredChildren(above, count);
+        if (row < count)
+            node = children[row];
+    } else if (above >= 0 && above < shown().laidOutCount() && shown().depth(above) >= m_flattenDepth) {
         // The descendants of a node follow it in tree order.
         if (row < shownChildCount(above))
             node = shown().nodeAt(shown().position(above) + 1 + row);
@@ -121,6 +234,10 @@ QModelIndex RecordTreeModel::indexOfNode(qint32 node) const
 {
     if (node < 0 || node >= shown().laidOutCount())
         return {};
+    if (m_filter) {
+        const qint32 slot = m_filter->slot[size_t(node)];
+        return slot < 0 ? QModelIndex() : createIndex(m_filter->row[size_t(slot)], 0, quintptr(node));
+    }
     if (isFlattened(node)) {
         const qint32 anchor = m_anchor[size_t(node)];
         return createIndex(shown().position(node) - shown().position(anchor) - 1, 0, quintptr(node));
@@ -161,6 +278,8 @@ QVariant RecordTreeModel::data(const QModelIndex &index, int role) const
     const qint32 node = nodeOf(index);
     if (node < 0 || node >= shown().laidOutCount())
         return {};
+    if (role == ContextRole)
+        return isContext(node);
     if (role == MarkRole || role == Qt::ToolTipRole) {
         // A clean file's tree holds no marks: one look-up in an empty table.
         if (!shown().isMarked(node))

@@ -6,6 +6,8 @@
 #include <QAbstractItemModel>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace Corvella {
 
@@ -24,9 +26,11 @@ class RecordTreeModel : public QAbstractItemModel, private RecordTreeObserver
 
 public:
     enum Column { Caption, ColumnCount };
+    // Whether a filtered tree shows the node only for a match below it (a bool).
+    static constexpr int ContextRole = Qt::UserRole + 1;
     // The mark of a node that a tolerant build placed or read as it could (NodeMark): 0 for an
     // unmarked node, else MarkNotPlaced, MarkDamaged or both; the view draws it.
-    static constexpr int MarkRole = Qt::UserRole + 1;
+    static constexpr int MarkRole = Qt::UserRole + 2;
     enum Mark { MarkNotPlaced = 1, MarkDamaged = 2 };
 
     // Nodes down to this depth (0 for a top-level node) are shown as the tree has them; a node
@@ -61,6 +65,17 @@ public:
     // The node of an index, -1 for an invalid one.
     static qint32 nodeOf(const QModelIndex &index);
 
+    // Shows only the nodes matches names (any order; numbers outside the tree are passed over)
+    // and the nodes they are shown under, up to the top, each in its place; the nodes shown only
+    // for a match below them are context (shown grey). An empty list shows no node.
+    // clearFilter() shows the whole tree again. Both reset the model; a change of the tree
+    // clears the filter.
+    void setFilter(const std::vector<qint32> &matches);
+    void clearFilter();
+    bool isFiltered() const { return m_filter != nullptr; }
+    // Whether the filter shows node only for a match below it.
+    bool isContext(qint32 node) const;
+
     // Shows no nodes and stops reading the tree until follow(): another thread may then build
     // it. follow() shows the tree as it stands and follows it again. Both reset the model.
     void stopFollowing();
@@ -80,7 +95,13 @@ private:
     qint32 shownParent(qint32 node) const;
     int shownChildCount(qint32 node) const;
 
+    struct Filter;
+    // The children of node (-1: the top level) as the filter shows them.
+    const qint32 *filteredChildren(qint32 node, qint32 &count) const;
+    void dropFilter();
+
     RecordTree &m_tree;
+    std::unique_ptr<const Filter> m_filter;
     bool m_following = true;
     const qint32 m_flattenDepth;
     // Filled only when the tree has nodes deeper than m_flattenDepth: for such a node, its

@@ -35,7 +35,47 @@ UserText readFailure()
     return errno != 0 ? SystemErrorReason(errno) : UserTexts::ReadFailed.with();
 }
 
+// The offsets of the bytes after each record terminator of bytes, which the decoding read as
+// one unit each, preceded by start: where each record of the text begins in the file.
+std::vector<qint64> RecordStartsInBytes(QByteArrayView bytes, TextDecoding::Kind kind, qsizetype start)
+{
+    std::vector<qint64> starts{start};
+    if (kind == TextDecoding::Kind::SingleByte || kind == TextDecoding::Kind::Utf8) {
+        // A terminator byte stands for itself in every single-byte table, and in UTF-8 it is
+        // never part of a longer sequence.
+        const char *const begin = bytes.data();
+        const char *const end = begin + bytes.size();
+        for (const char *at = begin + start; at < end;) {
+            const void *found = std::memchr(at, RecordTerminator, size_t(end - at));
+            if (!found)
+                break;
+            at = static_cast<const char *>(found) + 1;
+            starts.push_back(at - begin);
+        }
+    } else {
+        const bool littleEndian = kind == TextDecoding::Kind::Utf16LE;
+        for (qsizetype at = start; at + 1 < bytes.size(); at += 2) {
+            const uchar low = uchar(bytes[littleEndian ? at : at + 1]);
+            const uchar high = uchar(bytes[littleEndian ? at + 1 : at]);
+            if (low == RecordTerminator && high == 0)
+                starts.push_back(at + 2);
+        }
+    }
+    return starts;
+}
+
 } // namespace
+
+qint64 RecordByteOffset(const LoadFindings &findings, qsizetype index, qsizetype start)
+{
+    if (index < 0 || start < 0)
+        return -1;
+    if (findings.unitsAreBytes)
+        return start;
+    if (index < qsizetype(findings.recordStarts.size()))
+        return findings.recordStarts[size_t(index)];
+    return -1;
+}
 
 // The bytes of a file opened for reading only: a read-only mapping where the system allows
 // one, so that only the pages being decoded are in memory; the whole file read at once
@@ -244,7 +284,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
                 detectCharSet(file.bytes());
                 file.checkRead();
                 m_buffer.store(std::move(text), std::move(recordEnds));
-                return findings(file, nulOffset);
+                return findings(file, nulOffset, chosen);
             }
             const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(file.bytes());
             if (length > MaxTextUnits)
@@ -266,14 +306,23 @@ LoadFindings FileTextLoader::store(FileBytes &file, const TextDecoding &decoding
         throw Error(tooLongMessage(path));
     file.checkRead();
     m_buffer.store(std::move(text), std::move(recordEnds));
-    return findings(file, nulOffset);
+    return findings(file, nulOffset, decoding);
 }
 
-LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset) const
+LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset, const TextDecoding &decoding) const
 {
     LoadFindings found;
-    if (nulOffset >= 0 && nulOffset < file.bytes().size())
+    QByteArrayView shown = file.bytes();
+    if (nulOffset >= 0 && nulOffset < file.bytes().size()) {
         found.cutAtNul = TextCutAtNul{m_buffer.text().size(), nulOffset, file.bytes().size() - nulOffset};
+        shown = shown.first(nulOffset);
+    }
+    found.unitsAreBytes = decoding.isSingleByte() && m_buffer.text().size() == shown.size();
+    if (!found.unitsAreBytes && decoding.kind() != TextDecoding::Kind::Utf7) {
+        const qsizetype start = shown.startsWith(decoding.byteOrderMark()) ? decoding.byteOrderMark().size() : 0;
+        found.recordStarts = RecordStartsInBytes(shown, decoding.kind(), start);
+        file.checkRead();
+    }
     return found;
 }
 

@@ -12,6 +12,7 @@
 #include <QStringView>
 
 #include <optional>
+#include <vector>
 
 namespace Corvella {
 
@@ -43,7 +44,19 @@ struct TextCutAtNul
 struct LoadFindings
 {
     std::optional<TextCutAtNul> cutAtNul;
+    // Whether each unit of the text stands at the offset of its byte in the file (a single-byte
+    // decoding that added no line break).
+    bool unitsAreBytes = false;
+    // Otherwise, where the records of the text begin in the file: record n + 1 at the byte after
+    // the file's n-th record terminator, record 1 after the byte-order mark left out. Empty for
+    // UTF-7, whose terminators need not stand as bytes of their own.
+    std::vector<qint64> recordStarts;
 };
+
+// The offset in the file of the first byte of the record whose first unit stands at the
+// 0-based text position start, the record being the index-th (0-based) of the text; -1 when
+// the load cannot tell.
+qint64 RecordByteOffset(const LoadFindings &findings, qsizetype index, qsizetype start);
 
 // Loads a file into the text buffer in the character set that the options choose, detecting it
 // from the first record's field 100 when the options say so.
@@ -73,7 +86,7 @@ private:
     int charSetIndexAfterDetection(QByteArrayView bytes) const;
     LoadFindings store(FileBytes &file, const TextDecoding &decoding, const QString &path);
     // The findings of a text just stored from the file's bytes, cut before nulOffset or not.
-    LoadFindings findings(const FileBytes &file, qsizetype nulOffset) const;
+    LoadFindings findings(const FileBytes &file, qsizetype nulOffset, const TextDecoding &decoding) const;
 
     TextBuffer &m_buffer;
     CharsetOptions &m_options;

@@ -251,3 +251,79 @@ TEST(RecordTreeModel, ChainOfHundredThousandShowsEveryNodeWithinTheFlatteningDep
     EXPECT_EQ(model.indexOfNode(s.tree.firstNodeWithKey(QString::number(Count))), last);
     expectEveryNodeFindsItsIndex(model, s.tree);
 }
+
+namespace {
+
+// The shown lines, a context node's (shown only for a match below it) in brackets.
+QStringList filteredLines(const QAbstractItemModel &model, const QModelIndex &parent = {}, int level = 0)
+{
+    QStringList lines;
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        const QString caption = index.data().toString();
+        lines << QString(level * 2, u' ') + (index.data(RecordTreeModel::ContextRole).toBool() ? "(" + caption + ")" : caption);
+        lines << filteredLines(model, index, level + 1);
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST(RecordTreeModel, AFilterShowsTheMatchesUnderTheNodesAboveThem)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList matches; // record keys
+        QStringList shown;
+    };
+    // 1 > 2 > 3 > 4 > 5 and 3 > 6, 2 > 7, 10 alone; flattened below depth 2.
+    const std::vector<std::array<const char *, 3>> records = {{"1", "", "A"}, {"2", "1", "B"}, {"3", "2", "C"},
+                                                             {"4", "3", "D"}, {"5", "4", "E"}, {"6", "3", "F"},
+                                                             {"7", "2", "G"}, {"10", "", "J"}};
+    const Case cases[] = {
+        {"no match", {}, {}},
+        {"a top-level node alone", {"10"}, {"10=J"}},
+        {"a deep match keeps the path to it", {"3"}, {"(1=A)", "  (2=B)", "    3=C"}},
+        {"a flattened match hangs under its ancestor at the limit, its own parents left out",
+         {"5"},
+         {"(1=A)", "  (2=B)", "    (3=C)", "      5=[уровень 5] E"}},
+        {"matches above matches stay matches, siblings keep their order",
+         {"7", "2", "6", "10"},
+         {"(1=A)", "  2=B", "    (3=C)", "      6=[уровень 4] F", "    7=G", "10=J"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WarningCollector collector;
+        BuildSession s;
+        RecordTreeModel model(s.tree, nullptr, 2);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        s.build(fileOf(records));
+        const QStringList whole = shownLines(model);
+        std::vector<qint32> matches;
+        for (const QString &key : c.matches)
+            matches.push_back(s.tree.firstNodeWithKey(key));
+        matches.push_back(-1);
+        matches.push_back(qint32(s.tree.count()));
+        model.setFilter(matches);
+        EXPECT_TRUE(model.isFiltered());
+        EXPECT_EQ(filteredLines(model), c.shown);
+        for (qint32 node = 0; node < s.tree.count(); ++node) {
+            const QModelIndex index = model.indexOfNode(node);
+            if (!index.isValid())
+                continue;
+            EXPECT_EQ(RecordTreeModel::nodeOf(index), node);
+            EXPECT_EQ(model.index(index.row(), 0, model.parent(index)), index) << node;
+        }
+        EXPECT_EQ(model.indexOfNode(s.tree.firstNodeWithKey(QStringLiteral("4"))).isValid(), c.matches.contains("4"));
+        model.clearFilter();
+        EXPECT_FALSE(model.isFiltered());
+        EXPECT_EQ(shownLines(model), whole);
+        // A new build shows its whole tree, whatever was filtered before.
+        model.setFilter({0});
+        s.build(fileOf(records));
+        EXPECT_FALSE(model.isFiltered());
+        EXPECT_EQ(shownLines(model), whole);
+        EXPECT_TRUE(collector.warnings.isEmpty()) << collector.warnings;
+    }
+}

@@ -43,6 +43,7 @@ void Session::resetTables()
 {
     m_listBuf.clear();
     m_recordSpans.clear();
+    ReleaseVector(m_nodeOfRecord);
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     m_buffer.clear();
@@ -153,6 +154,7 @@ void Session::OpenRecordFile(const QString &path)
             m_stop.checkpoint();
             m_treePassesReported = false;
             m_builder.runPasses(m_buffer.text(), &m_recordSpans);
+            mapRecordsToNodes();
         });
     } catch (const Cancelled &) {
         // The tables are emptied next.
@@ -163,8 +165,6 @@ void Session::OpenRecordFile(const QString &path)
         throw;
     }
     m_builder.finish();
-    // The catalogue holds every record's span now.
-    m_recordSpans.clear();
     if (!m_treePassesReported)
         m_host.treePassesDone();
     m_timings.build = m_clock.restart() - m_timings.firstShow;
@@ -218,6 +218,73 @@ void Session::showRecordOfSelectedNode()
 void Session::selectNodeWithKey(QStringView key)
 {
     m_tree.setSelectedNode(m_tree.firstNodeWithKey(key));
+}
+
+qsizetype Session::recordNumberAt(qsizetype position) const
+{
+    const qsizetype count = m_recordSpans.count();
+    if (position < 0 || count == 0 || position > m_recordSpans.span(count - 1).q)
+        return 0;
+    // The first record whose terminator stands at or after the position.
+    qsizetype low = 0;
+    qsizetype high = count - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        if (m_recordSpans.span(middle).q < position)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low + 1;
+}
+
+void Session::mapRecordsToNodes()
+{
+    m_nodeOfRecord.assign(size_t(m_recordSpans.count()), -1);
+    const qsizetype rows = m_catalogue.recordCount();
+    // The catalogue's rows stand in file order, so one walk along the record spans finds them.
+    BigVector<qint32> recordOfRow(size_t(rows) + 1, -1);
+    SpanList::Reader spans(m_recordSpans, 0);
+    qsizetype record = 0;
+    Span span = m_recordSpans.isEmpty() ? Span{} : spans.next();
+    for (qsizetype row = 1; row <= rows; ++row) {
+        const qint32 p = m_catalogue.row(row).p;
+        while (record < m_recordSpans.count() && span.q < p) {
+            if (++record < m_recordSpans.count())
+                span = spans.next();
+        }
+        if (record < m_recordSpans.count() && span.p <= p)
+            recordOfRow[size_t(row)] = qint32(record);
+    }
+    for (qint32 node = 0; node < qint32(m_tree.count()); ++node) {
+        const qint32 row = m_tree.catalogueRow(node);
+        if (row >= 1 && row <= rows && recordOfRow[size_t(row)] >= 0)
+            m_nodeOfRecord[size_t(recordOfRow[size_t(row)])] = node;
+    }
+}
+
+qint32 Session::nodeOfRecord(qsizetype recordNumber) const
+{
+    if (recordNumber < 1 || recordNumber > qsizetype(m_nodeOfRecord.size()))
+        return -1;
+    return m_nodeOfRecord[size_t(recordNumber - 1)];
+}
+
+qsizetype Session::recordOfNode(qint32 node) const
+{
+    if (node < 0 || node >= m_tree.count())
+        return 0;
+    const qint32 row = m_tree.catalogueRow(node);
+    if (row < 1 || row > m_catalogue.recordCount())
+        return 0;
+    return recordNumberAt(m_catalogue.row(row).p);
+}
+
+qint64 Session::recordByteOffset(qsizetype recordNumber) const
+{
+    if (recordNumber < 1 || recordNumber > m_recordSpans.count())
+        return -1;
+    return RecordByteOffset(m_loadFindings, recordNumber - 1, m_recordSpans.span(recordNumber - 1).p);
 }
 
 bool Session::canExport(ExportScope scope) const

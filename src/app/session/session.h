@@ -4,6 +4,7 @@
 #include "catalogue/recordtree.h"
 #include "catalogue/recordtreebuild.h"
 #include "codes/codetables.h"
+#include "core/bigvector.h"
 #include "core/host.h"
 #include "core/record.h"
 #include "core/recorddecoder.h"
@@ -129,9 +130,20 @@ public:
     RecordDecoder &decoder() { return m_decoder; }
     // The decoder's span list (the fields of the record it decoded last).
     SpanList &spanList() { return m_listBuf; }
-    // The record span list of the open file, from its split until the build has made the
-    // catalogue of it; empty after that.
-    SpanList &recordSpans() { return m_recordSpans; }
+    // The record span list of the open file: every record of its text in file order, record
+    // number n (1-based) being span n - 1. Empty while no file's records are open.
+    const SpanList &recordSpans() const { return m_recordSpans; }
+    // The number of the record whose span holds the 0-based text position (as Span::p counts);
+    // 0 when none does.
+    qsizetype recordNumberAt(qsizetype position) const;
+    // The offset in the file of the first byte of record number n; -1 when there is no such
+    // record or the load cannot tell (UTF-7).
+    qint64 recordByteOffset(qsizetype recordNumber) const;
+    // The node made from record number n, -1 when the record has none (it is not in the
+    // catalogue or not in the tree).
+    qint32 nodeOfRecord(qsizetype recordNumber) const;
+    // The number of the record node was made from; 0 for no node.
+    qsizetype recordOfNode(qint32 node) const;
     RecordCatalogue &catalogue() { return m_catalogue; }
     RecordTree &tree() { return m_tree; }
     RecordGrid &grid() { return m_grid; }
@@ -188,6 +200,8 @@ private:
     void OpenRecordFile(const QString &path);
     void loadText(const QString &path);
     void showRecordOfSelectedNode();
+    // Fills m_nodeOfRecord from the built catalogue and tree.
+    void mapRecordsToNodes();
 
     // Building the tree, as the builder asks.
     void suspendTreeRedraw() override { m_host.suspendTreeRedraw(); }
@@ -205,6 +219,8 @@ private:
 
     SpanList m_listBuf;
     SpanList m_recordSpans;
+    // By record number - 1: the node made from it, or -1. Filled when the tree is built.
+    BigVector<qint32> m_nodeOfRecord;
     // The directory of the record decoded last, the decoder's second working list.
     DirectoryList m_directoryList;
     FieldTable m_fieldTable;

@@ -1527,47 +1527,6 @@ void MainWindow::showProblemTexts()
     showRecordPlace();
 }
 
-namespace {
-
-// The catalogue row of the record whose span starts at p: rows stand in file order. -1 when no
-// row has that record (it could not be decoded).
-qsizetype catalogueRowAt(const RecordCatalogue &catalogue, qint32 p)
-{
-    qsizetype low = 1;
-    qsizetype high = catalogue.recordCount();
-    while (low <= high) {
-        const qsizetype middle = low + (high - low) / 2;
-        const qint32 start = catalogue.row(middle).p;
-        if (start == p)
-            return middle;
-        if (start < p)
-            low = middle + 1;
-        else
-            high = middle - 1;
-    }
-    return -1;
-}
-
-qsizetype TEMPrecordNumberAt(const SpanList &spans, qsizetype position)
-{
-    for (qsizetype i = 0; i < spans.count(); ++i)
-        if (spans.span(i).q >= position)
-            return i + 1;
-    return 0;
-}
-
-// The node made from a catalogue row; -1 when the record has none.
-qint32 nodeOfRow(const RecordTree &tree, qsizetype row)
-{
-    for (qint32 node = 0; node < qint32(tree.count()); ++node) {
-        if (tree.catalogueRow(node) == row)
-            return node;
-    }
-    return -1;
-}
-
-} // namespace
-
 void MainWindow::SG_ProblemsClick()
 {
     if (isBusy())
@@ -1583,9 +1542,7 @@ void MainWindow::showRecordOfNumber(qsizetype record)
     if (record < 1 || record > spans.count())
         return;
     const Span span = spans.span(record - 1);
-    const qsizetype row = catalogueRowAt(m_session->catalogue(), span.p);
-    const qint32 node = row < 0 ? -1 : nodeOfRow(m_session->tree(), row);
-    const QModelIndex index = m_treeModel->indexOfNode(node);
+    const QModelIndex index = m_treeModel->indexOfNode(m_session->nodeOfRecord(record));
     if (index.isValid()) {
         m_pages2->setCurrentIndex(0);
         m_tree->setCurrentIndex(index);
@@ -1634,11 +1591,14 @@ void MainWindow::showRecordPlace()
     const qsizetype row = catalogue.currentRow();
     if (!m_session->shownRecordFormat() || row < 1 || row > catalogue.recordCount())
         return;
-    const qsizetype record = TEMPrecordNumberAt(m_session->recordSpans(), catalogue.row(row).p);
+    const qsizetype record = m_session->recordNumberAt(catalogue.row(row).p);
     if (record < 1)
         return;
-    m_recordPlace->setText(UserText::fill(m_recordPlace->property(PlaceTextProperty).toString(),
-                                          {QString::number(record), QString::number(-1)}));
+    // An offset the load cannot tell (UTF-7) is left out.
+    const qint64 offset = m_session->recordByteOffset(record);
+    const QString pattern = m_recordPlace->property(PlaceTextProperty).toString();
+    m_recordPlace->setText(UserText::fill(offset >= 0 ? pattern : pattern.section(u',', 0, 0),
+                                          {QString::number(record), QString::number(offset)}));
 }
 
 QScopeGuard<std::function<void()>> MainWindow::cancellable()

@@ -312,3 +312,106 @@ TEST(SessionFieldNames, AFormatWhoseListIsMissingIsNamedFromTheRusmarcLists)
     EXPECT_EQ(s.nameShown(unimarcAuthority(), QStringLiteral("200")), QStringLiteral("Заглавие и сведения об ответственности"));
     EXPECT_EQ(s.nameShown(marc21Authority(), QStringLiteral("008")), QStringLiteral("Элементы данных фиксированной длины"));
 }
+
+namespace {
+
+// A file of three records in one character set, with bytes between them or not.
+struct OffsetCase
+{
+    const char *name;
+    int charSetIndex;
+    QByteArray bom;
+    QByteArray between;
+    QByteArray (*encode)(const QString &);
+};
+
+QByteArray asUtf8(const QString &text)
+{
+    return text.toUtf8();
+}
+QByteArray asCp1251(const QString &text)
+{
+    return Encode(text, "windows-1251");
+}
+QByteArray asUtf16LE(const QString &text)
+{
+    return QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+} // namespace
+
+TEST(SessionRecordOffsets, EachRecordIsFoundAtTheOffsetOfItsFirstByteInTheFile)
+{
+    // Cyrillic values make UTF-8 bytes outnumber characters, and a lone LF between records
+    // becomes CR LF in the text: neither moves the offsets. A record's span, and so its first
+    // byte, begins right after the terminator of the one before, bytes between them included.
+    const std::vector<OffsetCase> cases = {
+        {"windows-1251", 0, {}, {}, asCp1251},
+        {"windows-1251 with line feeds", 0, {}, "\n", asCp1251},
+        {"UTF-8", 1, {}, {}, asUtf8},
+        {"UTF-8 with its mark and line feeds", 1, "\xEF\xBB\xBF", "\n", asUtf8},
+        {"UTF-16LE with its mark", 5, "\xFF\xFE", {}, asUtf16LE},
+    };
+    for (const OffsetCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QByteArray bytes = c.bom;
+        std::vector<qint64> starts;
+        for (int n = 1; n <= 3; ++n) {
+            starts.push_back(bytes.size());
+            if (n > 1)
+                bytes += c.encode(QString::fromLatin1(c.between));
+            bytes += c.encode(RecordText({{QStringLiteral("001"), QStringLiteral("id%1").arg(n)},
+                                          {QStringLiteral("200"), QStringLiteral("1 \x1F") + QStringLiteral("aЗаглавие %1").arg(n)}}));
+        }
+        const QString file = WriteFile(dir.path(), QStringLiteral("three.iso"), bytes);
+        OpenSession s;
+        s.session.charsetOptions().setAutodetect(false);
+        s.session.charsetOptions().setCharSetIndex(c.charSetIndex);
+        s.session.open(file);
+        ASSERT_EQ(s.session.recordSpans().count(), 3);
+        for (qsizetype n = 1; n <= 3; ++n) {
+            EXPECT_EQ(s.session.recordByteOffset(n), starts[size_t(n - 1)]) << "record " << n;
+            const Span span = s.session.recordSpans().span(n - 1);
+            EXPECT_EQ(s.session.recordNumberAt(span.p), n);
+            EXPECT_EQ(s.session.recordNumberAt(span.q), n);
+        }
+        EXPECT_EQ(s.session.recordByteOffset(0), -1);
+        EXPECT_EQ(s.session.recordByteOffset(4), -1);
+        EXPECT_EQ(s.session.recordNumberAt(s.session.recordSpans().span(2).q + 1), 0);
+    }
+}
+
+TEST(SessionRecordOffsets, EachRecordKnowsItsNodeAndEachNodeItsRecord)
+{
+    // Record 2 names a parent that is not in the file, so it stays out of the tree; record 4
+    // is not a record at all. Records 3 and 5 share an identifier and each has its own node.
+    using Corvella::Testing::MakeLinkedRecord;
+    const QString text = MakeLinkedRecord(QStringLiteral("1"), QString(), QStringLiteral("A"))
+        + MakeLinkedRecord(QStringLiteral("2"), QStringLiteral("99"), QStringLiteral("B"))
+        + MakeLinkedRecord(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("C"))
+        + QStringLiteral("not a record\x1D")
+        + MakeLinkedRecord(QStringLiteral("3"), QString(), QStringLiteral("E"));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = WriteFile(dir.path(), QStringLiteral("five.iso"), text.toUtf8());
+    OpenSession s;
+    s.session.charsetOptions().setAutodetect(false);
+    s.session.charsetOptions().setCharSetIndex(1);
+    s.session.open(file);
+    ASSERT_EQ(s.session.recordSpans().count(), 5);
+    const QStringList titles = {"A", "", "C", "", "E"};
+    for (qsizetype n = 1; n <= 5; ++n) {
+        const qint32 node = s.session.nodeOfRecord(n);
+        EXPECT_EQ(node >= 0 ? s.session.tree().title(node).toString() : QString(), titles[n - 1]) << n;
+        if (node >= 0) {
+            EXPECT_EQ(s.session.recordOfNode(node), n);
+        }
+    }
+    EXPECT_EQ(s.session.nodeOfRecord(0), -1);
+    EXPECT_EQ(s.session.nodeOfRecord(6), -1);
+    EXPECT_EQ(s.session.recordOfNode(-1), 0);
+    s.session.open(QString());
+    EXPECT_EQ(s.session.nodeOfRecord(1), -1);
+}
