@@ -114,6 +114,7 @@ void RecordCatalogue::reset()
     m_idIndex.release();
     m_idIndexValid = false;
     m_idIndexRoom = 0;
+    ReleaseVector(m_rowsWithEarlierId);
 }
 
 void RecordCatalogue::reserveCells(qsizetype units)
@@ -128,18 +129,33 @@ void RecordCatalogue::reserve(qsizetype records)
     if (records > recordCount()) {
         // Indexing each row as it is appended reads its identifier while it is still in the
         // cache; a later build would fetch every one of them again.
-        m_idIndex.reset(records);
-        m_idIndexRoom = records;
+        resetIdIndex(records);
         for (qsizetype r = 1; r <= recordCount(); ++r)
             indexRow(r);
         m_idIndexValid = true;
     }
 }
 
+void RecordCatalogue::resetIdIndex(qsizetype rows) const
+{
+    m_idIndex.reset(rows);
+    m_idIndexRoom = rows;
+    m_rowsWithEarlierId.clear();
+}
+
 void RecordCatalogue::indexRow(qsizetype row) const
 {
     // Rows are entered in order, so each identifier keeps its first row.
-    m_idIndex.insert(trimmedId(qint32(row)), qint32(row), [this](qint32 r) { return trimmedId(r); });
+    const QStringView id = trimmedId(qint32(row));
+    if (m_idIndex.insert(id, qint32(row), [this](qint32 r) { return trimmedId(r); }) != row && !id.isEmpty())
+        m_rowsWithEarlierId.push_back(qint32(row));
+}
+
+const std::vector<qint32> &RecordCatalogue::rowsWithEarlierId() const
+{
+    if (!m_idIndexValid)
+        firstRowWithId(QStringView());
+    return m_rowsWithEarlierId;
 }
 
 void RecordCatalogue::appendRecord(Row row)
@@ -217,8 +233,7 @@ QStringView RecordCatalogue::trimmedId(qint32 row) const
 qsizetype RecordCatalogue::firstRowWithId(QStringView key) const
 {
     if (!m_idIndexValid) {
-        m_idIndex.reset(recordCount());
-        m_idIndexRoom = recordCount();
+        resetIdIndex(recordCount());
         for (qsizetype r = 1; r <= recordCount(); ++r)
             indexRow(r);
         m_idIndexValid = true;

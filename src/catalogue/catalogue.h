@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <vector>
+
 namespace Corvella {
 
 // The record catalogue: one row per decoded record of the open file. Row 0 holds the titles,
@@ -114,6 +116,9 @@ public:
     // "F001", trimmed, equals key; -1 when none. Uses an index filled as rows are appended
     // within the reserved room, or else built at the first call after the rows changed.
     qsizetype firstRowWithId(QStringView key) const;
+    // The record rows whose identifier (trimmed, not empty) an earlier row has already, in
+    // row order; found as the index above is filled.
+    const std::vector<qint32> &rowsWithEarlierId() const;
 
 private:
     // A row as the table holds it: the four field cells' offsets, then their lengths in 16 bits,
@@ -134,6 +139,7 @@ private:
     QStringView view(TextRef ref) const;
     QStringView trimmedId(qint32 row) const;
     void indexRow(qsizetype row) const;
+    void resetIdIndex(qsizetype rows) const;
 
     FileText m_fileText;
     QString m_text;
@@ -148,6 +154,7 @@ private:
     // The index holds every record row; it takes new rows while they fit its room.
     mutable bool m_idIndexValid = false;
     mutable qsizetype m_idIndexRoom = 0;
+    mutable std::vector<qint32> m_rowsWithEarlierId;
 };
 
 } // namespace Corvella

@@ -74,6 +74,91 @@ bool isTag(QStringView tag, const char16_t (&name)[4])
 
 } // namespace
 
+qsizetype Utf8Length(QStringView text)
+{
+    qsizetype bytes = text.size();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // A surrogate pair is two units and four bytes; a replacement character stands for the
+        // faulty byte it replaced.
+        if (u >= 0x80 && u != 0xFFFD)
+            bytes += u < 0x800 || QChar::isSurrogate(u) ? 1 : 2;
+    }
+    return bytes;
+}
+
+quint8 LeaderFlaws(QStringView record, bool utf8)
+{
+    if (record.size() < 24)
+        return FlawLeaderNotNumeric;
+    const auto digits = [&](qsizetype from, qsizetype count) {
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (record[i] < u'0' || record[i] > u'9')
+                return false;
+        }
+        return true;
+    };
+    quint8 flaws = 0;
+    // Record length, indicator and identifier lengths, base address, the entry map's lengths.
+    if (!digits(0, 5) || !digits(10, 2) || !digits(12, 5) || !digits(20, 3))
+        flaws |= FlawLeaderNotNumeric;
+    if (digits(12, 5) && ToIntDef(record.sliced(12, 5), 0) > record.size())
+        flaws |= FlawBaseBeyondRecord;
+    if (digits(0, 5)) {
+        const qsizetype length = ToIntDef(record.first(5), 0);
+        if (length != (utf8 ? Utf8Length(record) : record.size()))
+            flaws |= FlawLengthDiffers;
+    }
+    return flaws;
+}
+
+namespace {
+
+// What the pass makes of one span before and after decoding its record.
+class SpanCheck
+{
+public:
+    explicit SpanCheck(const CatalogueChecks *checks) : m_checks(checks) {}
+
+    // The span to read: tolerantly, without the characters between records at its start.
+    Span prepare(const FileText &text, Span span)
+    {
+        m_flaws = 0;
+        m_skip = 0;
+        if (!m_checks)
+            return span;
+        while (span.p + m_skip < span.q && IsBetweenRecords(text.at(span.p + m_skip)))
+            ++m_skip;
+        if (m_skip > 0) {
+            m_flaws |= FlawBytesBefore;
+            if (m_checks->skipBytesBetween) {
+                span.p += qint32(m_skip);
+                m_skip = 0;
+            }
+        }
+        return span;
+    }
+    // The record as read from the span prepare gave, and its decoder after DecodeRecord.
+    quint8 flaws(QStringView record, const RecordDecoder &decoder)
+    {
+        if (!m_checks)
+            return 0;
+        m_flaws |= LeaderFlaws(record.sliced(std::min(m_skip, record.size())), m_checks->utf8);
+        if (decoder.spanList().count() != decoder.directoryList().count())
+            m_flaws |= FlawListsDiffer;
+        if (decoder.skippedEntries() > 0)
+            m_flaws |= FlawEntriesOutside;
+        return m_flaws;
+    }
+
+private:
+    const CatalogueChecks *m_checks;
+    quint8 m_flaws = 0;
+    qsizetype m_skip = 0;
+};
+
+} // namespace
+
 void ResetRecordCatalogue(RecordCatalogue &catalogue)
 {
     catalogue.reset();
@@ -125,6 +210,7 @@ struct Outcome
         ReportsMessage,
     };
     Kind kind = NoRow;
+    quint8 flaws = 0;
     RecordCatalogue::Row row;
 };
 
@@ -139,21 +225,31 @@ public:
 class ScratchDecoder
 {
 public:
-    explicit ScratchDecoder(const FileText &fileText) : m_reader(fileText, RecordReader::Structure, m_record) {}
+    ScratchDecoder(const FileText &fileText, const RecordDecoder &shared, const CatalogueChecks *checks)
+        : m_fileText(fileText), m_reader(fileText, RecordReader::Structure, m_record), m_check(checks)
+    {
+        m_decoder.setTolerant(shared.tolerant());
+        m_decoder.setUtf8Offsets(shared.utf8Offsets());
+    }
 
     Outcome decode(Span span)
     {
+        span = m_check.prepare(m_fileText, span);
         const QStringView record = m_reader.record(span);
         m_messages.shown = false;
         m_decoder.ResetFieldTable();
-        if (m_decoder.DecodeRecord(record, true) >= 1)
-            return {Outcome::MakesRow, m_reader.row(span, m_table, m_subfields)};
-        return {m_messages.shown ? Outcome::ReportsMessage : Outcome::NoRow, {}};
+        const bool made = m_decoder.DecodeRecord(record, true) >= 1;
+        const quint8 flaws = m_check.flaws(record, m_decoder);
+        if (made)
+            return {Outcome::MakesRow, flaws, m_reader.row(span, m_table, m_subfields)};
+        return {m_messages.shown ? Outcome::ReportsMessage : Outcome::NoRow, flaws, {}};
     }
 
 private:
+    const FileText &m_fileText;
     QString m_record;
     RecordReader m_reader;
+    SpanCheck m_check;
     SpanList m_spans;
     DirectoryList m_directory;
     FieldTable m_table;
@@ -173,11 +269,12 @@ public:
     static constexpr qsizetype BlockSize = 256;
     static constexpr qsizetype MaxLead = 64;
 
-    BlockDecoding(const FileText &fileText, const SpanList &spans, qsizetype blocks)
+    BlockDecoding(const FileText &fileText, const SpanList &spans, qsizetype blocks, const RecordDecoder &shared,
+                  const CatalogueChecks *checks)
         : m_fileText(fileText), m_spans(spans), m_blocks(new Block[size_t(blocks)]), m_count(blocks)
     {
-        m_helper = std::thread([this] {
-            ScratchDecoder decoder(m_fileText);
+        m_helper = std::thread([this, &shared, checks] {
+            ScratchDecoder decoder(m_fileText, shared, checks);
             while (decodeNextBlock(decoder, true)) {
             }
         });
@@ -255,7 +352,7 @@ private:
 
 qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
                         RecordCatalogue &catalogue, ProgressSink &progress, const StopSignal &stop,
-                        SubfieldList &subfields, CatalogueThreads threads)
+                        SubfieldList &subfields, CatalogueThreads threads, CatalogueChecks *checks)
 {
     catalogue.setFileText(text);
     const qsizetype n = spans.count();
@@ -270,18 +367,36 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
         }
     }
     catalogue.reserve(filled);
+    if (checks) {
+        checks->rowRecords.clear();
+        checks->rowRecords.reserve(size_t(filled));
+        checks->flawed.clear();
+    }
     qsizetype made = 0;
+    const auto noteRecord = [&](qsizetype i, quint8 flaws, bool madeRow) {
+        if (!checks)
+            return;
+        if (madeRow)
+            checks->rowRecords.push_back(qint32(i));
+        if (flaws != 0)
+            checks->flawed.push_back({qint32(i), madeRow ? qint32(catalogue.recordCount()) : -1, flaws});
+    };
+    SpanCheck sharedCheck(checks);
     // The shared decoder's tables point into the record it decoded last, so its text stays
     // with the catalogue.
     RecordReader sharedReader(text, RecordReader::Exact, catalogue.sharedRecordScratch());
     // One record through the shared decoder.
-    const auto decodeShared = [&](Span span) {
+    const auto decodeShared = [&](qsizetype i, Span span) {
+        span = sharedCheck.prepare(text, span);
         const QStringView record = sharedReader.record(span);
         decoder.ResetFieldTable();
-        if (decoder.DecodeRecord(record, true) >= 1) {
+        const bool madeRow = decoder.DecodeRecord(record, true) >= 1;
+        const quint8 flaws = sharedCheck.flaws(record, decoder);
+        if (madeRow) {
             catalogue.appendRecord(sharedReader.row(span, decoder.fieldTable(), subfields));
             ++made;
         }
+        noteRecord(i, flaws, madeRow);
     };
     const auto recordDone = [&](qsizetype i) {
         // The cells of a text held as bytes take about the same share of every record: room
@@ -301,8 +416,8 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
                                  : 0;
     qsizetype i = 0;
     if (shared >= 2) {
-        BlockDecoding blocks(text, spans, shared);
-        ScratchDecoder own(text);
+        BlockDecoding blocks(text, spans, shared, decoder, checks);
+        ScratchDecoder own(text, decoder, checks);
         SpanList::Reader reader(spans, 0);
         for (qsizetype k = 0; k < shared; ++k) {
             const std::vector<Outcome> outcomes = blocks.take(k, own);
@@ -313,10 +428,13 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
                     Q_ASSERT(outcome != outcomes.end());
                     const Outcome &current = *outcome++;
                     if (current.kind == Outcome::ReportsMessage) {
-                        decodeShared(span);
+                        decodeShared(i, span);
                     } else if (current.kind == Outcome::MakesRow) {
                         catalogue.appendRecord(current.row);
                         ++made;
+                        noteRecord(i, current.flaws, true);
+                    } else {
+                        noteRecord(i, current.flaws, false);
                     }
                 }
                 recordDone(i);
@@ -327,7 +445,7 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
     for (; i < n; ++i) {
         const Span span = reader.next();
         if (span.p < span.q)
-            decodeShared(span);
+            decodeShared(i, span);
         recordDone(i);
     }
     catalogue.setCurrentRow(catalogue.rowCount() - 1);

@@ -28,15 +28,71 @@ QStringView LinkIdentifier(QStringView value461, SubfieldList &subfields);
 
 enum class CatalogueThreads { One, Two };
 
+// Flaws the catalogue pass finds in a record, as bits.
+enum RecordFlaw : quint8 {
+    // Line breaks, NUL or 0x1A stand between the terminator of the record before and this one.
+    FlawBytesBefore = 1,
+    // The leader is not numeric where the lengths and the base address stand (or is short).
+    FlawLeaderNotNumeric = 2,
+    // The base address lies beyond the record.
+    FlawBaseBeyondRecord = 4,
+    // The record length in the leader is not the record's length in the file.
+    FlawLengthDiffers = 8,
+    // The directory and the data disagree: no row strictly, a row read through the directory
+    // tolerantly.
+    FlawListsDiffer = 16,
+    // Tolerantly read through the directory, skipping entries that point outside the record.
+    FlawEntriesOutside = 32,
+};
+
+// Whether a character is one of those that may stand between records: CR, LF, NUL, 0x1A.
+inline bool IsBetweenRecords(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == 0 || c == 0x1A;
+}
+
+// The flaws of a record's leader (FlawLeaderNotNumeric, FlawBaseBeyondRecord, FlawLengthDiffers)
+// in record, its text from the leader to its terminator. utf8: its length in the file is
+// counted in UTF-8 bytes.
+quint8 LeaderFlaws(QStringView record, bool utf8);
+// The length in UTF-8 bytes of text decoded from UTF-8: a replacement character counts as the
+// one faulty byte it stands for.
+qsizetype Utf8Length(QStringView text);
+
+// What the catalogue pass checks beyond decoding, and what it found.
+struct CatalogueChecks
+{
+    // Tolerant reading: line breaks, NUL and 0x1A before a record are skipped (its row starts
+    // after them).
+    bool skipBytesBetween = false;
+    // The file text was decoded from UTF-8.
+    bool utf8 = false;
+
+    // A record with flaws: its index in the record span list, the flaws, its row (-1: none).
+    struct Flawed
+    {
+        qint32 index = 0;
+        qint32 row = -1;
+        quint8 flaws = 0;
+    };
+    // Found: the record span list's index of each row's record, by row - 1.
+    std::vector<qint32> rowRecords;
+    // Found: the records with flaws, in file order.
+    std::vector<Flawed> flawed;
+};
+
 // The loop of the catalogue pass of BuildRecordTree over a copy of the record span list: each
 // span with P < Q is cut from text and decoded without sorting; every decodable record gets a
-// row. Reports the gauge i * 100 / N per span and checks for a stop after each; at the end the
+// row. With checks, each record's flaws are noted there and, tolerantly, the characters
+// between records skipped. Reports the gauge i * 100 / N per span and checks for a stop after
+// each; at the end the
 // trailing empty row is current. The catalogue must be reset; it keeps text (setFileText) for
 // its rows. Returns the number of rows made. With CatalogueThreads::Two, a long list is decoded
 // by two threads where the system has two cores; rows, messages, gauge, stop checks and the
 // decoder's tables come out as with one.
 qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
                         RecordCatalogue &catalogue, ProgressSink &progress, const StopSignal &stop,
-                        SubfieldList &subfields, CatalogueThreads threads = CatalogueThreads::Two);
+                        SubfieldList &subfields, CatalogueThreads threads = CatalogueThreads::Two,
+                        CatalogueChecks *checks = nullptr);
 
 } // namespace Corvella

@@ -5,6 +5,7 @@
 #include "catalogue/cataloguepass.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace Corvella {
@@ -96,6 +97,87 @@ void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree)
         catalogue.setTreeIndex(tree.catalogueRow(node), positions[size_t(node)]);
 }
 
+namespace {
+
+// Why row, which has no node, could not be placed.
+UnplacedRow placementOf(const RecordCatalogue &catalogue, qint32 row)
+{
+    const QStringView id = Trim(catalogue.textCell(RecordCatalogue::F001, row));
+    const QStringView link = Trim(catalogue.textCell(RecordCatalogue::F461, row));
+    if (id.isEmpty())
+        return {row, Placement::NoIdentifier};
+    if (link == id)
+        return {row, Placement::LinkToItself};
+    const auto rowWithId = [&](QStringView key) -> qint32 {
+        if (key.isEmpty())
+            return -1;
+        const qsizetype found = catalogue.firstRowWithId(key);
+        return found >= 1 && found <= catalogue.recordCount() ? qint32(found) : -1;
+    };
+    const qint32 parent = rowWithId(link);
+    if (parent < 0)
+        return {row, Placement::ParentNotInFile};
+    // A short walk up the links: a circle of real files is a few records long, and a walk
+    // bounded so keeps a file of a million linked records from costing a million steps each.
+    qint32 at = parent;
+    for (int step = 0; step < 16 && at >= 0; ++step) {
+        if (at == row)
+            return {row, Placement::LinksInCircle, parent};
+        at = rowWithId(Trim(catalogue.textCell(RecordCatalogue::F461, at)));
+    }
+    if (parent > row)
+        return {row, Placement::ParentLaterAndLinked, parent};
+    return {row, Placement::ParentNotPlaced, parent};
+}
+
+} // namespace
+
+std::vector<UnplacedRow> PlaceLeftOverRows(RecordCatalogue &catalogue, RecordTree &tree, bool placeThem,
+                                           const std::vector<qint32> &damagedRows,
+                                           const std::vector<qint32> &rowRecords)
+{
+    std::vector<UnplacedRow> unplaced;
+    const qsizetype rows = catalogue.recordCount();
+    for (qsizetype r = 1; r <= rows; ++r) {
+        if (catalogue.treeIndex(r) < 0)
+            unplaced.push_back(placementOf(catalogue, qint32(r)));
+    }
+    if (!placeThem)
+        return unplaced;
+    const QString &text = catalogue.text();
+    const auto recordOf = [&](qint32 row) {
+        return row >= 1 && size_t(row) <= rowRecords.size() ? rowRecords[size_t(row - 1)] + 1 : 0;
+    };
+    if (!unplaced.empty()) {
+        shareText(catalogue, tree);
+        tree.reserve(tree.count() + qsizetype(unplaced.size()));
+        for (const UnplacedRow &left : unplaced) {
+            const qint32 r = left.row;
+            const QStringView id = Trim(catalogue.textCell(RecordCatalogue::F001, r));
+            const QStringView title = Trim(catalogue.textCell(RecordCatalogue::F200, r));
+            const qint32 node = tree.addTopLevel(refOf(text, id), refOf(text, title), r);
+            NodeMark mark;
+            mark.placement = left.placement;
+            mark.link = refOf(text, Trim(catalogue.textCell(RecordCatalogue::F461, r)));
+            if (left.placement == Placement::ParentLaterAndLinked)
+                mark.parentRecord = recordOf(left.parentRow);
+            tree.setMark(node, mark);
+        }
+        FinishTreeLayout(catalogue, tree);
+    }
+    if (!damagedRows.empty()) {
+        for (qint32 node = 0; node < qint32(tree.count()); ++node) {
+            const qint32 row = tree.catalogueRow(node);
+            if (std::binary_search(damagedRows.begin(), damagedRows.end(), row)) {
+                NodeMark mark = tree.mark(node);
+                mark.damaged = true;
+                tree.setMark(node, mark);
+            }
+        }
+    }
+    return unplaced;
+}
+
 QString WholeNodeCaption(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node)
 {
     const qsizetype row = tree.catalogueRow(node);
@@ -158,6 +240,7 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
     m_tree.clear();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     ResetRecordCatalogue(m_catalogue);
+    m_unplaced.clear();
     if (text.isEmpty() || !spans)
         return;
     m_progress.setStage(QString::fromUtf16(StageListCreate));
@@ -174,11 +257,22 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
     m_passesStarted = true;
     {
         MessageBatch batch(m_messages);
-        CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_stop, subfields);
+        CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_stop, subfields, CatalogueThreads::Two,
+                      m_checks);
     }
     m_host.cataloguePassDone();
     RootPass(m_catalogue, m_tree, m_progress, m_stop);
     ChildPass(m_catalogue, m_tree, m_progress, m_stop);
+    if (m_checks) {
+        std::vector<qint32> damaged;
+        if (m_tolerant) {
+            for (const CatalogueChecks::Flawed &flawed : m_checks->flawed) {
+                if (flawed.row >= 1 && (flawed.flaws & FlawListsDiffer))
+                    damaged.push_back(flawed.row);
+            }
+        }
+        m_unplaced = PlaceLeftOverRows(m_catalogue, m_tree, m_tolerant, damaged, m_checks->rowRecords);
+    }
     // The tables are complete and the build's own (the order list, the decoding blocks)
     // released: their memory serves the tree view's items instead of staying beside them.
     GiveFreedMemoryBack();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/catalogue.h"
+#include "catalogue/cataloguepass.h"
 #include "catalogue/recordtree.h"
 #include "core/host.h"
 #include "core/recorddecoder.h"
@@ -62,6 +63,24 @@ void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progr
 // its row.
 void FinishTreeLayout(RecordCatalogue &catalogue, RecordTree &tree);
 
+// A record row that the passes left without a node, and why.
+struct UnplacedRow
+{
+    qint32 row = 0;
+    Placement placement = Placement::Placed;
+    // The first row with the identifier the record links to; -1 when none.
+    qint32 parentRow = -1;
+};
+
+// After the child pass: every record row without a node, in row order, with the reason. When
+// placeThem, each gets a top-level node after the tree's own nodes, marked with its reason, and
+// the tree is laid out again. The nodes of damagedRows (ascending) are marked damaged.
+// rowRecords, when not empty, gives each row's record span list index (by row - 1), for the
+// parent's record number in the marks.
+std::vector<UnplacedRow> PlaceLeftOverRows(RecordCatalogue &catalogue, RecordTree &tree, bool placeThem,
+                                           const std::vector<qint32> &damagedRows,
+                                           const std::vector<qint32> &rowRecords);
+
 // The caption of a node with its title whole: the tree's own caption holds no more of a title
 // than the catalogue's text of cells (see RecordCatalogue::CopiedTitleLimit).
 QString WholeNodeCaption(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node);
@@ -99,6 +118,17 @@ public:
 
     bool isBuilding() const { return m_building; }
 
+    // What the next builds check beyond the passes (nullptr: nothing), and whether they place
+    // the records left without a node at the top level and mark damaged ones (tolerant
+    // reading). The checks are filled by the catalogue pass.
+    void setChecks(CatalogueChecks *checks, bool tolerant)
+    {
+        m_checks = checks;
+        m_tolerant = tolerant;
+    }
+    // The rows the last build's passes left without a node (with checks only).
+    const std::vector<UnplacedRow> &unplacedRows() const { return m_unplaced; }
+
 private:
     void guardSteps();
 
@@ -113,6 +143,9 @@ private:
     // The passes began (the tree's redraw suspended); they ended with complete tables.
     bool m_passesStarted = false;
     bool m_hasTables = false;
+    CatalogueChecks *m_checks = nullptr;
+    bool m_tolerant = false;
+    std::vector<UnplacedRow> m_unplaced;
 };
 
 } // namespace Corvella

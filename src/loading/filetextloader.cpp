@@ -267,6 +267,12 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
         throw cannotRead(path, SystemErrorReason(pathError));
     // The file is read once; the detection and the store below both decode from these bytes.
     FileBytes file(path);
+    m_charSet = {};
+    m_charSet.declared = ReadDeclaredCharSet(firstRecordAsCp1251(file.bytes()), m_decoder.tolerant());
+    // Tolerant reading replaces a set the bytes plainly contradict.
+    const auto tolerantEntry = [&](int entry) {
+        return m_tolerant ? TolerantCharSetEntry(file.bytes(), entry, m_charSet) : entry;
+    };
     if (m_options.autodetect()) {
         // The detection starts by storing the whole file as windows-1251; a file whose text
         // would not fit fails there, before any message. Below half the limit it always fits.
@@ -274,7 +280,8 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
             // Every single-byte decoding makes a text as long as windows-1251 does, so when the
             // detection is going to choose one, its store is that check, made before the
             // detection.
-            const TextDecoding chosen = TextDecoding::forListIndex(charSetIndexAfterDetection(file.bytes()));
+            const int entry = tolerantEntry(charSetIndexAfterDetection(file.bytes()));
+            const TextDecoding chosen = TextDecoding::forListIndex(entry);
             if (chosen.isSingleByte()) {
                 FileText text;
                 RecordEnds recordEnds;
@@ -282,6 +289,9 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
                 if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_stop), &recordEnds, &nulOffset))
                     throw Error(tooLongMessage(path));
                 detectCharSet(file.bytes());
+                if (m_tolerant)
+                    m_options.setCharSetIndex(entry);
+                m_charSet.usedEntry = entry;
                 file.checkRead();
                 m_buffer.store(std::move(text), std::move(recordEnds));
                 return findings(file, nulOffset, chosen);
@@ -291,9 +301,13 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
                 throw Error(tooLongMessage(path));
         }
         detectCharSet(file.bytes());
+        if (m_tolerant)
+            m_options.setCharSetIndex(tolerantEntry(m_options.charSetIndex()));
     } else if (m_options.useCodePage() && m_options.codePage() >= 0) {
+        m_charSet.usedCodePage = m_options.codePage();
         return store(file, TextDecoding::forCodePage(m_options.codePage()), path);
     }
+    m_charSet.usedEntry = m_options.charSetIndex();
     return store(file, TextDecoding::forListIndex(m_options.charSetIndex()), path);
 }
 
@@ -312,6 +326,8 @@ LoadFindings FileTextLoader::store(FileBytes &file, const TextDecoding &decoding
 LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset, const TextDecoding &decoding) const
 {
     LoadFindings found;
+    found.charSet = m_charSet;
+    GatherCharSetEvidence(file.bytes(), found.charSet);
     QByteArrayView shown = file.bytes();
     if (nulOffset >= 0 && nulOffset < file.bytes().size()) {
         found.cutAtNul = TextCutAtNul{m_buffer.text().size(), nulOffset, file.bytes().size() - nulOffset};
@@ -336,6 +352,7 @@ int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const
     NeverStop stop;
     RecordDecoder decoder(spans, directory, table, messages);
     decoder.setSortByTag(m_decoder.sortByTag());
+    decoder.setTolerant(m_decoder.tolerant());
     const QString record = firstRecordAsCp1251(bytes);
     return readFirstRecordCharSet(decoder, record).entry.value_or(m_options.charSetIndex());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charsetevidence.h"
 #include "charsetoptions.h"
 #include "textbuffer.h"
 #include "textdecoding.h"
@@ -51,6 +52,8 @@ struct LoadFindings
     // the file's n-th record terminator, record 1 after the byte-order mark left out. Empty for
     // UTF-7, whose terminators need not stand as bytes of their own.
     std::vector<qint64> recordStarts;
+    // What the first record declares, what was used, and what the bytes say.
+    CharSetFindings charSet;
 };
 
 // The offset in the file of the first byte of the record whose first unit stands at the
@@ -79,6 +82,10 @@ public:
     // into it: a file of one record of 40 MiB is not kept twice.
     void releaseFirstRecord() { m_firstRecord = QString(); }
 
+    // Tolerant reading: where the detection's character set is plainly wrong for the bytes,
+    // one chosen from them is used (see TolerantCharSetEntry), and the options show it.
+    void setTolerant(bool on) { m_tolerant = on; }
+
 private:
     void detectCharSet(QByteArrayView bytes);
     // The list entry the detection over these bytes will leave chosen, found without its
@@ -96,6 +103,9 @@ private:
     const StopSignal &m_stop;
     // The first record decoded by the last detection: the field table's cells point into it.
     QString m_firstRecord;
+    bool m_tolerant = false;
+    // The findings of the load under way.
+    CharSetFindings m_charSet;
 };
 
 } // namespace Corvella

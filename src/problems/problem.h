@@ -50,4 +50,7 @@ struct Problem
 
 using ProblemList = QList<Problem>;
 
+// The kind's name in machine-readable output ("directory-mismatch", "not-in-tree" ...).
+QString ProblemKindName(ProblemKind kind);
+
 } // namespace Corvella

@@ -1,5 +1,34 @@
 #include "problemtexts.h"
 
+#include "problem.h"
+
+namespace Corvella {
+
+QString ProblemKindName(ProblemKind kind)
+{
+    switch (kind) {
+    case ProblemKind::DirectoryMismatch:
+        return QStringLiteral("directory-mismatch");
+    case ProblemKind::LeaderNotNumeric:
+        return QStringLiteral("leader-not-numeric");
+    case ProblemKind::BaseAddressBeyondRecord:
+        return QStringLiteral("base-address-beyond-record");
+    case ProblemKind::RecordLengthMismatch:
+        return QStringLiteral("record-length-mismatch");
+    case ProblemKind::NotInTree:
+        return QStringLiteral("not-in-tree");
+    case ProblemKind::SharedIdentifier:
+        return QStringLiteral("shared-identifier");
+    case ProblemKind::BytesBetweenRecords:
+        return QStringLiteral("bytes-between-records");
+    case ProblemKind::CharacterSet:
+        return QStringLiteral("character-set");
+    }
+    return {};
+}
+
+} // namespace Corvella
+
 namespace Corvella::ProblemTexts {
 
 const QList<UserTextPattern> &all()
@@ -9,10 +38,9 @@ const QList<UserTextPattern> &all()
         BaseAddressBeyondRecord, RecordLengthDiffers,  NoIdentifier,          ParentNotInFile,
         ParentLaterAndLinked,    LinkToItself,         LinksInCircle,         ParentNotPlaced,
         Damaged,           SharedIdentifier,           BytesBeforeRecord,     BytesBeforeRecordSkipped,
-        BytesAfterLastRecord,    LineBreaks,           NulBytes,              EndOfFileBytes,
-        CharSetDeclared,   CharSetNotDeclared,         CharSetCodeUnknown,    CharSetFileIsUtf8,
-        CharSetReplacements,     CharSetChosenUtf8,    CharSetChosenByLetters, DeclaredIn100a,
-        DeclaredInLeader09,      No100a,
+        BytesAfterLastRecord,    CharSetDeclaredIn100a, CharSetDeclaredInLeader, CharSetNotDeclared,
+        CharSetCodeUnknown,      CharSetFileIsUtf8,    CharSetReplacements,   CharSetChosenUtf8,
+        CharSetChosenByLetters,
     };
     return patterns;
 }

@@ -45,22 +45,23 @@ inline constexpr UserTextPattern Damaged{"ProblemDamaged", u"Запись пов
 inline constexpr UserTextPattern SharedIdentifier{"ProblemSharedIdentifier",
                                                   u"Идентификатор \"%1\" у нескольких записей: %2"};
 
-// Bytes between records: their count and what they are; before a record, or after the last.
-inline constexpr UserTextPattern BytesBeforeRecord{"ProblemBytesBeforeRecord", u"Перед записью %1 байт между записями: %2"};
+// Characters between records, as the text holds them (a lone line feed of the file stands
+// there as CR LF): their count and their names ("CR LF", "NUL", "0x1A"); before a record, or
+// after the last one.
+inline constexpr UserTextPattern BytesBeforeRecord{"ProblemBytesBeforeRecord",
+                                                   u"Перед записью знаков между записями: %1 (%2)"};
 inline constexpr UserTextPattern BytesBeforeRecordSkipped{"ProblemBytesBeforeRecordSkipped",
-                                                          u"Перед записью %1 байт между записями: %2; пропущены"};
+                                                          u"Перед записью знаков между записями: %1 (%2); пропущены"};
 inline constexpr UserTextPattern BytesAfterLastRecord{"ProblemBytesAfterLastRecord",
-                                                      u"После последней записи %1 байт: %2"};
-inline constexpr UserTextPattern LineBreaks{"ProblemLineBreaks", u"переводы строки"};
-inline constexpr UserTextPattern NulBytes{"ProblemNulBytes", u"NUL"};
-inline constexpr UserTextPattern EndOfFileBytes{"ProblemEndOfFileBytes", u"0x1A"};
+                                                      u"После последней записи знаков: %1 (%2)"};
 
-// The character set: where it is declared (100 $a or the MARC 21 leader), the code there, the
-// entry it gives; what was used.
-inline constexpr UserTextPattern CharSetDeclared{"ProblemCharSetDeclared",
-                                                 u"Кодировка: %1 объявляет \"%2\" (%3), использована %4"};
+// The character set: the code declared, the entry it names ("?" for none), the one used.
+inline constexpr UserTextPattern CharSetDeclaredIn100a{"ProblemCharSetDeclaredIn100a",
+                                                       u"Кодировка: 100 $a объявляет \"%1\" (%2), использована %3"};
+inline constexpr UserTextPattern CharSetDeclaredInLeader{
+    "ProblemCharSetDeclaredInLeader", u"Кодировка: маркер MARC 21 (позиция 09) объявляет \"%1\" (%2), использована %3"};
 inline constexpr UserTextPattern CharSetNotDeclared{"ProblemCharSetNotDeclared",
-                                                    u"Кодировка не объявлена (%1), использована %2"};
+                                                    u"Кодировка не объявлена (нет поля 100 $a), использована %1"};
 inline constexpr UserTextPattern CharSetCodeUnknown{"ProblemCharSetCodeUnknown",
                                                     u"Объявленный код кодировки \"%1\" не из списка"};
 // Non-ASCII bytes in a valid UTF-8 file, the set used instead.
@@ -74,10 +75,6 @@ inline constexpr UserTextPattern CharSetChosenUtf8{"ProblemCharSetChosenUtf8",
 inline constexpr UserTextPattern CharSetChosenByLetters{
     "ProblemCharSetChosenByLetters",
     u"Кодировка выбрана по байтам: %1 (букв среди символов не ASCII %2%, у %3 — %4%)"};
-// Where the declaration stands.
-inline constexpr UserTextPattern DeclaredIn100a{"ProblemDeclaredIn100a", u"100 $a"};
-inline constexpr UserTextPattern DeclaredInLeader09{"ProblemDeclaredInLeader09", u"маркер MARC 21, позиция 09"};
-inline constexpr UserTextPattern No100a{"ProblemNo100a", u"нет поля 100 $a"};
 
 // Every pattern above, each key once.
 const QList<UserTextPattern> &all();

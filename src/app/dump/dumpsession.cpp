@@ -34,7 +34,11 @@ const char Usage[] =
     "  --progress         also print progress\n"
     "  --text             also print the text buffer\n"
     "  --summary          leave out the spans, row and node lines\n"
-    "  --problems         also print what the open found wrong with the file\n"
+    "  --problems         also print what the open found wrong with the file: after the open,\n"
+    "                     one problem line per finding (record, offset, id, tag, kind, text)\n"
+    "  --tolerant         read everything the file holds (records left out of the tree at its\n"
+    "                     top level, bytes between records skipped, damaged records read\n"
+    "                     through their directory, a plainly wrong character set replaced)\n"
     "  --timings          print the stage times to the error stream\n"
     "  --export FORMAT    write every record to the --output file as iso2709 (UTF-8),\n"
     "                     marcxml, mnemonic or json, and print what was written\n"
@@ -59,6 +63,7 @@ struct DumpOptions
     bool text = false;
     bool summary = false;
     bool problems = false;
+    bool tolerant = false;
     bool timings = false;
     std::optional<ExportFormat> exportFormat;
     QString output;
@@ -125,6 +130,8 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
             options.summary = true;
         } else if (a == u"--problems") {
             options.problems = true;
+        } else if (a == u"--tolerant") {
+            options.tolerant = true;
         } else if (a == u"--codes") {
             options.codes = true;
         } else if (a == u"--timings") {
@@ -358,7 +365,9 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         }
         if (const int error = PathError(options.file))
             throw Error(QStringLiteral("Cannot open file \"%1\": %2").arg(options.file, SystemErrorText(error)));
-        session.open(options.file);
+        OpenOptions open;
+        open.tolerant = options.tolerant;
+        session.open(options.file, open);
     } catch (const Error &e) {
         std::fflush(out);
         std::fprintf(err, "corvella-dump: %s\n", qPrintable(e.text()));
@@ -377,6 +386,17 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         }
     }
     printer.write(JsonLine("counter").add("text", printer.recordCounter()));
+    if (options.problems) {
+        for (const Problem &p : session.problems()) {
+            printer.write(JsonLine("problem", out)
+                              .add("record", qint64(p.record))
+                              .add("offset", p.byteOffset)
+                              .add("id", p.identifier)
+                              .add("tag", p.tag)
+                              .add("kind", ProblemKindName(p.kind))
+                              .add("text", p.text.text()));
+        }
+    }
 
     const auto show = [&](qint32 node, const QString &key) {
         tree.setSelectedNode(node);

@@ -1,4 +1,5 @@
 #include "session.h"
+#include "openproblems.h"
 
 #include "core/bigvector.h"
 #include "core/regularfile.h"
@@ -19,12 +20,13 @@ inline constexpr char16_t StageFileOpen[] = u"File Open  ";
 
 Session::Session(const SessionServices &services)
     : m_host(services.host),
+      m_messages(services.messages),
       m_progress(services.progress),
       m_busyIndicator(services.busy),
       m_stop(services.stop),
-      m_decoder(m_listBuf, m_directoryList, m_fieldTable, services.messages),
-      m_loader(m_buffer, m_charset, m_decoder, services.messages, services.busy, services.stop),
-      m_builder(m_catalogue, m_tree, m_decoder, services.messages, services.progress, services.stop, *this),
+      m_decoder(m_listBuf, m_directoryList, m_fieldTable, m_messages),
+      m_loader(m_buffer, m_charset, m_decoder, m_messages, services.busy, services.stop),
+      m_builder(m_catalogue, m_tree, m_decoder, m_messages, services.progress, services.stop, *this),
       m_view(m_grid, m_decoder, m_listBuf, services.measure)
 {
     m_view.setDictionary(&m_reference.fieldNames());
@@ -50,6 +52,7 @@ void Session::resetTables()
     m_openPath.clear();
     m_loadFindings = {};
     m_problems = {};
+    m_checks = {};
     m_host.bufferChanged();
 }
 
@@ -79,6 +82,13 @@ void Session::open(const QString &path, const OpenOptions &options)
     emptyAll();
     if (path.isEmpty())
         return;
+    m_tolerant = options.tolerant;
+    m_decoder.setTolerant(options.tolerant);
+    m_loader.setTolerant(options.tolerant);
+    m_builder.setChecks(&m_checks, options.tolerant);
+    // The boxes of this open go to the list instead; later ones (a record shown) come again.
+    m_messages.setHeld(options.problemsInsteadOfBoxes);
+    const auto release = qScopeGuard([this] { m_messages.setHeld(false); });
     // A cancelled open leaves the tables as a click on no file does.
     const auto cancelled = [this] {
         emptyAll();
@@ -87,7 +97,10 @@ void Session::open(const QString &path, const OpenOptions &options)
     if (!options.showRecords) {
         try {
             const QScopedValueRollback busy(m_busy, true);
-            m_host.runOffWindow([&] { loadText(path); });
+            m_host.runOffWindow([&] {
+                loadText(path);
+                collectProblems(false);
+            });
         } catch (const Cancelled &) {
             cancelled();
             return;
@@ -134,6 +147,10 @@ void Session::OpenRecordFile(const QString &path)
         m_host.runOffWindow([&] {
             loadText(path);
             m_timings.load = m_clock.restart();
+            const CharSetFindings &charSet = m_loadFindings.charSet;
+            m_checks.utf8 = charSet.usedEntry == 1 || (charSet.usedEntry < 0 && charSet.usedCodePage == 65001);
+            m_checks.skipBytesBetween = m_tolerant;
+            m_decoder.setUtf8Offsets(m_checks.utf8);
             // The build decodes every record anew, so the first record that the detection
             // decoded need not stay beside the file's text while it runs (in a file of one
             // record: all of it).
@@ -155,6 +172,7 @@ void Session::OpenRecordFile(const QString &path)
             m_treePassesReported = false;
             m_builder.runPasses(m_buffer.text(), &m_recordSpans);
             mapRecordsToNodes();
+            collectProblems(true);
         });
     } catch (const Cancelled &) {
         // The tables are emptied next.
@@ -170,6 +188,21 @@ void Session::OpenRecordFile(const QString &path)
     m_timings.build = m_clock.restart() - m_timings.firstShow;
     m_timings.tree = m_timings.build - m_timings.catalogue;
     m_progress.setGauge(100);
+}
+
+void Session::collectProblems(bool built)
+{
+    const OpenFacts facts{m_buffer.text(),
+                          m_recordSpans,
+                          m_catalogue,
+                          built ? &m_checks : nullptr,
+                          built ? &m_builder.unplacedRows() : nullptr,
+                          m_loadFindings,
+                          m_tolerant,
+                          {}};
+    m_problems = CollectOpenProblems(facts);
+    // What the checks found is in the list now.
+    m_checks = {};
 }
 
 void Session::selectFirstNodeAtTop()

@@ -101,6 +101,26 @@ struct OpenOptions
     bool problemsInsteadOfBoxes = false;
 };
 
+// Passes messages on, or holds them back while an open relies on the problems list instead.
+class HeldMessageSink final : public MessageSink
+{
+public:
+    explicit HeldMessageSink(MessageSink &sink) : m_sink(sink) {}
+    void setHeld(bool held) { m_held = held; }
+    bool isHeld() const { return m_held; }
+    void showMessage(const QString &text) override
+    {
+        if (!m_held)
+            m_sink.showMessage(text);
+    }
+    void beginBatch() override { m_sink.beginBatch(); }
+    void endBatch() override { m_sink.endBatch(); }
+
+private:
+    MessageSink &m_sink;
+    bool m_held = false;
+};
+
 // Which records an export takes.
 enum class ExportScope { ShownRecord, AllRecords };
 
@@ -202,6 +222,9 @@ private:
     void showRecordOfSelectedNode();
     // Fills m_nodeOfRecord from the built catalogue and tree.
     void mapRecordsToNodes();
+    // The problems list of the open whose build has just ended (records: with the record span
+    // list still there), or of a text-only open.
+    void collectProblems(bool built);
 
     // Building the tree, as the builder asks.
     void suspendTreeRedraw() override { m_host.suspendTreeRedraw(); }
@@ -213,6 +236,7 @@ private:
     void cataloguePassDone() override { m_timings.catalogue = m_clock.elapsed(); }
 
     SessionHost &m_host;
+    HeldMessageSink m_messages;
     ProgressSink &m_progress;
     BusyIndicator &m_busyIndicator;
     const StopSignal &m_stop;
@@ -241,6 +265,9 @@ private:
     std::optional<RecordFormat> m_shownFormat;
     LoadFindings m_loadFindings;
     ProblemList m_problems;
+    // What the catalogue pass of the last build checked and found.
+    CatalogueChecks m_checks;
+    bool m_tolerant = false;
     OpenTimings m_timings;
     QElapsedTimer m_clock;
     bool m_busy = false;

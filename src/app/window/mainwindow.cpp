@@ -1594,11 +1594,10 @@ void MainWindow::showRecordPlace()
     const qsizetype record = m_session->recordNumberAt(catalogue.row(row).p);
     if (record < 1)
         return;
-    // An offset the load cannot tell (UTF-7) is left out.
+    // An offset the load cannot tell (UTF-7) shows as "?".
     const qint64 offset = m_session->recordByteOffset(record);
-    const QString pattern = m_recordPlace->property(PlaceTextProperty).toString();
-    m_recordPlace->setText(UserText::fill(offset >= 0 ? pattern : pattern.section(u',', 0, 0),
-                                          {QString::number(record), QString::number(offset)}));
+    m_recordPlace->setText(UserText::fill(m_recordPlace->property(PlaceTextProperty).toString(),
+                                          {QString::number(record), offset >= 0 ? QString::number(offset) : QStringLiteral("?")}));
 }
 
 QScopeGuard<std::function<void()>> MainWindow::cancellable()

@@ -1,0 +1,306 @@
+#include "openproblems.h"
+
+#include "core/record.h"
+#include "core/recorddecoder.h"
+#include "core/text.h"
+#include "loading/charsetoptions.h"
+#include "problems/problemtexts.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <algorithm>
+
+namespace Corvella {
+
+namespace {
+
+// Texts of the list share their key and pattern, and a value list equal to the last one given
+// for the same pattern: a million problems of one kind do not hold a million copies of them.
+class TextMaker
+{
+public:
+    UserText make(const UserTextPattern &pattern, QStringList args = {})
+    {
+        Made &made = m_made[pattern.key];
+        if (made.text.key.isEmpty())
+            made.text = pattern.with();
+        if (args != made.text.args)
+            made.text.args = std::move(args);
+        return made.text;
+    }
+
+private:
+    struct Made
+    {
+        UserText text;
+    };
+    QHash<const char *, Made> m_made;
+};
+
+QString number(qint64 n)
+{
+    return QString::number(n);
+}
+
+// The names of the characters between records, in the order they first come.
+QString betweenNames(QStringView chars)
+{
+    QStringList names;
+    for (const QChar c : chars) {
+        QString name;
+        switch (c.unicode()) {
+        case u'\r':
+            name = QStringLiteral("CR");
+            break;
+        case u'\n':
+            name = QStringLiteral("LF");
+            break;
+        case 0:
+            name = QStringLiteral("NUL");
+            break;
+        default:
+            name = QStringLiteral("0x1A");
+            break;
+        }
+        if (!names.contains(name))
+            names.append(name);
+    }
+    return names.join(u' ');
+}
+
+// Leader positions (1-based) where digits should stand and do not.
+QString nonNumericPositions(QStringView leader)
+{
+    static const struct
+    {
+        int from;
+        int count;
+    } groups[] = {{0, 5}, {10, 2}, {12, 5}, {20, 3}};
+    QStringList out;
+    for (const auto &g : groups) {
+        bool digits = g.from + g.count <= leader.size();
+        for (int i = g.from; digits && i < g.from + g.count; ++i)
+            digits = leader[i] >= u'0' && leader[i] <= u'9';
+        if (!digits)
+            out.append(g.count == 1 ? number(g.from + 1) : number(g.from + 1) + u'-' + number(g.from + g.count));
+    }
+    return out.join(QStringLiteral(", "));
+}
+
+// The first field 001 of a record read through its directory where it must be; empty when none.
+QString identifierOf(QStringView record)
+{
+    SpanList spans;
+    DirectoryList directory;
+    FieldTable table;
+    NullMessageSink messages;
+    RecordDecoder decoder(spans, directory, table, messages);
+    decoder.setTolerant(true);
+    if (decoder.DecodeRecord(record, true) <= 0)
+        return {};
+    for (qsizetype r = 1; r <= table.fieldCount(); ++r) {
+        if (Trim(table.row(r).tag) == u"001")
+            return Trim(table.row(r).value).toString();
+    }
+    return {};
+}
+
+void addCharSetProblems(const CharSetFindings &found, TextMaker &texts, ProblemList &list)
+{
+    const QString used = CharSetName(found.usedEntry, found.usedCodePage);
+    const auto add = [&](UserText text) {
+        Problem p;
+        p.kind = ProblemKind::CharacterSet;
+        p.text = std::move(text);
+        list.append(std::move(p));
+    };
+    const bool utf8Used = found.usedEntry == 1 || (found.usedEntry < 0 && found.usedCodePage == 65001);
+    const bool notUtf8ButIs = !utf8Used && found.utf8.valid && found.utf8.nonAsciiBytes > 0;
+    const bool codeUnknown = found.declared.source != DeclaredCharSet::Source::None && !found.declared.entry;
+    const bool differs = found.declared.entry && *found.declared.entry != found.usedEntry;
+    const bool undeclared = found.declared.source == DeclaredCharSet::Source::None;
+    const bool chose = found.choice != CharSetFindings::Choice::None;
+    if (!(notUtf8ButIs || codeUnknown || differs || found.replacements > 0 || chose || undeclared))
+        return;
+    const QString declaredName = found.declared.entry ? CharSetName(*found.declared.entry) : QStringLiteral("?");
+    switch (found.declared.source) {
+    case DeclaredCharSet::Source::None:
+        add(texts.make(ProblemTexts::CharSetNotDeclared, {used}));
+        break;
+    case DeclaredCharSet::Source::Field100a:
+        add(texts.make(ProblemTexts::CharSetDeclaredIn100a, {found.declared.code, declaredName, used}));
+        break;
+    case DeclaredCharSet::Source::Marc21Leader:
+        add(texts.make(ProblemTexts::CharSetDeclaredInLeader, {found.declared.code, declaredName, used}));
+        break;
+    }
+    if (codeUnknown)
+        add(texts.make(ProblemTexts::CharSetCodeUnknown, {found.declared.code}));
+    if (notUtf8ButIs)
+        add(texts.make(ProblemTexts::CharSetFileIsUtf8, {number(found.utf8.nonAsciiBytes), used}));
+    if (found.replacements > 0)
+        add(texts.make(ProblemTexts::CharSetReplacements, {number(found.replacements), number(found.firstReplacement)}));
+    if (found.choice == CharSetFindings::Choice::ValidUtf8)
+        add(texts.make(ProblemTexts::CharSetChosenUtf8));
+    else if (found.choice == CharSetFindings::Choice::Letters)
+        add(texts.make(ProblemTexts::CharSetChosenByLetters,
+                       {used, number(found.chosenShare), CharSetName(found.replacedEntry), number(std::max(0, found.replacedShare))}));
+}
+
+} // namespace
+
+QString CharSetName(int entry, int codePage)
+{
+    const QStringList entries = CharsetOptions::charSetEntries();
+    if (entry >= 0 && entry < entries.size())
+        return entries[entry];
+    return QStringLiteral("CP") + QString::number(codePage);
+}
+
+ProblemList CollectOpenProblems(const OpenFacts &facts)
+{
+    TextMaker texts;
+    ProblemList list;
+    addCharSetProblems(facts.load.charSet, texts, list);
+    const qsizetype fileLevel = list.size();
+    const RecordCatalogue &catalogue = facts.catalogue;
+    const auto recordOfRow = [&](qint32 row) -> qsizetype {
+        if (!facts.checks || row < 1 || size_t(row) > facts.checks->rowRecords.size())
+            return 0;
+        return qsizetype(facts.checks->rowRecords[size_t(row - 1)]) + 1;
+    };
+    const auto idOfRow = [&](qint32 row) { return Trim(catalogue.textCell(RecordCatalogue::F001, row)).toString(); };
+
+    if (facts.checks) {
+        QString scratch;
+        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed) {
+            const Span span = facts.spans.span(flawed.index);
+            const QStringView whole = facts.text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
+            qsizetype skip = 0;
+            while (skip < whole.size() && IsBetweenRecords(whole[skip].unicode()))
+                ++skip;
+            const QStringView record = whole.sliced(skip);
+            // What the decoder read: strictly the span as it stands.
+            const QStringView read = facts.tolerant ? record : whole;
+            Problem base;
+            base.record = qsizetype(flawed.index) + 1;
+            base.identifier = flawed.row >= 1 ? idOfRow(flawed.row) : identifierOf(record);
+            const auto add = [&](ProblemKind kind, UserText text, QString tag = {}) {
+                Problem p = base;
+                p.kind = kind;
+                p.tag = std::move(tag);
+                p.text = std::move(text);
+                list.append(std::move(p));
+            };
+            const quint8 f = flawed.flaws;
+            if (f & FlawBytesBefore) {
+                add(ProblemKind::BytesBetweenRecords,
+                    texts.make(facts.tolerant ? ProblemTexts::BytesBeforeRecordSkipped : ProblemTexts::BytesBeforeRecord,
+                               {number(skip), betweenNames(whole.first(skip))}));
+            }
+            if (f & FlawLeaderNotNumeric) {
+                add(ProblemKind::LeaderNotNumeric,
+                    texts.make(ProblemTexts::LeaderNotNumeric,
+                               {nonNumericPositions(record.first(std::min<qsizetype>(24, record.size()))),
+                                ShownLinePart(record.first(std::min<qsizetype>(24, record.size()))).toString()}));
+            }
+            if (f & FlawBaseBeyondRecord) {
+                add(ProblemKind::BaseAddressBeyondRecord,
+                    texts.make(ProblemTexts::BaseAddressBeyondRecord, {number(BaseAddress(record.first(std::min<qsizetype>(24, record.size())))), number(record.size())}));
+            }
+            if (f & FlawLengthDiffers) {
+                const qsizetype length = facts.checks->utf8 ? Utf8Length(record) : record.size();
+                add(ProblemKind::RecordLengthMismatch,
+                    texts.make(ProblemTexts::RecordLengthDiffers, {record.first(5).toString(), number(length)}));
+            }
+            if (f & FlawListsDiffer) {
+                SpanList fields;
+                DirectoryList directory;
+                const qsizetype byTerminators = SplitFields(read, fields);
+                const qsizetype entries = ParseDirectory(read, directory);
+                add(ProblemKind::DirectoryMismatch,
+                    texts.make(facts.tolerant && flawed.row >= 1 ? ProblemTexts::ListsDifferReadByDirectory : ProblemTexts::ListsDiffer,
+                               {number(byTerminators), number(entries)}));
+            }
+            if (f & FlawEntriesOutside) {
+                SpanList spans;
+                DirectoryList directory;
+                FieldTable table;
+                NullMessageSink messages;
+                RecordDecoder decoder(spans, directory, table, messages);
+                decoder.setTolerant(true);
+                decoder.setUtf8Offsets(facts.checks->utf8);
+                decoder.DecodeRecord(read, true);
+                for (const qsizetype e : decoder.skippedEntryIndexes()) {
+                    const DirectoryList::Entry &entry = directory.entry(e);
+                    add(ProblemKind::DirectoryMismatch,
+                        texts.make(ProblemTexts::EntryOutsideRecord, {entry.tag.toString(), number(entry.start), number(entry.length)}),
+                        entry.tag.toString());
+                }
+            }
+        }
+    }
+    if (facts.unplaced) {
+        for (const UnplacedRow &left : *facts.unplaced) {
+            Problem p;
+            p.record = recordOfRow(left.row);
+            p.identifier = idOfRow(left.row);
+            p.kind = ProblemKind::NotInTree;
+            p.tag = left.placement == Placement::NoIdentifier ? QStringLiteral("001") : QStringLiteral("461");
+            const QStringView link = Trim(catalogue.textCell(RecordCatalogue::F461, left.row));
+            p.text = PlacementReason(left.placement, link, qint32(recordOfRow(left.parentRow)));
+            list.append(std::move(p));
+        }
+    }
+    if (facts.checks) {
+        // Each identifier once, at its first record, with every record that has it.
+        QMap<qint32, QList<qint32>> shared;
+        for (const qint32 row : catalogue.rowsWithEarlierId()) {
+            const qsizetype first = catalogue.firstRowWithId(Trim(catalogue.textCell(RecordCatalogue::F001, row)));
+            shared[qint32(first)].append(row);
+        }
+        constexpr qsizetype Shown = 20;
+        for (auto it = shared.cbegin(); it != shared.cend(); ++it) {
+            QStringList numbers{number(recordOfRow(it.key()))};
+            for (const qint32 row : it.value()) {
+                if (numbers.size() == Shown) {
+                    numbers.append(QStringLiteral("… (") + number(it.value().size() + 1) + u')');
+                    break;
+                }
+                numbers.append(number(recordOfRow(row)));
+            }
+            Problem p;
+            p.record = recordOfRow(it.key());
+            p.identifier = idOfRow(it.key());
+            p.tag = QStringLiteral("001");
+            p.kind = ProblemKind::SharedIdentifier;
+            p.text = texts.make(ProblemTexts::SharedIdentifier, {p.identifier, numbers.join(QStringLiteral(", "))});
+            list.append(std::move(p));
+        }
+        // Characters after the last record's terminator that only separate records.
+        const qsizetype count = facts.spans.count();
+        const qsizetype end = count > 0 ? qsizetype(facts.spans.span(count - 1).q) + 1 : 0;
+        if (count > 0 && end < facts.text.size()) {
+            const QString rest = facts.text.mid(end);
+            if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return IsBetweenRecords(c.unicode()); })) {
+                Problem p;
+                p.kind = ProblemKind::BytesBetweenRecords;
+                p.text = texts.make(ProblemTexts::BytesAfterLastRecord, {number(rest.size()), betweenNames(rest)});
+                list.insert(fileLevel, std::move(p));
+            }
+        }
+    }
+    const auto byRecord = [](const Problem &a, const Problem &b) { return a.record < b.record; };
+    if (!std::is_sorted(list.begin(), list.end(), byRecord))
+        std::stable_sort(list.begin(), list.end(), byRecord);
+    if (facts.byteOffset) {
+        for (Problem &p : list) {
+            if (p.record > 0)
+                p.byteOffset = facts.byteOffset(p.record);
+        }
+    }
+    return list;
+}
+
+} // namespace Corvella
