@@ -143,8 +143,11 @@ QString ProblemListModel::cellText(int row, int column) const
     switch (Column(column)) {
     case Record:
         return problem->record > 0 ? QString::number(problem->record) : QString();
-    case ByteOffset:
-        return problem->byteOffset >= 0 ? QString::number(problem->byteOffset) : QString();
+    case ByteOffset: {
+        const qint64 offset = problem->byteOffset >= 0 || problem->record <= 0 || !m_offsetOf ? problem->byteOffset
+                                                                                                : m_offsetOf(problem->record);
+        return offset >= 0 ? QString::number(offset) : QString();
+    }
     case Identifier:
         return problem->identifier;
     case Tag:

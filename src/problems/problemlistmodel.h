@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStringList>
 
+#include <functional>
+
 class QIODevice;
 
 namespace Corvella {
@@ -43,6 +45,10 @@ public:
     void setKindNames(const QStringList &names);
     void setTextPatterns(const QHash<QString, QString> &patterns);
 
+    // Where a problem of a record does not tell the record's byte offset, the list asks this
+    // (the open's record offsets); none: the cell stays empty. Given with the list it serves.
+    void setByteOffsetOf(std::function<qint64(qsizetype record)> offsetOf) { m_offsetOf = std::move(offsetOf); }
+
     // A text of the list (a problem's, a node mark's reason) in the interface language: the
     // pattern given for its key, else its own Russian one.
     QString textOf(const UserText &text) const;
@@ -78,6 +84,7 @@ private:
     QStringList m_titles;
     QStringList m_kindNames;
     QHash<QString, QString> m_patterns;
+    std::function<qint64(qsizetype)> m_offsetOf;
 };
 
 } // namespace Corvella

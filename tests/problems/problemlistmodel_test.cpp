@@ -103,6 +103,17 @@ TEST(ProblemListModel, CellsShowNumbersOffsetsKindsAndTextsInTheInterfaceLanguag
     EXPECT_EQ(model.headerData(ProblemListModel::Record, Qt::Horizontal).toString(), QStringLiteral("Запись"));
     EXPECT_EQ(model.recordsWithProblems(), 2);
 
+    // An offset the problem does not tell comes from the open's record offsets, for a record.
+    ProblemList unknown = sampleList();
+    unknown[0].byteOffset = -1;
+    model.setProblems(unknown);
+    EXPECT_EQ(cell(model, 0, ProblemListModel::ByteOffset), QString());
+    model.setByteOffsetOf([](qsizetype record) { return record == 3 ? 777 : -1; });
+    EXPECT_EQ(cell(model, 0, ProblemListModel::ByteOffset), QStringLiteral("777"));
+    EXPECT_EQ(cell(model, 1, ProblemListModel::ByteOffset), QString()) << "a finding about the whole file has none";
+    model.setByteOffsetOf({});
+    model.setProblems(sampleList());
+
     // English texts where the translation gives them; the Russian ones stay where it does not.
     model.setTextPatterns({{QStringLiteral("TestMismatch"), QStringLiteral("directory %1, data %2")}});
     QStringList kinds = ProblemListModel::defaultKindNames();

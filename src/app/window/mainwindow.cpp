@@ -478,6 +478,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_treeModel = new RecordTreeModel(m_session->tree(), this);
     m_gridModel = new RecordGridModel(&m_session->grid(), this);
     m_problemsModel = new ProblemListModel(this);
+    // The session tells the offsets of the records its open read; the list is emptied before
+    // the next open changes them.
+    m_problemsModel->setByteOffsetOf([this](qsizetype record) { return m_session->recordByteOffset(record); });
     // The tree's marks give their reasons in the list's words.
     m_treeModel->setReasonText([this](const UserText &text) { return m_problemsModel->textOf(text); });
     m_session->grid().addObserver(m_binding.get());
@@ -1460,7 +1463,7 @@ void MainWindow::FileListBox1Click()
     openFile(m_files->selectedIndex() < 0 ? QString() : m_files->selectedPath(), false);
 }
 
-void MainWindow::openFile(const QString &path, bool tolerant)
+void MainWindow::openFile(QString path, bool tolerant)
 {
     BusyScope busy(*this);
     const auto cannotCancel = cancellable();

@@ -197,8 +197,8 @@ private:
     // Copies the record view's options from their controls into the logic.
     void applyViewOptions();
     // Opens path as FileListBox1Click does; with tolerant, reading everything whatever the
-    // setting says.
-    void openFile(const QString &path, bool tolerant);
+    // setting says. The path is a copy: the open empties the session's own path first.
+    void openFile(QString path, bool tolerant);
     // The problems of the last open into the list, in one reset, and the summary line.
     void showProblems();
     // The list's column titles, kinds and texts in the interface language.

@@ -164,14 +164,17 @@ TEST_F(WindowProblemsTest, TheListStandsBelowTheTreeInTheRecordsTabAndFollowsEve
     // Two records share an identifier, a third links to a parent the file does not hold.
     open(QStringLiteral("shared.iso"), linked("one", {}, "First") + linked("one", {}, "Second")
                                              + linked("three", "absent", "Third"));
-    EXPECT_EQ(summary(), QStringLiteral("Записей в файле: 3, в дереве: 2, с замечаниями: 3"));
+    // Records 1 (its identifier repeated) and 3 have problems; the file's character set is a
+    // finding about no record.
+    EXPECT_EQ(summary(), QStringLiteral("Записей в файле: 3, в дереве: 2, с замечаниями: 2"));
     EXPECT_GE(rowOfKind(ProblemKind::SharedIdentifier), 0);
     EXPECT_GE(rowOfKind(ProblemKind::NotInTree), 0);
     EXPECT_TRUE(find<QToolButton>("SpeedButton_ReadEverything")->isEnabled());
 
-    // The next open replaces the list whole: a clean file has none.
+    // The next open replaces the list whole: a clean file has no record with a problem.
     open(QStringLiteral("clean.iso"), linked("a", {}, "A") + linked("b", "a", "B"));
-    EXPECT_EQ(problems()->rowCount(), 0);
+    EXPECT_EQ(rowOfKind(ProblemKind::SharedIdentifier), -1);
+    EXPECT_EQ(rowOfKind(ProblemKind::NotInTree), -1);
     EXPECT_EQ(summary(), QStringLiteral("Записей в файле: 2, в дереве: 2, с замечаниями: 0"));
 }
 
@@ -180,21 +183,16 @@ TEST_F(WindowProblemsTest, AClickOnAProblemSelectsItsRecordAndARecordWithoutANod
     const QByteArray orphan = linked("orphan", "absent", "Orphan");
     const QByteArray bytes = linked("one", {}, "First") + linked("two", {}, "Second") + linked("two", {}, "Second again") + orphan;
     open(QStringLiteral("click.iso"), bytes);
-    auto *model = static_cast<const ProblemListModel *>(problems());
     auto *treeView = find<QTreeView>("Tree_BR");
     auto *pages = find<QTabWidget>("PageControl2");
 
-    // The third record, the second of its identifier: its own node, the third, not the first
-    // node of the identifier.
-    int third = -1;
-    for (int row = 0; row < model->rowCount() && third < 0; ++row) {
-        if (model->problemAt(row)->record == 3)
-            third = row;
-    }
-    ASSERT_GE(third, 0) << "the repeated identifier is told for the record that repeats it";
+    // The repeated identifier is told for record 2, the first that has it: its node, the second.
+    const int shared = rowOfKind(ProblemKind::SharedIdentifier);
+    ASSERT_GE(shared, 0);
+    ASSERT_EQ(static_cast<const ProblemListModel *>(problems())->problemAt(shared)->record, 2);
     pages->setCurrentIndex(1);
-    clickRow(third);
-    EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(2, 0));
+    clickRow(shared);
+    EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(1, 0));
     EXPECT_EQ(pages->currentIndex(), 0) << "the record's tab is shown";
     EXPECT_EQ(shownIdentifier(), QStringLiteral("two"));
 
@@ -206,7 +204,32 @@ TEST_F(WindowProblemsTest, AClickOnAProblemSelectsItsRecordAndARecordWithoutANod
     EXPECT_EQ(text->selectionStart(), bytes.indexOf(orphan));
     EXPECT_EQ(text->selectionEnd(), bytes.size());
     EXPECT_EQ(text->selectedText(), QString::fromLatin1(orphan));
-    EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(2, 0));
+    EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(1, 0));
+}
+
+TEST_F(WindowProblemsTest, AClickOnADamagedRecordReadTolerantlySelectsTheNodeMadeFromIt)
+{
+    // The directory of record 2 names three fields, its data holds two.
+    QByteArray broken = record({{"001", "broken"}, {"200", "1#\x1F" "aBroken"}, {"300", "note"}});
+    broken.remove(broken.indexOf("note\x1E"), 5);
+    broken.replace(0, 5, QByteArray::number(broken.size()).rightJustified(5, '0'));
+    find<QCheckBox>("CB_TolerantReading")->setChecked(true);
+    open(QStringLiteral("damaged.iso"), linked("a", {}, "A") + broken + linked("b", {}, "B"));
+    ASSERT_EQ(window.session().tree().count(), 3) << "read through its directory, not dropped";
+    ASSERT_TRUE(MessageBox::shown().isEmpty());
+
+    // The window's own list and tree: the node the session made from record 2.
+    const int row = rowOfKind(ProblemKind::DirectoryMismatch);
+    ASSERT_GE(row, 0);
+    clickRow(row);
+    auto *treeView = find<QTreeView>("Tree_BR");
+    const qint32 node = window.session().nodeOfRecord(2);
+    ASSERT_GE(node, 0);
+    EXPECT_EQ(RecordTreeModel::nodeOf(treeView->currentIndex()), node);
+    EXPECT_EQ(shownIdentifier(), QStringLiteral("broken"));
+    EXPECT_NE(treeView->currentIndex().data(RecordTreeModel::MarkRole).toInt() & RecordTreeModel::MarkDamaged, 0);
+    EXPECT_EQ(find<QLabel>("Label_RecordPlace")->text(),
+              QStringLiteral("Запись 2 в файле, смещение %1").arg(linked("a", {}, "A").size()));
 }
 
 TEST_F(WindowProblemsTest, OpenAgainReadingEverythingShowsEveryRecordOfAFileWithLineBreaksBetweenRecords)
