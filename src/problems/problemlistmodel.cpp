@@ -82,15 +82,31 @@ void ProblemListModel::setProblems(const ProblemList &list)
 {
     beginResetModel();
     m_problems = list;
-    // Counted once here: the summary line asks for it after every open.
-    std::vector<qsizetype> records;
-    records.reserve(size_t(list.size()));
+    // Counted once here: the summary line asks for it after every open. An open lists its
+    // problems in record order, so one pass counts them; another order is sorted first.
+    m_recordsWithProblems = 0;
+    qsizetype last = 0;
+    bool ordered = true;
     for (const Problem &problem : list) {
-        if (problem.record > 0)
-            records.push_back(problem.record);
+        if (problem.record <= 0 || problem.record == last)
+            continue;
+        if (problem.record < last) {
+            ordered = false;
+            break;
+        }
+        last = problem.record;
+        ++m_recordsWithProblems;
     }
-    std::sort(records.begin(), records.end());
-    m_recordsWithProblems = qsizetype(std::unique(records.begin(), records.end()) - records.begin());
+    if (!ordered) {
+        std::vector<qsizetype> records;
+        records.reserve(size_t(list.size()));
+        for (const Problem &problem : list) {
+            if (problem.record > 0)
+                records.push_back(problem.record);
+        }
+        std::sort(records.begin(), records.end());
+        m_recordsWithProblems = qsizetype(std::unique(records.begin(), records.end()) - records.begin());
+    }
     endResetModel();
 }
 

@@ -102,6 +102,12 @@ TEST(ProblemListModel, CellsShowNumbersOffsetsKindsAndTextsInTheInterfaceLanguag
     EXPECT_EQ(cell(model, 3, ProblemListModel::ByteOffset), QStringLiteral("4294967296"));
     EXPECT_EQ(model.headerData(ProblemListModel::Record, Qt::Horizontal).toString(), QStringLiteral("Запись"));
     EXPECT_EQ(model.recordsWithProblems(), 2);
+    // In record order or not, each record counts once.
+    ProblemList reversed = sampleList();
+    std::reverse(reversed.begin(), reversed.end());
+    model.setProblems(reversed);
+    EXPECT_EQ(model.recordsWithProblems(), 2);
+    model.setProblems(sampleList());
 
     // An offset the problem does not tell comes from the open's record offsets, for a record.
     ProblemList unknown = sampleList();
