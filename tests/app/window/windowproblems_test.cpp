@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -346,4 +347,25 @@ TEST_F(WindowProblemsTest, TheStatusLineTellsTheShownRecordsNumberInTheFileAndIt
     find<FileListBox>("FileListBox1")->setCurrentRow(-1);
     window.FileListBox1Click();
     EXPECT_TRUE(place->text().isEmpty());
+}
+
+TEST_F(WindowProblemsTest, TheListsTextsAndTheMarksReasonsFollowTheInterfaceLanguage)
+{
+    find<QCheckBox>("CB_TolerantReading")->setChecked(true);
+    open(QStringLiteral("language.iso"), linked("a", {}, "A") + linked("orphan", "absent", "Orphan"));
+    const int row = rowOfKind(ProblemKind::NotInTree);
+    ASSERT_GE(row, 0);
+    const QModelIndex orphan = find<QTreeView>("Tree_BR")->model()->index(1, 0);
+    EXPECT_TRUE(problems()->index(row, ProblemListModel::Text).data().toString().startsWith(QStringLiteral("Запись не в дереве")));
+
+    find<QCheckBox>("CB_YesTranslate")->setChecked(true);
+    auto *languages = find<QComboBox>("CB_Translate");
+    languages->setCurrentIndex(languages->findText(QStringLiteral("ENG")));
+    emit languages->activated(languages->currentIndex());
+    EXPECT_EQ(problems()->index(row, ProblemListModel::Text).data().toString(),
+              QStringLiteral("Record not in the tree: the parent record \"absent\" is not in this file"));
+    EXPECT_EQ(problems()->index(row, ProblemListModel::Kind).data().toString(), QStringLiteral("Not in the tree"));
+    EXPECT_EQ(orphan.data(Qt::ToolTipRole).toString(), problems()->index(row, ProblemListModel::Text).data().toString());
+    EXPECT_TRUE(summary().startsWith(QStringLiteral("Records in the file: 2, in the tree: 2")));
+    EXPECT_TRUE(find<QLabel>("Label_RecordPlace")->text().startsWith(QStringLiteral("Record 1 in the file")));
 }
