@@ -1117,6 +1117,10 @@ void MainWindow::wireEvents()
     // The problems list: a click on a row, or a move of its current row by keyboard (a mouse
     // press moves it too; its click follows on release).
     m_problems->setModel(m_problemsModel);
+    // Room for the numbers of a large file and a usual identifier; the text takes the rest.
+    const int widths[] = {60, 80, 130, 40, 170};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        m_problems->horizontalHeader()->resizeSection(column, widths[column]);
     showProblemTexts();
     connect(m_problems, &QTableView::clicked, this, &MainWindow::SG_ProblemsClick);
     connect(m_problems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
