@@ -775,7 +775,9 @@ QWidget *MainWindow::createProblemsPane(QWidget *parent)
     // The one button of the window with a caption: the action is not one a picture tells.
     m_readEverything->setText(QStringLiteral("Открыть снова, читая всё"));
     m_readEverything->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_readEverything->setMinimumWidth(0);
+    // In a narrow window its caption is cut rather than widening the window: the picture and
+    // the tip still tell it.
+    m_readEverything->setMinimumWidth(22);
     m_readEverything->setMaximumWidth(QWIDGETSIZE_MAX);
     m_readEverything->setEnabled(false);
     tools.row->addStretch(1);
