@@ -45,6 +45,8 @@ struct TextCutAtNul
 struct LoadFindings
 {
     std::optional<TextCutAtNul> cutAtNul;
+    // What the first record declares, what was used, and what the bytes say.
+    CharSetFindings charSet;
     // Whether each unit of the text stands at the offset of its byte in the file (a single-byte
     // decoding that added no line break).
     bool unitsAreBytes = false;
@@ -52,8 +54,6 @@ struct LoadFindings
     // the file's n-th record terminator, record 1 after the byte-order mark left out. Empty for
     // UTF-7, whose terminators need not stand as bytes of their own.
     std::vector<qint64> recordStarts;
-    // What the first record declares, what was used, and what the bytes say.
-    CharSetFindings charSet;
 };
 
 // The offset in the file of the first byte of the record whose first unit stands at the

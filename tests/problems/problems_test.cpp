@@ -91,6 +91,20 @@ TEST(ProblemsList, ARecordWhoseDirectoryAndDataDisagreeIsNamedWithTheCountsAndRe
     EXPECT_TRUE(shownCodes(tolerant.session).contains(QStringLiteral("200"))) << shownCodes(tolerant.session).join(u' ');
 }
 
+TEST(ProblemsList, AProblemGivesTheOffsetOfItsRecordsFirstByteNotItsCharacterPosition)
+{
+    // UTF-8: the first record's Cyrillic title takes two bytes a letter.
+    const QByteArray first = ByteRecord({{"001", "A"}, {"100", Data100("50")}, {"200", QByteArray("1#") + Sf + "a" + QStringLiteral("Жизнь").toUtf8()}});
+    const QByteArray file = first + LinkedRecord("B", "Z");
+    ProblemsSession s;
+    s.open(file);
+    const QList<Problem> left = s.ofKind(ProblemKind::NotInTree);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].record, 2);
+    EXPECT_EQ(left[0].byteOffset, first.size());
+    EXPECT_EQ(s.session.textBuffer().text().toString().indexOf(QChar(0x1D)) + 1, first.size() - 5);
+}
+
 TEST(ProblemsList, LeaderFlawsAreNamedWithWhatTheLeaderSays)
 {
     struct Case
@@ -206,6 +220,7 @@ TEST(ProblemsList, CharactersBetweenRecordsAreNamedAndTolerantlySkipped)
         EXPECT_EQ(between[0].record, 0) << c.what;
         EXPECT_TRUE(between[0].text.text().startsWith(QStringLiteral("После последней записи"))) << c.what;
         EXPECT_EQ(between[1].record, 2) << c.what;
+        EXPECT_EQ(between[1].byteOffset, LinkedRecord("A", {}).size()) << c.what;
         EXPECT_EQ(between[1].identifier, QStringLiteral("B")) << c.what;
         EXPECT_TRUE(between[1].text.text().endsWith(u'(' + c.names + u')')) << c.what << between[1].text.text();
 

@@ -199,7 +199,7 @@ void Session::collectProblems(bool built)
                           built ? &m_builder.unplacedRows() : nullptr,
                           m_loadFindings,
                           m_tolerant,
-                          {}};
+                          [this](qsizetype record) { return recordByteOffset(record); }};
     m_problems = CollectOpenProblems(facts);
     // What the checks found is in the list now.
     m_checks = {};

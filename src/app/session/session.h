@@ -220,11 +220,10 @@ private:
     void OpenRecordFile(const QString &path);
     void loadText(const QString &path);
     void showRecordOfSelectedNode();
+    // The problems list of the open whose build has just ended, or of a text-only open.
+    void collectProblems(bool built);
     // Fills m_nodeOfRecord from the built catalogue and tree.
     void mapRecordsToNodes();
-    // The problems list of the open whose build has just ended (records: with the record span
-    // list still there), or of a text-only open.
-    void collectProblems(bool built);
 
     // Building the tree, as the builder asks.
     void suspendTreeRedraw() override { m_host.suspendTreeRedraw(); }
