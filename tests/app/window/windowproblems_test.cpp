@@ -206,6 +206,14 @@ TEST_F(WindowProblemsTest, AClickOnAProblemSelectsItsRecordAndARecordWithoutANod
     EXPECT_EQ(text->selectionEnd(), bytes.size());
     EXPECT_EQ(text->selectedText(), QString::fromLatin1(orphan));
     EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(1, 0));
+
+    // A move of the list's current row by keyboard shows that row's record as a click does.
+    ASSERT_LT(shared, rowOfKind(ProblemKind::NotInTree)) << "the list runs in record order";
+    list()->setFocus();
+    while (list()->currentIndex().row() > shared)
+        QTest::keyClick(list(), Qt::Key_Up);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(1, 0));
 }
 
 TEST_F(WindowProblemsTest, AClickOnADamagedRecordReadTolerantlySelectsTheNodeMadeFromIt)
