@@ -1,6 +1,7 @@
 // Shows a big record tree in a tree view set up like the window's Tree_BR and times what the
 // user does with it: the first paint after a build, expanding and collapsing everything,
-// selecting a node, scrolling, and expanding again after a new build.
+// selecting a node, scrolling, expanding again after a new build, and showing only the nodes a
+// search found and then the whole tree again.
 //
 // QT_QPA_PLATFORM=offscreen corvella-bench-treeview [sets] [volumes per set] [single records per set] [runs] [chain]
 // (default 100000 sets of 3 volumes and 6 single records: 700,000 top-level nodes, 300,000 children;
@@ -189,6 +190,8 @@ int main(int argc, char **argv)
         {"new build, all expanded (split, passes)", {}},
         {"expandAll after the new build + repaint", {}},
         {"collapseAll + repaint", {}},
+        {"filter to 100,000 found + expandAll + paint", {}},
+        {"whole tree again + paint", {}},
     };
     std::mt19937_64 random(7);
     qsizetype nodes = 0;
@@ -244,6 +247,24 @@ int main(int argc, char **argv)
         }));
         steps[10].ms.push_back(millisecondsOf([&] {
             view.collapseAll();
+            settleAndPaint(view);
+        }));
+        // As the window shows what a search found: every tenth node, half of them children, under
+        // their parents; then the whole tree with the same node current.
+        std::vector<qint32> found;
+        for (qint32 node = 0; node < qint32(tree.count()) && found.size() < 100000; node += qint32(std::max<qsizetype>(1, tree.count() / 100000)))
+            found.push_back(node);
+        steps[11].ms.push_back(millisecondsOf([&] {
+            model.setFilter(found);
+            view.expandAll();
+            view.setCurrentIndex(model.indexOfNode(found.front()));
+            settleAndPaint(view);
+        }));
+        steps[12].ms.push_back(millisecondsOf([&] {
+            model.clearFilter();
+            const QModelIndex index = model.indexOfNode(found.front());
+            view.setCurrentIndex(index);
+            view.scrollTo(index, QAbstractItemView::PositionAtCenter);
             settleAndPaint(view);
         }));
     }

@@ -50,6 +50,10 @@ public:
     // The text when it is held as a string; null when it is held as bytes.
     const QString *string() const { return m_bytes ? nullptr : &m_string; }
     bool heldAsBytes() const { return m_bytes != nullptr; }
+    // The bytes of a text held as bytes, one a unit, and their table; null when it is held as a
+    // string.
+    const uchar *byteData() const { return m_bytes ? m_bytes->data() : nullptr; }
+    const ByteMap *byteMap() const { return m_bytes ? &m_bytes->map() : nullptr; }
     // Whether both hold the same storage (copies of one text).
     bool sharesStorageWith(const FileText &other) const;
 

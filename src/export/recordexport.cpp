@@ -279,6 +279,34 @@ void appendMnemonic(QByteArray &out, QStringView text, bool blanksAsBackslash, R
     appendPlain(out, escaped, replacements);
 }
 
+// One record in mnemonic text: the leader line, a line a field and a blank line.
+void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
+                         std::vector<ExportNote> &notes)
+{
+    Replacements replacements(notes, number);
+    out += "=LDR  ";
+    appendMnemonic(out, leader, true, replacements);
+    out += '\n';
+    for (const Field &field : fields) {
+        replacements.field(field.tag);
+        out += '=';
+        appendMnemonic(out, field.tag, false, replacements);
+        out += "  ";
+        if (isControlField(field)) {
+            appendMnemonic(out, field.data, true, replacements);
+        } else {
+            const DataField parts = splitDataField(field.data);
+            const QChar indicators[] = {parts.ind1, parts.ind2};
+            appendMnemonic(out, QStringView(indicators, 2), true, replacements);
+            // Everything after the indicators, the text before the first subfield included.
+            appendMnemonic(out, parts.rest, false, replacements);
+        }
+        out += '\n';
+    }
+    replacements.flush();
+    out += '\n';
+}
+
 } // namespace
 
 QString ExportFormatName(ExportFormat format)
@@ -529,28 +557,7 @@ void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
 void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields,
                                                 QByteArray &out, std::vector<ExportNote> &notes)
 {
-    Replacements replacements(notes, number);
-    out += "=LDR  ";
-    appendMnemonic(out, leader, true, replacements);
-    out += '\n';
-    for (const Field &field : fields) {
-        replacements.field(field.tag);
-        out += '=';
-        appendMnemonic(out, field.tag, false, replacements);
-        out += "  ";
-        if (isControlField(field)) {
-            appendMnemonic(out, field.data, true, replacements);
-        } else {
-            const DataField parts = splitDataField(field.data);
-            const QChar indicators[] = {parts.ind1, parts.ind2};
-            appendMnemonic(out, QStringView(indicators, 2), true, replacements);
-            // Everything after the indicators, the text before the first subfield included.
-            appendMnemonic(out, parts.rest, false, replacements);
-        }
-        out += '\n';
-    }
-    replacements.flush();
-    out += '\n';
+    writeMnemonicRecord(number, leader, fields, out, notes);
 }
 
 void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields,
@@ -656,6 +663,27 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
         throw cannotWrite();
     progress.setGauge(100);
     return outcome;
+}
+
+QString MnemonicRecordText(QStringView record)
+{
+    SpanList spans;
+    DirectoryList directory;
+    FieldTable table;
+    NullMessageSink messages;
+    RecordDecoder decoder(spans, directory, table, messages);
+    if (decoder.DecodeRecord(record, true) <= 0)
+        return {};
+    std::vector<Field> fields;
+    fields.reserve(size_t(table.fieldCount()));
+    for (qsizetype i = 1; i <= table.fieldCount(); ++i)
+        fields.push_back({table.row(i).tag, table.row(i).value});
+    QByteArray out;
+    std::vector<ExportNote> notes;
+    writeMnemonicRecord(1, RecordLeader(record), fields, out, notes);
+    // Without the blank line that separates records in a file.
+    out.chop(1);
+    return QString::fromUtf8(out);
 }
 
 } // namespace Corvella

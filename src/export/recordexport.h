@@ -69,6 +69,11 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// A record text in mnemonic text, a line a field ("=LDR  ...", "=200  1\$aTitle$eSubtitle"),
+// each line ending in a line feed, with its leader and its field 100 as they stand (the export
+// marks them as UTF-8); empty when the record cannot be decoded.
+QString MnemonicRecordText(QStringView record);
+
 // Which records of a file an export takes.
 struct ExportSelection
 {

@@ -5,6 +5,8 @@
 #include "app/settings/folders.h"
 #include "core/error.h"
 #include "core/regularfile.h"
+#include "search/recordsearch.h"
+#include "search/searchquery.h"
 #include "view/textmeasure.h"
 
 #include <QCoreApplication>
@@ -44,7 +46,12 @@ const char Usage[] =
     "                     marcxml, mnemonic or json, and print what was written\n"
     "  --output FILE      the file --export writes\n"
     "  --codes            also print each shown row's coded reading (subfields and code\n"
-    "                     meanings, from the code tables in the data folder's codes)\n";
+    "                     meanings, from the code tables in the data folder's codes)\n"
+    "  --find TEXT        search the records for TEXT (letters without regard to case, ё as е)\n"
+    "                     and print a found line per matching record, then the count\n"
+    "  --in SCOPE         where --find looks: 200 (a tag), 200$a (a subfield), 7XX$a (X: any\n"
+    "                     character), 001 (the identifier); every field by default\n"
+    "  --regex            TEXT is a regular expression (Perl syntax)\n";
 
 struct DumpOptions
 {
@@ -68,6 +75,10 @@ struct DumpOptions
     std::optional<ExportFormat> exportFormat;
     QString output;
     bool codes = false;
+    std::optional<QString> find;
+    QString findScope;
+    bool findRegex = false;
+    bool findOptions = false;
 };
 
 bool parseInt(const QString &text, int &value)
@@ -142,6 +153,17 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
         } else if (a == u"--output") {
             if (!next(options.output))
                 return QStringLiteral("--output needs a file");
+        } else if (a == u"--find") {
+            if (!next(value))
+                return QStringLiteral("--find needs a text");
+            options.find = value;
+        } else if (a == u"--in") {
+            if (!next(options.findScope))
+                return QStringLiteral("--in needs a scope");
+            options.findOptions = true;
+        } else if (a == u"--regex") {
+            options.findRegex = true;
+            options.findOptions = true;
         } else if (a.startsWith(u"--")) {
             return QStringLiteral("unknown option ") + a;
         } else if (options.file.isEmpty()) {
@@ -154,6 +176,13 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
         return QStringLiteral("no file given");
     if (options.exportFormat.has_value() != !options.output.isEmpty())
         return QStringLiteral("--export and --output go together");
+    if (options.findOptions && !options.find)
+        return QStringLiteral("--in and --regex go with --find");
+    if (options.find) {
+        const SearchQuery query = SearchQuery::parse(*options.find, options.findScope, options.findRegex);
+        if (!query.isValid())
+            return QStringLiteral("--find: ") + query.errorText();
+    }
     options.autodetect = !options.charSet && !options.codePage;
     return {};
 }
@@ -425,6 +454,26 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
             std::fprintf(err, "corvella-dump: %s\n", qPrintable(e.text()));
             return 1;
         }
+    }
+
+    if (options.find) {
+        const SearchQuery query = SearchQuery::parse(*options.find, options.findScope, options.findRegex);
+        const FileText &text = session.textBuffer().text();
+        const SpanList &spans = session.recordSpans();
+        const FoundRecords print = [&](const std::vector<qsizetype> &records) {
+            for (const qsizetype number : records) {
+                printer.write(JsonLine("found")
+                                  .add("record", number)
+                                  .add("offset", session.recordByteOffset(number))
+                                  .add("id", RecordIdentifier(text, spans, number)));
+            }
+        };
+        // The identifier scope reads the identifiers of the catalogue the open built.
+        const qsizetype count = query.scope().kind == SearchScope::Identifier
+                                    ? FindRecordsByIdentifier(query, session.catalogue(), spans, stop, print)
+                                    : FindRecords(query, text, spans, stop, print);
+        printer.write(JsonLine("findCount").add("count", count));
+        std::fflush(out);
     }
 
     if (options.timings) {

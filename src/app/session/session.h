@@ -146,6 +146,7 @@ public:
     Session &operator=(const Session &) = delete;
 
     TextBuffer &textBuffer() { return m_buffer; }
+    const TextBuffer &textBuffer() const { return m_buffer; }
     CharsetOptions &charsetOptions() { return m_charset; }
     RecordDecoder &decoder() { return m_decoder; }
     // The decoder's span list (the fields of the record it decoded last).
@@ -166,6 +167,7 @@ public:
     qsizetype recordOfNode(qint32 node) const;
     RecordCatalogue &catalogue() { return m_catalogue; }
     RecordTree &tree() { return m_tree; }
+    const RecordTree &tree() const { return m_tree; }
     RecordGrid &grid() { return m_grid; }
     RecordView &view() { return m_view; }
     ReferenceLists &referenceLists() { return m_reference; }

@@ -413,8 +413,13 @@ QString FileTextView::selectedText() const
 
 void FileTextView::copy()
 {
-    if (hasSelection())
-        QGuiApplication::clipboard()->setText(selectedText());
+    if (!hasSelection())
+        return;
+    if (selectionEnd() - selectionStart() > MaxCopyLength) {
+        emit copyRefused(selectionEnd() - selectionStart());
+        return;
+    }
+    QGuiApplication::clipboard()->setText(selectedText());
 }
 
 char16_t FileTextView::displayChar(char16_t c)

@@ -112,7 +112,7 @@ public:
         int m_columns = 1;
     };
 
-    // A selection longer than this copies only its first MaxCopyLength characters.
+    // The most characters a copy puts on the clipboard; a longer selection is not copied.
     static constexpr qsizetype MaxCopyLength = 10'000'000;
     // The default largest value of the vertical scroll bar; more rows are scaled onto it.
     static constexpr int DefaultScrollBarLimit = 1 << 30;
@@ -164,7 +164,8 @@ public:
     void selectAll();
     // The selected characters as they stand in the text, at most MaxCopyLength of them.
     QString selectedText() const;
-    // Puts selectedText() on the clipboard; does nothing without a selection.
+    // Puts the selection on the clipboard; does nothing without a selection. A selection longer
+    // than MaxCopyLength is not copied, cut or whole: copyRefused tells its length instead.
     void copy();
 
     // The character offset under a point of the viewport (rows above or below clamp).
@@ -191,6 +192,9 @@ public:
     // each other exactly.
     static int scrollValueOfRow(qint64 row, qint64 maxTopRow, int limit = DefaultScrollBarLimit);
     static qint64 rowOfScrollValue(int value, qint64 maxTopRow, int limit = DefaultScrollBarLimit);
+
+signals:
+    void copyRefused(qsizetype selected);
 
 protected:
     bool event(QEvent *event) override;

@@ -8,6 +8,9 @@
 #include "core/text.h"
 #include "reference/referencelists.h"
 #include "reference/translation.h"
+#include "search/copytext.h"
+#include "search/goto.h"
+#include "search/recordsearch.h"
 #include "view/recordgridmodel.h"
 #include "view/textmeasure.h"
 #include "directorylistbox.h"
@@ -16,6 +19,8 @@
 #include "filelistbox.h"
 #include "filetextview.h"
 #include "filtercombobox.h"
+#include "findbar.h"
+#include "gotodialog.h"
 #include "flowlayout.h"
 #include "fontdialog.h"
 #include "fontmetricsmeasure.h"
@@ -39,6 +44,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -52,6 +58,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -306,10 +313,15 @@ class GridCellDelegate final : public OneLineDelegate
 public:
     using OneLineDelegate::OneLineDelegate;
 
+    // Rows whose field the search matches are painted in the colour of a find.
+    std::function<bool(const QModelIndex &)> isFound;
+
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
+        if (isFound && isFound(index))
+            cell.backgroundBrush = QColor(255, 236, 140);
         // A pixel takes at most one character; a value of 99,999 characters is not laid out whole.
         const QString text = cell.text.left(qMax(0, cell.rect.width()));
         cell.text.clear();
@@ -335,11 +347,14 @@ public:
     using OneLineDelegate::OneLineDelegate;
 
 protected:
-    // A node that a tolerant build placed at the top level, or read through its directory,
-    // carries a sign and a colour of its own; its tool tip says why (the model's).
+    // A node a filtered tree shows only for a record found below it is grey. A node that a
+    // tolerant build placed at the top level, or read through its directory, carries a sign and
+    // a colour of its own; its tool tip says why (the model's).
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         OneLineDelegate::initStyleOption(option, index);
+        if (index.data(RecordTreeModel::ContextRole).toBool())
+            option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
         const int mark = index.data(RecordTreeModel::MarkRole).toInt();
         if (mark == 0)
             return;
@@ -475,6 +490,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_binding = std::make_unique<SessionBinding>(*this);
     m_session = std::make_unique<Session>(
         SessionServices{m_messageSink, m_stopSignal, *m_progressSink, *m_busyIndicator, *m_measure, *m_binding});
+    m_findBar->setSession(m_session.get());
     m_treeModel = new RecordTreeModel(m_session->tree(), this);
     m_gridModel = new RecordGridModel(&m_session->grid(), this);
     m_problemsModel = new ProblemListModel(this);
@@ -599,6 +615,20 @@ void MainWindow::createMenu()
         m_exportAllRecords->setEnabled(!isBusy() && m_session->canExport(ExportScope::AllRecords));
     });
 
+    QMenu *searchMenu = named(new QMenu(QStringLiteral("Поиск"), m_mainMenu), "N8_Search");
+    m_mainMenu->addMenu(searchMenu);
+    const auto searchAction = [&](QAction *&action, const char *name, const QString &text, const QKeySequence &key) {
+        action = named(new QAction(text, this), name);
+        action->setShortcut(key);
+        searchMenu->addAction(action);
+        addAction(action);
+    };
+    searchAction(m_find, "N9_Find", QStringLiteral("Найти"), QKeySequence(Qt::CTRL | Qt::Key_F));
+    searchAction(m_findNext, "N10_FindNext", QStringLiteral("Следующая найденная"), QKeySequence(Qt::Key_F3));
+    searchAction(m_findPrevious, "N11_FindPrevious", QStringLiteral("Предыдущая найденная"), QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    searchMenu->addSeparator();
+    searchAction(m_goToRecord, "N12_GoToRecord", QStringLiteral("Перейти к записи…"), QKeySequence(Qt::CTRL | Qt::Key_G));
+
     QMenu *helpMenu = named(new QMenu(QStringLiteral("?"), m_mainMenu), "N3");
     m_mainMenu->addMenu(helpMenu);
     m_version = named(new QAction(this), "nVersion");
@@ -722,6 +752,9 @@ QWidget *MainWindow::createTreeGroup()
     m_openCancel->setProperty(ExportCancelledTextProperty, QStringLiteral("Экспорт прерван"));
     m_openCancel->setEnabled(false);
     treeLayout->addWidget(tools.panel);
+
+    m_findBar = new FindBar(treePanel);
+    treeLayout->addWidget(m_findBar);
 
     m_tree = named(new QTreeView(treePanel), "Tree_BR");
     m_tree->setHeaderHidden(true);
@@ -1083,7 +1116,53 @@ void MainWindow::wireEvents()
     connect(m_biblRefresh, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblRefreshClick);
     connect(m_openCancel, &QToolButton::clicked, this, &MainWindow::SpeedButton_OpenCancelClick);
     auto *cancelKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(cancelKey, &QShortcut::activated, this, &MainWindow::SpeedButton_OpenCancelClick);
+    connect(cancelKey, &QShortcut::activated, this, [this] {
+        // Esc stops a search under way, or else the open.
+        if (m_findBar->isSearching())
+            m_findBar->stopSearch();
+        else
+            SpeedButton_OpenCancelClick();
+    });
+    connect(m_fileText, &FileTextView::copyRefused, this, [this](qsizetype selected) {
+        MessageBox::show(this, QStringLiteral("Выделено %1 символов, а скопировать можно не больше %2: ничего не скопировано. "
+                                              "Выделите меньше или возьмите записи через Файл - Экспорт.")
+                                   .arg(selected)
+                                   .arg(FileTextView::MaxCopyLength));
+    });
+    connect(m_find, &QAction::triggered, this, &MainWindow::N9_FindClick);
+    connect(m_findNext, &QAction::triggered, this, &MainWindow::N10_FindNextClick);
+    connect(m_findPrevious, &QAction::triggered, this, &MainWindow::N11_FindPreviousClick);
+    connect(m_goToRecord, &QAction::triggered, this, &MainWindow::N12_GoToRecordClick);
+    connect(m_findBar, &FindBar::resultsChanged, this, &MainWindow::showFindResults);
+    connect(m_findBar, &FindBar::cleared, this, &MainWindow::showWholeTree);
+    // Enter in the search field goes to the first record found.
+    connect(m_findBar->field(), &QLineEdit::returnPressed, this, [this] {
+        m_findBar->runNow();
+        findStep(true);
+    });
+    if (auto *cells = dynamic_cast<GridCellDelegate *>(m_grid->itemDelegate())) {
+        cells->isFound = [this](const QModelIndex &index) {
+            if (!m_findBar->isFiltering() || !m_findBar->query().isValid())
+                return false;
+            const qsizetype row = RecordGridModel::gridRow(index.row());
+            const RecordGrid &grid = m_session->grid();
+            return m_findBar->query().matchesField(grid.cell(RecordGrid::Code, row).trimmed(),
+                                                   grid.cell(RecordGrid::II, row) + grid.cell(RecordGrid::Value, row));
+        };
+    }
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    const auto gridAction = [this](const char *name, const QString &text, const QKeySequence &key, void (MainWindow::*handler)()) {
+        auto *action = named(new QAction(text, m_grid), name);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        m_grid->addAction(action);
+        connect(action, &QAction::triggered, this, handler);
+    };
+    gridAction("N13_CopyGridRow", QStringLiteral("Копировать строку"), QKeySequence::Copy, &MainWindow::copyGridRow);
+    gridAction("N14_CopyGridValue", QStringLiteral("Копировать значение"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C),
+               &MainWindow::copyGridValue);
+    gridAction("N15_CopyRecord", QStringLiteral("Копировать запись"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C),
+               &MainWindow::copyRecord);
     connect(m_fieldNameShow, &QCheckBox::toggled, this, &MainWindow::CB_FieldName_ShowClick);
     // A click only: the stored state set at start shows nothing again.
     connect(m_fieldNameByFormat, &QCheckBox::clicked, this, &MainWindow::CB_FieldName_ByFormatClick);
@@ -1541,29 +1620,13 @@ void MainWindow::SG_ProblemsClick()
     if (isBusy())
         return;
     const Problem *problem = m_problemsModel->problemAt(m_problems->currentIndex().row());
-    if (problem && problem->record > 0)
-        showRecordOfNumber(problem->record);
-}
-
-void MainWindow::showRecordOfNumber(qsizetype record)
-{
-    const SpanList &spans = m_session->recordSpans();
-    if (record < 1 || record > spans.count())
+    if (!problem || problem->record < 1 || problem->record > m_session->recordSpans().count())
         return;
-    const Span span = spans.span(record - 1);
-    const QModelIndex index = m_treeModel->indexOfNode(m_session->nodeOfRecord(record));
-    if (index.isValid()) {
-        m_pages2->setCurrentIndex(0);
-        m_tree->setCurrentIndex(index);
-        m_tree->scrollTo(index);
-        guarded([this] { showSelectedRecord(); });
-        return;
-    }
-    // No node shows the record: its text, selected, terminator included.
-    m_pages2->setCurrentWidget(m_fileText->parentWidget());
-    guarded([this] { showFileText(); });
-    m_fileText->setSelection(span.p, span.q + 1);
-    m_fileText->scrollToOffset(span.p);
+    // The list keeps the keyboard, so the arrows go on through the problems.
+    const bool listHadFocus = m_problems->hasFocus();
+    goToRecord(problem->record);
+    if (listHadFocus)
+        m_problems->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::SpeedButton_ProblemsCopyClick()
@@ -2003,6 +2066,8 @@ void MainWindow::applyNameColumnRule()
 
 void MainWindow::fileTextChanged()
 {
+    // What a query found belongs to the text it searched.
+    m_findBar->clear();
     // An emptied buffer empties the pane at once; that costs nothing.
     if (m_session->textBuffer().isEmpty()) {
         m_fileTextStale = false;
@@ -2022,6 +2087,184 @@ void MainWindow::showFileText()
     m_fileTextStale = false;
     // The view shares the buffer's text; it indexes its lines only while it is shown.
     m_fileText->setText(m_session->textBuffer().text());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Find, go to and copy
+
+void MainWindow::N9_FindClick()
+{
+    m_findBar->field()->setFocus(Qt::ShortcutFocusReason);
+    m_findBar->field()->selectAll();
+}
+
+void MainWindow::N10_FindNextClick()
+{
+    findStep(true);
+}
+
+void MainWindow::N11_FindPreviousClick()
+{
+    findStep(false);
+}
+
+void MainWindow::showFindResults()
+{
+    if (isBusy() || !m_findBar->isFiltering())
+        return;
+    const RecordTree &tree = m_session->tree();
+    m_foundNodes.clear();
+    for (const qsizetype record : m_findBar->records()) {
+        const qint32 node = m_session->nodeOfRecord(record);
+        if (node >= 0)
+            m_foundNodes.push_back(node);
+    }
+    std::sort(m_foundNodes.begin(), m_foundNodes.end(),
+              [&](qint32 a, qint32 b) { return tree.position(a) < tree.position(b); });
+    m_treeModel->setFilter(m_foundNodes);
+    m_tree->expandAll();
+    const QModelIndex selected = m_treeModel->indexOfNode(tree.selectedNode());
+    if (selected.isValid()) {
+        m_tree->setCurrentIndex(selected);
+        m_tree->scrollTo(selected);
+    } else if (!m_foundNodes.empty()) {
+        // The record shown is not among those found: the first one found takes its place.
+        m_tree->setCurrentIndex(m_treeModel->indexOfNode(m_foundNodes.front()));
+        guarded([this] { showSelectedRecord(); });
+    }
+    m_grid->viewport()->update();
+}
+
+void MainWindow::showWholeTree()
+{
+    m_foundNodes.clear();
+    if (!m_treeModel->isFiltered())
+        return;
+    m_treeModel->clearFilter();
+    // The tree as it was, with the same node selected.
+    const QModelIndex selected = m_treeModel->indexOfNode(m_session->tree().selectedNode());
+    if (selected.isValid()) {
+        m_tree->setCurrentIndex(selected);
+        m_tree->scrollTo(selected, QAbstractItemView::PositionAtCenter);
+    }
+    m_grid->viewport()->update();
+}
+
+void MainWindow::findStep(bool forward)
+{
+    if (isBusy() || m_foundNodes.empty())
+        return;
+    const RecordTree &tree = m_session->tree();
+    const qint32 current = tree.selectedNode();
+    const qint32 at = current >= 0 ? tree.position(current) : -1;
+    const auto byPosition = [&](qint32 node, qint32 position) { return tree.position(node) < position; };
+    qint32 next = -1;
+    if (forward) {
+        const auto after = std::upper_bound(m_foundNodes.begin(), m_foundNodes.end(), at,
+                                            [&](qint32 position, qint32 node) { return position < tree.position(node); });
+        next = after != m_foundNodes.end() ? *after : m_foundNodes.front();
+    } else {
+        const auto before = std::lower_bound(m_foundNodes.begin(), m_foundNodes.end(), at, byPosition);
+        next = before != m_foundNodes.begin() ? *std::prev(before) : m_foundNodes.back();
+    }
+    m_tree->setCurrentIndex(m_treeModel->indexOfNode(next));
+    m_tree->scrollTo(m_tree->currentIndex());
+    guarded([this] { showSelectedRecord(); });
+}
+
+void MainWindow::N12_GoToRecordClick()
+{
+    if (isBusy() || m_session->recordSpans().isEmpty())
+        return;
+    static QString last;
+    const std::optional<QString> typed = GoToDialog::ask(this, last);
+    if (!typed)
+        return;
+    last = *typed;
+    const Session &session = *m_session;
+    GoToFile file;
+    file.recordCount = session.recordSpans().count();
+    file.recordAtByteOffset = [&](qint64 offset) -> std::optional<qsizetype> {
+        // Offsets grow with record numbers: the last record starting at or before the offset.
+        qsizetype low = 1;
+        qsizetype high = file.recordCount;
+        if (offset < 0 || session.recordByteOffset(1) < 0 || offset < session.recordByteOffset(1))
+            return std::nullopt;
+        while (low < high) {
+            const qsizetype middle = low + (high - low + 1) / 2;
+            if (session.recordByteOffset(middle) <= offset)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    };
+    file.recordOfIdentifier = [&](const QString &identifier) -> std::optional<qsizetype> {
+        const qsizetype record = session.recordOfNode(session.tree().firstNodeWithKey(identifier));
+        if (record > 0)
+            return record;
+        // A record without a node is looked for among every record of the file.
+        for (qsizetype n = 1; n <= file.recordCount; ++n) {
+            if (RecordIdentifier(session.textBuffer().text(), session.recordSpans(), n) == identifier)
+                return n;
+        }
+        return std::nullopt;
+    };
+    const GoToResult result = ResolveGoTo(ParseGoTo(*typed), file);
+    if (!result.record) {
+        MessageBox::show(this, result.errorText);
+        return;
+    }
+    goToRecord(*result.record);
+}
+
+void MainWindow::goToRecord(qsizetype recordNumber)
+{
+    const qint32 node = m_session->nodeOfRecord(recordNumber);
+    if (node >= 0) {
+        // A record the filter hides is shown in the whole tree.
+        if (!m_treeModel->indexOfNode(node).isValid())
+            m_findBar->clear();
+        m_pages2->setCurrentIndex(0);
+        m_tree->setCurrentIndex(m_treeModel->indexOfNode(node));
+        m_tree->scrollTo(m_tree->currentIndex(), QAbstractItemView::PositionAtCenter);
+        guarded([this] { showSelectedRecord(); });
+        return;
+    }
+    // A record with no node is shown where it stands in the file's text.
+    const Span span = m_session->recordSpans().span(recordNumber - 1);
+    m_pages2->setCurrentWidget(m_fileText->parentWidget());
+    guarded([this] { showFileText(); });
+    m_fileText->setSelection(span.p, span.q + 1);
+    m_fileText->scrollToOffset(span.p);
+    m_fileText->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::copyGridRow()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (!current.isValid())
+        return;
+    const qsizetype row = RecordGridModel::gridRow(current.row());
+    const RecordGrid &grid = m_session->grid();
+    QGuiApplication::clipboard()->setText(GridRowCopyText(grid.cell(RecordGrid::Code, row).trimmed(),
+                                                          grid.cell(RecordGrid::II, row), grid.cell(RecordGrid::Value, row)));
+}
+
+void MainWindow::copyGridValue()
+{
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        QGuiApplication::clipboard()->setText(WithControlSigns(m_session->grid().cell(RecordGrid::Value, RecordGridModel::gridRow(current.row()))));
+}
+
+void MainWindow::copyRecord()
+{
+    const qsizetype record = m_session->recordOfNode(m_session->tree().selectedNode());
+    if (record <= 0)
+        return;
+    const Span span = m_session->recordSpans().span(record - 1);
+    QGuiApplication::clipboard()->setText(RecordCopyText(m_session->textBuffer().text().mid(span.p, span.q - span.p + 1)));
 }
 
 } // namespace Corvella

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAbstractItemModel;
 class QAction;
@@ -42,6 +43,7 @@ class DriveComboBox;
 class FileListBox;
 class FileTextView;
 class FilterComboBox;
+class FindBar;
 class FontDialog;
 class FontMetricsMeasure;
 class ProblemListModel;
@@ -134,6 +136,20 @@ public slots:
     void N6_ExportAllRecordsClick();
     // File → "Последние файлы" → a file: opens it as one named on the command line.
     void N7_RecentFileClick(const QString &path);
+    // Search → "Найти" (Ctrl+F): the search field, its query selected.
+    void N9_FindClick();
+    // Search → "Следующая найденная" (F3) / "Предыдущая найденная" (Shift+F3): the next or
+    // previous record found, in tree order, selected and shown.
+    void N10_FindNextClick();
+    void N11_FindPreviousClick();
+    // Search → "Перейти к записи…" (Ctrl+G): a record by its number in the file, its byte
+    // offset or its identifier, selected and shown.
+    void N12_GoToRecordClick();
+    // The record grid's context menu: the selected row as "200 1#$aTitle", its value alone, the
+    // whole record as mnemonic text.
+    void copyGridRow();
+    void copyGridValue();
+    void copyRecord();
     void CB_FieldName_ShowClick();
     // The record shown again with its field names from the lists of its format, or not.
     void CB_FieldName_ByFormatClick();
@@ -205,8 +221,6 @@ private:
     void showProblemTexts();
     // Label_RecordPlace: the shown record's number in the file and its byte offset.
     void showRecordPlace();
-    // Shows the record of the file's record number: its node, or on the file-text tab.
-    void showRecordOfNumber(qsizetype record);
     // Tells in Label_ProgressWhat what the last load found about the file's text.
     void showLoadFindings();
     // Label_RecordFormat: the format of the record shown, empty when none is.
@@ -247,6 +261,13 @@ private:
     void openFromOutside(const QString &path);
     // The recent files into the File menu; a file that is gone shows disabled.
     void showRecentFiles();
+    // The tree shows the records the search found, or every record again.
+    void showFindResults();
+    void showWholeTree();
+    void findStep(bool forward);
+    // Selects and shows record number n: its node in the tree, or for a record without one
+    // its text on the tab "Текст файла".
+    void goToRecord(qsizetype recordNumber);
 
     WindowMessageSink m_messageSink;
     WindowStopSignal m_stopSignal;
@@ -283,6 +304,10 @@ private:
     QAction *m_openFileDialog = nullptr;
     QAction *m_exportRecord = nullptr;
     QAction *m_exportAllRecords = nullptr;
+    QAction *m_find = nullptr;
+    QAction *m_findNext = nullptr;
+    QAction *m_findPrevious = nullptr;
+    QAction *m_goToRecord = nullptr;
     QMenu *m_recentMenu = nullptr;
     QAction *m_version = nullptr;
     QAction *m_help = nullptr;
@@ -309,6 +334,9 @@ private:
     QLabel *m_progressWhat = nullptr;
     QProgressBar *m_gauge = nullptr;
     QToolButton *m_openCancel = nullptr;
+    FindBar *m_findBar = nullptr;
+    // The nodes of the records found, in tree order.
+    std::vector<qint32> m_foundNodes;
     QTreeView *m_tree = nullptr;
     QLabel *m_treeCount = nullptr;
     QLabel *m_problemsSummary = nullptr;

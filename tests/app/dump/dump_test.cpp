@@ -634,3 +634,64 @@ TEST(Dump, CodesPrintEachShownRowsReadingOnlyWhenAskedFor)
         << readings[2].toString().toStdString();
     EXPECT_TRUE(readings[2].toString().contains(QStringLiteral("\n    0-7 Дата ввода записи в файл: 01.01.2024\n")));
 }
+
+// --find prints the matching records in file order, where their bytes start and their
+// identifiers, then the count; a query that cannot run is a bad argument.
+TEST(Dump, FindPrintsEachMatchingRecordThenTheCount)
+{
+    const QString titles[] = {QStringLiteral("Ёлка"), QStringLiteral("Сосна"), QStringLiteral("ЕЛКА и сосна"), QStringLiteral("Дуб")};
+    QByteArray bytes;
+    QList<qint64> starts;
+    for (int i = 0; i < 4; ++i) {
+        starts.append(bytes.size());
+        const QString record = Corvella::Test::RecordText({{QStringLiteral("001"), QStringLiteral("RU\\%1").arg(i + 1)},
+                                                 {QStringLiteral("100"), Corvella::Test::SubfieldA(Corvella::Test::Data100(QStringLiteral("50  ")))},
+                                                 {QStringLiteral("200"), Corvella::Test::SubfieldA(titles[i])}});
+        // In UTF-8: text positions and byte offsets part.
+        bytes += Corvella::Test::Encode(record, "UTF-8");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeRecords(dir, bytes);
+
+    struct Row
+    {
+        QStringList arguments;
+        QList<int> records;
+    };
+    const Row rows[] = {
+        {{"--find", "елка"}, {1, 3}},
+        {{"--find", "сосна", "--in", "200$a"}, {2, 3}},
+        {{"--find", "сосна", "--in", "2XX"}, {2, 3}},
+        {{"--find", "сосна", "--in", "001"}, {}},
+        {{"--find", "ru\\4", "--in", "001"}, {4}},
+        {{"--find", "^(ёлка|дуб)$", "--regex", "--in", "200$a"}, {1, 4}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.arguments.join(u' ').toStdString());
+        const DumpResult r = runDump(QStringList{"--summary"} + row.arguments + QStringList{file});
+        ASSERT_EQ(r.status, 0) << r.errors.constData();
+        const QList<QJsonObject> found = r.ofType("found");
+        ASSERT_EQ(found.size(), row.records.size());
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            const int number = row.records[i];
+            EXPECT_EQ(found[i].value("record").toInt(), number);
+            EXPECT_EQ(found[i].value("offset").toInteger(), starts[number - 1]);
+            EXPECT_EQ(found[i].value("id").toString(), QStringLiteral("RU\\%1").arg(number));
+        }
+        ASSERT_EQ(r.ofType("findCount").size(), 1);
+        EXPECT_EQ(r.ofType("findCount").front().value("count").toInt(), row.records.size());
+        // The count comes last.
+        EXPECT_EQ(r.lines.back().value("type").toString(), QStringLiteral("findCount"));
+    }
+
+    for (const QStringList &bad : {QStringList{"--find", ""}, QStringList{"--find", "(", "--regex"},
+                                   QStringList{"--find", "a", "--in", "20"}, QStringList{"--in", "200"},
+                                   QStringList{"--regex"}, QStringList{"--find", QString(100000, u'a')}}) {
+        const DumpResult r = runDump(bad + QStringList{file});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(r.lines.isEmpty());
+    }
+    // Without --find nothing of it is printed.
+    EXPECT_TRUE(runDump({"--summary", file}).ofType("found").isEmpty());
+}

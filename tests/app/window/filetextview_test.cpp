@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -666,6 +668,18 @@ TEST(FileTextView, CtrlASelectsAllAndCopyIsBounded)
     EXPECT_EQ(view.selectionStart(), 3);
     EXPECT_EQ(view.selectedText().size(), FileTextView::MaxCopyLength);
     EXPECT_EQ(view.selectedText().front(), big[3]);
+
+    // Ctrl+C on a selection longer than a copy takes leaves the clipboard as it was and says so.
+    QSignalSpy refused(&view, &FileTextView::copyRefused);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.first().first().value<qsizetype>(), FileTextView::MaxCopyLength + 2);
+    view.setSelection(3, 3 + FileTextView::MaxCopyLength);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().size(), FileTextView::MaxCopyLength);
+    EXPECT_EQ(refused.count(), 1);
 }
 
 TEST(FileTextView, SeparatorsArePaintedInTheirColours)

@@ -8,6 +8,8 @@
 #include "app/window/exportfiledialog.h"
 #include "app/window/filelistbox.h"
 #include "app/window/filetextview.h"
+#include "app/window/findbar.h"
+#include "app/window/gotodialog.h"
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
 #include "app/window/toolshortcut.h"
@@ -19,6 +21,7 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
@@ -28,6 +31,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -1452,4 +1456,161 @@ TEST_F(WindowOpenTest, TheDetailPaneReadsTheCodesOfTheSelectedRowUnderItsValue)
     // No current row: the pane is empty, the reading too.
     gridView->setCurrentIndex(QModelIndex());
     EXPECT_TRUE(detail().isEmpty());
+}
+
+namespace {
+
+// Types a query into the search field and waits for its search to end.
+void search(MainWindow &window, const QString &text, const QString &scope = {}, bool regex = false)
+{
+    auto *field = part<QLineEdit>(&window, "Edit_Find");
+    part<QComboBox>(&window, "ComboBox_FindScope")->setCurrentText(scope);
+    part<QCheckBox>(&window, "CB_FindRegex")->setChecked(regex);
+    // Typed: QTest keys are ASCII only.
+    field->setText(text);
+    auto *bar = part<FindBar>(&window, "Panel_Find");
+    bar->runNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->isSearching(); }, 10000));
+    QCoreApplication::processEvents();
+}
+
+// The nodes shown for themselves, not only for a record found below them.
+int foundNodes(const QAbstractItemModel *model, const QModelIndex &parent = {})
+{
+    int count = 0;
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex index = model->index(row, 0, parent);
+        count += (index.data(RecordTreeModel::ContextRole).toBool() ? 0 : 1) + foundNodes(model, index);
+    }
+    return count;
+}
+
+QString shownId(MainWindow &window)
+{
+    return window.session().tree().identifier(window.session().tree().selectedNode()).toString();
+}
+
+} // namespace
+
+TEST_F(WindowOpenTest, TypingAQueryFiltersTheTreeKeepingParentsAndF3WalksTheRecordsFound)
+{
+    clickFile(Cp1251);
+    auto *treeView = find<QTreeView>("Tree_BR");
+    search(window, QStringLiteral("т. "), QStringLiteral("200$a"));
+    EXPECT_EQ(find<QLabel>("Label_FindCount")->text(), QStringLiteral("найдено: 3"));
+    // The volumes, under their set, which is shown grey: it was not found itself.
+    EXPECT_EQ(tree(), (QStringList{QStringLiteral("RU\\CVL\\bibl\\10002=Собрание сочинений"), QStringLiteral("  RU\\CVL\\bibl\\10003=Т. 1"),
+                                   QStringLiteral("  RU\\CVL\\bibl\\10004=Т. 2"), QStringLiteral("  RU\\CVL\\bibl\\10005=Т. 3")}));
+    EXPECT_TRUE(treeView->model()->index(0, 0).data(RecordTreeModel::ContextRole).toBool());
+    EXPECT_FALSE(treeView->model()->index(0, 0, treeView->model()->index(0, 0)).data(RecordTreeModel::ContextRole).toBool());
+    // The record shown was not found: the first one found takes its place.
+    EXPECT_EQ(shownId(window), QStringLiteral("RU\\CVL\\bibl\\10003"));
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10003"));
+
+    QTest::keyClick(&window, Qt::Key_F3);
+    EXPECT_EQ(shownId(window), QStringLiteral("RU\\CVL\\bibl\\10004"));
+    QTest::keyClick(&window, Qt::Key_F3);
+    QTest::keyClick(&window, Qt::Key_F3);
+    EXPECT_EQ(shownId(window), QStringLiteral("RU\\CVL\\bibl\\10003")) << "F3 goes round";
+    QTest::keyClick(&window, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(shownId(window), QStringLiteral("RU\\CVL\\bibl\\10005"));
+    EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10005"));
+
+    // Esc in the field: the whole tree again, the same record selected.
+    auto *field = find<QLineEdit>("Edit_Find");
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(tree(), Cp1251Tree);
+    EXPECT_EQ(shownId(window), QStringLiteral("RU\\CVL\\bibl\\10005"));
+    EXPECT_EQ(RecordTreeModel::nodeOf(treeView->currentIndex()), window.session().tree().selectedNode());
+    EXPECT_TRUE(find<QLabel>("Label_FindCount")->text().isEmpty());
+}
+
+TEST_F(WindowOpenTest, ASearchFindsAcrossFieldsCaseAndYoFreeAndBadQueriesSayWhy)
+{
+    clickFile(Cp1251);
+    // "география" in any field, in another case: two records of that title and two more whose
+    // subject headings name it.
+    search(window, QStringLiteral("ГЕОГРАФИЯ"));
+    EXPECT_EQ(find<QLabel>("Label_FindCount")->text(), QStringLiteral("найдено: 4"));
+    EXPECT_EQ(foundNodes(find<QTreeView>("Tree_BR")->model()), 4);
+    EXPECT_TRUE(tree().contains(QStringLiteral("RU\\CVL\\bibl\\10009=География России")));
+    EXPECT_FALSE(find<QLabel>("Label_FindError")->isVisible());
+
+    // A query that cannot run says why under the field and leaves the tree whole.
+    search(window, QStringLiteral("(unclosed"), QString(), true);
+    EXPECT_TRUE(find<QLabel>("Label_FindError")->isVisible());
+    EXPECT_FALSE(find<QLabel>("Label_FindError")->text().isEmpty());
+    EXPECT_EQ(tree(), Cp1251Tree);
+    search(window, QStringLiteral("x"), QStringLiteral("20"));
+    EXPECT_TRUE(find<QLabel>("Label_FindError")->isVisible());
+    EXPECT_EQ(tree(), Cp1251Tree);
+
+    // Nothing found: an empty tree and a count of 0; a new open drops the query.
+    search(window, QStringLiteral("нет такого текста"));
+    EXPECT_EQ(find<QLabel>("Label_FindCount")->text(), QStringLiteral("найдено: 0"));
+    EXPECT_TRUE(tree().isEmpty());
+    clickFile(Cp1251);
+    EXPECT_TRUE(find<QLineEdit>("Edit_Find")->text().isEmpty());
+    EXPECT_EQ(tree(), Cp1251Tree);
+}
+
+TEST_F(WindowOpenTest, CtrlGGoesToARecordByNumberOffsetOrIdentifier)
+{
+    // Record 2 names a parent the file does not hold: it has no node, and is shown in the text.
+    const QByteArray first = cp1251Record("a", {}, "\xCF\xE5\xF0\xE2\xE0\xFF");
+    const QByteArray orphan = cp1251Record("b", "missing", "\xC2\xF2\xEE\xF0\xE0\xFF");
+    writeFile(QStringLiteral("orphan.iso"), first + orphan + cp1251Record("c", {}, "Third"));
+    showFolder();
+    clickFile(QStringLiteral("orphan.iso"));
+    ASSERT_EQ(window.session().recordSpans().count(), 3);
+    // The records have no field 100, which the open says.
+    const qsizetype messages = MessageBox::shown().size();
+
+    const auto goTo = [&](const QString &typed) {
+        GoToDialog::enqueueAnswer(typed);
+        QTest::keyClick(&window, Qt::Key_G, Qt::ControlModifier);
+    };
+    goTo(QStringLiteral("3"));
+    EXPECT_EQ(shownId(window), QStringLiteral("c"));
+    goTo(QStringLiteral("@0"));
+    EXPECT_EQ(shownId(window), QStringLiteral("a"));
+    goTo(QStringLiteral("c"));
+    EXPECT_EQ(shownId(window), QStringLiteral("c"));
+    EXPECT_EQ(MessageBox::shown().size(), messages);
+
+    // The record without a node: the tab "Текст файла", the record selected there.
+    goTo(QStringLiteral("@%1").arg(first.size() + 5));
+    auto *text = find<FileTextView>("Memo_Files");
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->selectionStart(), first.size());
+    EXPECT_EQ(text->selectionEnd(), first.size() + orphan.size());
+
+    // No such record: a message, the selection as it was.
+    goTo(QStringLiteral("9"));
+    ASSERT_EQ(MessageBox::shown().size(), messages + 1);
+    EXPECT_EQ(shownId(window), QStringLiteral("c"));
+}
+
+TEST_F(WindowOpenTest, GridRowsAndRecordsCopyAsReadableText)
+{
+    clickFile(Cp1251);
+    auto *gridView = find<QTableView>("SG_BR");
+    gridView->setFocus();
+    gridView->setCurrentIndex(grid()->index(7, RecordGrid::Name));
+    QTest::keyClick(gridView, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("200 1#$aГеография России$eучебник для вузов$fИ. Н. Орлов"));
+    QTest::keyClick(gridView, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("$aГеография России$eучебник для вузов$fИ. Н. Орлов"));
+    QTest::keyClick(gridView, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+    const QStringList lines = QGuiApplication::clipboard()->text().split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("=LDR  "))) << lines.first().toStdString();
+    // A backslash of the data is written as the mnemonic format writes it.
+    EXPECT_TRUE(lines.contains(QStringLiteral("=001  RU{bsol}CVL{bsol}bibl{bsol}10000")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("=200  1\\$aГеография России$eучебник для вузов$fИ. Н. Орлов")));
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(QChar(u'\x1F'))) << line.toStdString();
 }

@@ -2,6 +2,7 @@
 
 #include "app/window/exportfiledialog.h"
 #include "app/window/fontdialog.h"
+#include "app/window/gotodialog.h"
 #include "app/window/help.h"
 #include "app/window/messagebox.h"
 #include "app/window/openfiledialog.h"
@@ -46,6 +47,7 @@ private:
         OpenFileDialog::resetTestHooks();
         ExportFileDialog::resetTestHooks();
         ProblemsFileDialog::resetTestHooks();
+        GoToDialog::resetTestHooks();
         setHelpOpener({});
     }
 };
