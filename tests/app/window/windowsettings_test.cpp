@@ -270,16 +270,23 @@ TEST_F(WindowSettingsTest, TheProblemsListKeepsTheHeightTheUserDraggedItTo)
     const int before = split->sizes().value(1);
     ASSERT_GT(before, 0);
 
-    // The user drags the handle between the tree and the list 40 pixels up.
-    QSplitterHandle *handle = split->handle(1);
-    const QPoint at = handle->rect().center();
-    const auto send = [handle](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
-        QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(handle, &event);
+    // The user drags a splitter's handle by dy pixels.
+    const auto drag = [](QSplitter *splitter, int dy) {
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint at = handle->rect().center();
+        const auto send = [handle](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseMove, at + QPoint(0, dy), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at + QPoint(0, dy), Qt::NoButton);
     };
-    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
-    send(QEvent::MouseMove, at - QPoint(0, 40), Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, at - QPoint(0, 40), Qt::NoButton);
+    // Room for the tree and the list from the tabs below them; the tree takes it. Then the
+    // handle between the tree and the list, 40 pixels up.
+    drag(find<QSplitter>("Splitter6"), 100);
+    ASSERT_EQ(split->sizes().value(1), before) << "the list keeps its height when the part above the tabs grows";
+    drag(split, -40);
     const int dragged = split->sizes().value(1);
     ASSERT_EQ(dragged, before + 40);
     closeWindow();
