@@ -55,6 +55,11 @@ inline constexpr UserTextPattern BytesBeforeRecordSkipped{"ProblemBytesBeforeRec
 inline constexpr UserTextPattern BytesAfterLastRecord{"ProblemBytesAfterLastRecord",
                                                       u"После последней записи знаков: %1 (%2)"};
 
+// The text ends at the file's first NUL, as the buffer's rule has it: its offset in the file and
+// the bytes not shown from it on. Tolerant reading does not skip a NUL either.
+inline constexpr UserTextPattern TextCutAtNul{"ProblemTextCutAtNul",
+                                              u"Текст обрезан на нулевом байте %1: не показано %2 байт"};
+
 // The character set: the code declared, the entry it names ("?" for none), the one used.
 inline constexpr UserTextPattern CharSetDeclaredIn100a{"ProblemCharSetDeclaredIn100a",
                                                        u"Кодировка: 100 $a объявляет \"%1\" (%2), использована %3"};

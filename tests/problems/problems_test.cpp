@@ -238,6 +238,21 @@ TEST(ProblemsList, CharactersBetweenRecordsAreNamedAndTolerantlySkipped)
     }
 }
 
+TEST(ProblemsList, ATextCutAtANulBetweenRecordsSaysWhereAndHowMuchIsNotShown)
+{
+    const QByteArray file = LinkedRecord("A", {}) + '\0' + LinkedRecord("B", {});
+    for (const bool tolerant : {false, true}) {
+        ProblemsSession s;
+        s.openTolerant(file, tolerant);
+        EXPECT_EQ(s.captions(), QStringList{"A=Title"}) << tolerant;
+        const QList<Problem> between = s.ofKind(ProblemKind::BytesBetweenRecords);
+        ASSERT_EQ(between.size(), 1) << tolerant;
+        EXPECT_EQ(between[0].record, 0);
+        EXPECT_EQ(between[0].byteOffset, LinkedRecord("A", {}).size());
+        EXPECT_EQ(between[0].text.args, (QStringList{QString::number(LinkedRecord("A", {}).size()), QString::number(file.size() - LinkedRecord("A", {}).size())}));
+    }
+}
+
 TEST(ProblemsList, TheCharacterSetDeclaredUsedAndWhatTheBytesSay)
 {
     const QString cyrillic = QStringLiteral("война и мир, или повесть о жизни");

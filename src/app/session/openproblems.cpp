@@ -10,6 +10,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <bit>
 
 namespace Corvella {
 
@@ -162,7 +163,24 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
 {
     TextMaker texts;
     ProblemList list;
+    // Room for them all at once: a million findings do not grow the list by halves.
+    qsizetype expected = 8;
+    if (facts.checks) {
+        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed)
+            expected += std::popcount(unsigned(flawed.flaws));
+        expected += qsizetype(facts.catalogue.rowsWithEarlierId().size());
+    }
+    if (facts.unplaced)
+        expected += qsizetype(facts.unplaced->size());
+    list.reserve(expected);
     addCharSetProblems(facts.load.charSet, texts, list);
+    if (const std::optional<TextCutAtNul> &cut = facts.load.cutAtNul) {
+        Problem p;
+        p.kind = ProblemKind::BytesBetweenRecords;
+        p.byteOffset = cut->byteOffset;
+        p.text = texts.make(ProblemTexts::TextCutAtNul, {number(cut->byteOffset), number(cut->bytesNotShown)});
+        list.append(std::move(p));
+    }
     const qsizetype fileLevel = list.size();
     const RecordCatalogue &catalogue = facts.catalogue;
     const auto recordOfRow = [&](qint32 row) -> qsizetype {
@@ -296,6 +314,7 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
         std::stable_sort(list.begin(), list.end(), byRecord);
     if (facts.byteOffset) {
         for (Problem &p : list) {
+            // A finding about the whole file keeps the offset it names, if any.
             if (p.record > 0)
                 p.byteOffset = facts.byteOffset(p.record);
         }

@@ -446,21 +446,54 @@ TEST(Dump, ProblemsOptionTellsWhereTheTextWasCutAtNul)
     const DumpResult told = runDump({"--summary", "--problems", path});
     ASSERT_EQ(told.status, 0);
     const QList<QJsonObject> problems = told.ofType("problem");
-    ASSERT_EQ(problems.size(), 1);
+    ASSERT_FALSE(problems.isEmpty());
     EXPECT_EQ(problems[0].value("kind").toString(), QStringLiteral("text-cut-at-nul"));
     EXPECT_EQ(problems[0].value("textPosition").toInteger(), nul);
     EXPECT_EQ(problems[0].value("nulByteOffset").toInteger(), nul);
     EXPECT_EQ(problems[0].value("bytesNotShown").toInteger(), bytes.size() - nul);
-    // Right after the text it concerns; everything else as without the option.
+    // Right after the text it concerns; the problems list after the counter, the cut among
+    // its findings; everything else as without the option.
     QList<QJsonObject> others = told.lines;
     const qsizetype at = others.indexOf(problems[0]);
     ASSERT_GT(at, 0);
     EXPECT_EQ(others[at - 1].value("type").toString(), QStringLiteral("text"));
-    others.removeAt(at);
+    const qsizetype counter = others.indexOf(told.ofType("counter").value(0));
+    bool listsTheCut = false;
+    for (qsizetype i = counter + 1; i < others.size(); ++i) {
+        EXPECT_EQ(others[i].value("type").toString(), QStringLiteral("problem"));
+        listsTheCut = listsTheCut || (others[i].value("kind").toString() == u"bytes-between-records" && others[i].value("offset").toInteger() == nul);
+    }
+    EXPECT_TRUE(listsTheCut);
+    others.removeIf([](const QJsonObject &line) { return line.value("type").toString() == u"problem"; });
     EXPECT_EQ(others, plain.lines);
 
-    // A whole file has no problem line.
-    EXPECT_TRUE(runDump({"--problems", writeRecords(dir, threeRecords())}).ofType("problem").isEmpty());
+    // A whole file has no line about a cut.
+    for (const QJsonObject &line : runDump({"--problems", writeRecords(dir, threeRecords())}).ofType("problem"))
+        EXPECT_NE(line.value("kind").toString(), QStringLiteral("text-cut-at-nul"));
+}
+
+TEST(Dump, TolerantReadsRecordsAfterLineBreaksAndTheProblemLinesSayWhichAndWhere)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray bytes = threeRecords();
+    const qsizetype second = bytes.indexOf('\x1D') + 1;
+    bytes.insert(second, "\n");
+    const QString path = writeRecords(dir, bytes);
+    const DumpResult strict = runDump({"--summary", "--problems", path});
+    const DumpResult tolerant = runDump({"--summary", "--problems", "--tolerant", path});
+    EXPECT_EQ(strict.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 2"));
+    EXPECT_EQ(tolerant.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 3"));
+    QJsonObject between;
+    for (const QJsonObject &line : tolerant.ofType("problem")) {
+        if (line.value("kind").toString() == u"bytes-between-records")
+            between = line;
+    }
+    EXPECT_EQ(between.value("record").toInteger(), 2);
+    EXPECT_EQ(between.value("offset").toInteger(), second);
+    EXPECT_EQ(between.value("id").toString(), QStringLiteral("RU\\2"));
+    EXPECT_EQ(between.value("tag").toString(), QString());
+    EXPECT_TRUE(between.value("text").toString().endsWith(QString::fromUtf8("пропущены")));
 }
 
 TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
