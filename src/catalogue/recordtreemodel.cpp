@@ -280,6 +280,19 @@ QVariant RecordTreeModel::data(const QModelIndex &index, int role) const
         return {};
     if (role == ContextRole)
         return isContext(node);
+    if (role == MarkRole || role == Qt::ToolTipRole) {
+        // A clean file's tree holds no marks: one look-up in an empty table.
+        if (!shown().isMarked(node))
+            return role == MarkRole ? QVariant(0) : QVariant();
+        if (role == MarkRole) {
+            const NodeMark mark = shown().mark(node);
+            return (mark.placement != Placement::Placed ? int(MarkNotPlaced) : 0) | (mark.damaged ? int(MarkDamaged) : 0);
+        }
+        QStringList reasons;
+        for (const UserText &reason : shown().markReasons(node))
+            reasons.append(m_reasonText ? m_reasonText(reason) : reason.text());
+        return reasons.join(u'\n');
+    }
     if (role != Qt::DisplayRole)
         return {};
     // A view lays out no more than this part; the tree keeps the caption whole.
@@ -291,6 +304,11 @@ QVariant RecordTreeModel::data(const QModelIndex &index, int role) const
         caption.insert(at, QStringLiteral("[уровень %1] ").arg(shown().depth(node) + 1));
     }
     return caption;
+}
+
+void RecordTreeModel::setReasonText(std::function<QString(const UserText &)> text)
+{
+    m_reasonText = std::move(text);
 }
 
 } // namespace Corvella

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,10 @@ public:
     enum Column { Caption, ColumnCount };
     // Whether a filtered tree shows the node only for a match below it (a bool).
     static constexpr int ContextRole = Qt::UserRole + 1;
+    // The mark of a node that a tolerant build placed or read as it could (NodeMark): 0 for an
+    // unmarked node, else MarkNotPlaced, MarkDamaged or both; the view draws it.
+    static constexpr int MarkRole = Qt::UserRole + 2;
+    enum Mark { MarkNotPlaced = 1, MarkDamaged = 2 };
 
     // Nodes down to this depth (0 for a top-level node) are shown as the tree has them; a node
     // at this depth lists all its descendants directly below it. Real catalogues nest three or
@@ -49,7 +54,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     // The tree's caption; a flattened node's carries "[уровень N] " after its identifier and
     // "=", N its real level counted from 1, so the record key before the first "=" reads as ever.
+    // A marked node's tool tip gives its reasons, one a line (see MarkRole).
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // How a reason reads in the interface language; Russian (UserText::text) until given.
+    void setReasonText(std::function<QString(const UserText &)> text);
 
     // The index of a node (column 0), invalid for -1 or a node outside the layout.
     QModelIndex indexOfNode(qint32 node) const;
@@ -99,6 +108,7 @@ private:
     // ancestor at m_flattenDepth; for a node at m_flattenDepth, the number of its descendants.
     BigVector<qint32> m_anchor;
     BigVector<qint32> m_flattenedCount;
+    std::function<QString(const UserText &)> m_reasonText;
 };
 
 } // namespace Corvella

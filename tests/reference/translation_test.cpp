@@ -3,6 +3,7 @@
 #include "reference/textlines.h"
 #include "reference/translation.h"
 #include "core/usertext.h"
+#include "problems/problemtexts.h"
 
 #include "core/error.h"
 
@@ -495,12 +496,16 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
     QSet<QString> english, russian;
     for (const ShippedLine &line : lines) {
         const QString key = line.part + u'.' + line.attribute;
-        // Besides captions and tips: the texts a part keeps for the program to show later, the
-        // file filter's entries, and the texts of failures and messages.
+        // Besides captions and tips: the texts a part keeps for the program to show later (the
+        // problems list's titles, kinds, summary and the status line's record place among them),
+        // the file filter's entries, and the texts of failures and messages.
         EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText"
                     || line.attribute == u"ExportCancelledText" || line.attribute == u"NotShownText"
                     || line.attribute == u"FoundText" || line.attribute == u"placeholderText"
-                    || (line.part == u"FilterComboBox1" && line.attribute == u"Filter") || line.part == u"ErrorTexts")
+                    || line.attribute == u"SummaryText" || line.attribute == u"PlaceText"
+                    || line.attribute == u"ColumnTitles" || line.attribute == u"KindNames"
+                    || (line.part == u"FilterComboBox1" && line.attribute == u"Filter") || line.part == u"ErrorTexts"
+                    || line.part == u"ProblemTexts")
             << key.toStdString();
         QSet<QString> *set = line.language == u"ENG" ? &english
             : line.language == u"RUS"                ? &russian
@@ -518,23 +523,31 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
 
 TEST(ShippedTranslation, EveryUserTextHasItsLinesAndTheRussianOnesAreTheProgramsOwn)
 {
-    QHash<QString, QString> english, russian;
-    for (const ShippedLine &line : shippedLines()) {
-        if (line.part == u"ErrorTexts")
-            (line.language == u"ENG" ? english : russian).insert(line.attribute, line.value);
-    }
-    for (const UserTextPattern &pattern : UserTexts::all()) {
-        const QString key = QString::fromLatin1(pattern.key);
-        EXPECT_EQ(russian.value(key), QString::fromUtf16(pattern.pattern)) << pattern.key;
-        ASSERT_TRUE(english.contains(key)) << pattern.key;
-        // The same values in the same roles: every %N of the pattern is in the translation.
-        for (int n = 1; n <= 4; ++n) {
-            const QString mark = u'%' + QString::number(n);
-            EXPECT_EQ(english.value(key).contains(mark), russian.value(key).contains(mark)) << pattern.key << " " << n;
+    // The texts of failures and messages, and those of the problems list, each under its part.
+    const std::pair<const char16_t *, QList<UserTextPattern>> catalogues[] = {
+        {u"ErrorTexts", UserTexts::all()},
+        {u"ProblemTexts", ProblemTexts::all()},
+    };
+    for (const auto &[part, patterns] : catalogues) {
+        SCOPED_TRACE(QString::fromUtf16(part).toStdString());
+        QHash<QString, QString> english, russian;
+        for (const ShippedLine &line : shippedLines()) {
+            if (line.part == part)
+                (line.language == u"ENG" ? english : russian).insert(line.attribute, line.value);
         }
+        for (const UserTextPattern &pattern : patterns) {
+            const QString key = QString::fromLatin1(pattern.key);
+            EXPECT_EQ(russian.value(key), QString::fromUtf16(pattern.pattern)) << pattern.key;
+            ASSERT_TRUE(english.contains(key)) << pattern.key;
+            // The same values in the same roles: every %N of the pattern is in the translation.
+            for (int n = 1; n <= 4; ++n) {
+                const QString mark = u'%' + QString::number(n);
+                EXPECT_EQ(english.value(key).contains(mark), russian.value(key).contains(mark)) << pattern.key << " " << n;
+            }
+        }
+        EXPECT_EQ(english.size(), patterns.size());
+        EXPECT_EQ(russian.size(), patterns.size());
     }
-    EXPECT_EQ(english.size(), UserTexts::all().size());
-    EXPECT_EQ(russian.size(), UserTexts::all().size());
 }
 
 TEST(ShippedTranslation, SwitchesToEnglishAndBackToTheRussianTexts)

@@ -28,6 +28,8 @@ inline constexpr QStringView AboutAddress = u"corvella.example.org";
 inline constexpr int MaxStoredFontSize = 512;
 inline constexpr int MaxFieldNameWidth = 10000;
 inline constexpr int MaxFieldNameSize = 10000;
+// The problems list's height in pixels: no screen is taller.
+inline constexpr int MaxProblemsHeight = 10000;
 
 // How a value is written: a truth value as "1" or "0", a whole number in decimal, a text as it
 // is (trimmed).
@@ -53,7 +55,7 @@ inline constexpr int RecentFileCount = 10;
 // and ABOUT_e), each with its keys in the order they stand here. Keys that came later than the
 // others stand last in their section, and FILES last of all, so a file written before them
 // reads back as it did.
-inline constexpr std::array<SettingDefinition, 12 + 1 + RecentFileCount> SettingsTable = {{
+inline constexpr std::array<SettingDefinition, 15 + 1 + RecentFileCount> SettingsTable = {{
     {u"BIB_TREE", u"Tree_AutoExpand", SettingType::Truth, 0},
     {u"BIB_REC", u"SGBR_AutoSize", SettingType::Truth, 1},
     {u"BIB_REC", u"SGBR_YesSorted_Code", SettingType::Truth, 1},
@@ -65,6 +67,13 @@ inline constexpr std::array<SettingDefinition, 12 + 1 + RecentFileCount> Setting
     {u"BIB_REC", u"BR_FontSize", SettingType::Number, 0, 1, MaxStoredFontSize},
     // Kept last in its section, so a file written before it reads back the same window.
     {u"BIB_REC", u"FieldName_ByFormat", SettingType::Truth, 1},
+    // The height in pixels of the problems list under the tree, as the user last dragged it; 0
+    // leaves the window's own. Then how a file is read: the problems of an open go to the list
+    // instead of message boxes, and records that the strict reading leaves out are read too.
+    // All three came after the others of BIB_TREE and stand last there.
+    {u"BIB_TREE", u"Problems_Height", SettingType::Number, 0, 0, MaxProblemsHeight},
+    {u"BIB_TREE", u"Problems_InsteadOfBoxes", SettingType::Truth, 0},
+    {u"BIB_TREE", u"Tolerant_Reading", SettingType::Truth, 0},
     // -1 is written when no item is selected; it never selects one when read.
     {u"FORM_MAIN", u"Translate_Index", SettingType::Number, 0, 0, INT_MAX},
     {u"FORM_MAIN", u"YesTranslate", SettingType::Truth, 0},
@@ -134,6 +143,9 @@ inline constexpr auto FieldName_MaxSize = Detail::settingKey<int>(u"FieldName_Ma
 inline constexpr auto BR_FontName = Detail::settingKey<QString>(u"BR_FontName");
 inline constexpr auto BR_FontSize = Detail::settingKey<int>(u"BR_FontSize");
 inline constexpr auto FieldName_ByFormat = Detail::settingKey<bool>(u"FieldName_ByFormat");
+inline constexpr auto Problems_Height = Detail::settingKey<int>(u"Problems_Height");
+inline constexpr auto Problems_InsteadOfBoxes = Detail::settingKey<bool>(u"Problems_InsteadOfBoxes");
+inline constexpr auto Tolerant_Reading = Detail::settingKey<bool>(u"Tolerant_Reading");
 inline constexpr auto YesTranslate = Detail::settingKey<bool>(u"YesTranslate");
 inline constexpr auto Translate_Index = Detail::settingKey<int>(u"Translate_Index");
 inline constexpr auto Filter_Index = Detail::settingKey<int>(u"Filter_Index");

@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 #include "messagebox.h"
+#include "problems/problemtexts.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -28,6 +29,16 @@ QWidget *CreateErrorTextsPart(QWidget *window)
     texts->setObjectName(QLatin1StringView(ErrorTextsPartName));
     texts->hide();
     for (const UserTextPattern &pattern : UserTexts::all())
+        texts->setProperty(pattern.key, QString::fromUtf16(pattern.pattern));
+    return texts;
+}
+
+QWidget *CreateProblemTextsPart(QWidget *window)
+{
+    auto *texts = new QWidget(window);
+    texts->setObjectName(QLatin1StringView(ProblemTextsPartName));
+    texts->hide();
+    for (const UserTextPattern &pattern : ProblemTexts::all())
         texts->setProperty(pattern.key, QString::fromUtf16(pattern.pattern));
     return texts;
 }

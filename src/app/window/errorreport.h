@@ -16,6 +16,9 @@ namespace Corvella {
 inline constexpr char ErrorTextsPartName[] = "ErrorTexts";
 // Makes that part in window, each property holding the Russian pattern.
 QWidget *CreateErrorTextsPart(QWidget *window);
+// The same for the texts of the problems list (ProblemTexts): "ProblemTexts.ProblemListsDiffer.ENG=...".
+inline constexpr char ProblemTextsPartName[] = "ProblemTexts";
+QWidget *CreateProblemTextsPart(QWidget *window);
 
 // The text in the interface language of the window that holds widget: the patterns its
 // ErrorTexts part has; Russian where there is no such window, part or property.

@@ -28,6 +28,9 @@
 #include "help.h"
 #include "messagebox.h"
 #include "openfiledialog.h"
+#include "problemsfiledialog.h"
+#include "problems/problemlistmodel.h"
+#include "problems/problemtexts.h"
 #include "recordgridview.h"
 #include "windowreferencelists.h"
 #include "windowsettings.h"
@@ -39,6 +42,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -61,6 +65,7 @@
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -87,6 +92,19 @@ namespace {
 constexpr char CancelledTextProperty[] = "CancelledText";
 constexpr char ExportCancelledTextProperty[] = "ExportCancelledText";
 constexpr char HelpNotShownProperty[] = "NotShownText";
+// The texts of the problems list that the translation file may give: the summary line's
+// pattern, the status line's, and the list's column titles and kinds, each list joined by "|".
+constexpr char SummaryTextProperty[] = "SummaryText";
+constexpr char PlaceTextProperty[] = "PlaceText";
+constexpr char ColumnTitlesProperty[] = "ColumnTitles";
+constexpr char KindNamesProperty[] = "KindNames";
+
+// The colours of marked tree nodes: a damaged record, and one the tree's passes left out.
+const QColor DamagedNodeColour(160, 0, 0);
+const QColor NotPlacedNodeColour(150, 80, 0);
+
+// The problems list's height until the user drags its splitter.
+constexpr int DefaultProblemsHeight = 110;
 
 // The stage label's account of a text cut at the file's first NUL: short, since it shares its
 // row with the tree's tools; the dump's problem line gives the text position too. The stage
@@ -329,12 +347,23 @@ public:
     using OneLineDelegate::OneLineDelegate;
 
 protected:
-    // A node a filtered tree shows only for a record found below it is grey.
+    // A node a filtered tree shows only for a record found below it is grey. A node that a
+    // tolerant build placed at the top level, or read through its directory, carries a sign and
+    // a colour of its own; its tool tip says why (the model's).
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         OneLineDelegate::initStyleOption(option, index);
         if (index.data(RecordTreeModel::ContextRole).toBool())
             option->palette.setColor(QPalette::Text, option->palette.color(QPalette::Disabled, QPalette::Text));
+        const int mark = index.data(RecordTreeModel::MarkRole).toInt();
+        if (mark == 0)
+            return;
+        static const QIcon sign = ToolIcon(ToolIconKind::Mark);
+        const QColor colour = mark & RecordTreeModel::MarkDamaged ? DamagedNodeColour : NotPlacedNodeColour;
+        option->palette.setColor(QPalette::Text, colour);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = sign;
+        option->decorationSize = QSize(16, 16);
     }
 };
 
@@ -388,6 +417,7 @@ public:
         onWindow([&] {
             w.showGridCurrentRow();
             w.showRecordFormat();
+            w.showRecordPlace();
         });
     }
     void runOffWindow(const std::function<void()> &work) override { RunOffWindowThread(work); }
@@ -463,6 +493,12 @@ MainWindow::MainWindow(QWidget *parent)
     m_findBar->setSession(m_session.get());
     m_treeModel = new RecordTreeModel(m_session->tree(), this);
     m_gridModel = new RecordGridModel(&m_session->grid(), this);
+    m_problemsModel = new ProblemListModel(this);
+    // The session tells the offsets of the records its open read; the list is emptied before
+    // the next open changes them.
+    m_problemsModel->setByteOffsetOf([this](qsizetype record) { return m_session->recordByteOffset(record); });
+    // The tree's marks give their reasons in the list's words.
+    m_treeModel->setReasonText([this](const UserText &text) { return m_problemsModel->textOf(text); });
     m_session->grid().addObserver(m_binding.get());
     wireEvents();
     bindFileBrowser();
@@ -486,6 +522,7 @@ MainWindow::~MainWindow()
     m_session->charsetOptions().setChangeHandler({});
     m_tree->setModel(nullptr);
     m_grid->setModel(nullptr);
+    m_problems->setModel(nullptr);
     delete m_treeModel;
     delete m_gridModel;
 }
@@ -515,8 +552,14 @@ void MainWindow::createParts()
     // The format of the record shown, read from its leader and fixed fields.
     m_recordFormat = label(statusLine, "Label_RecordFormat", QString());
     SetTextColour(m_recordFormat, Navy);
+    // The shown record's number in the file and the offset of its first byte.
+    m_recordPlace = label(statusLine, "Label_RecordPlace", QString());
+    m_recordPlace->setProperty(PlaceTextProperty, QStringLiteral("Запись %1 в файле, смещение %2"));
+    SetTextColour(m_recordPlace, Navy);
     QHBoxLayout *statusRow = rowLayout(statusLine, 4);
     statusRow->addWidget(m_clock, 1);
+    statusRow->addWidget(m_recordPlace);
+    statusRow->addSpacing(12);
     statusRow->addWidget(m_recordFormat);
     statusSplit->addWidget(statusLine);
     statusSplit->setStretchFactor(0, 1);
@@ -539,8 +582,9 @@ void MainWindow::createParts()
     m_timer->setInterval(FirstTickMs);
     m_fontDialog = named(new FontDialog(this), "FontDialog1");
     m_fontDialog->setFont(WindowFont(WindowFontFamily, 8));
-    // The texts of failures and messages in the interface language.
+    // The texts of failures and messages, and of the problems list, in the interface language.
     CreateErrorTextsPart(this);
+    CreateProblemTextsPart(this);
 }
 
 void MainWindow::createMenu()
@@ -676,8 +720,10 @@ QWidget *MainWindow::createTreeGroup()
     auto *group = named(new QGroupBox(QStringLiteral("\"Дерево\" библ.записей : ")), "GroupBox_Tree");
     auto *treeSplit = splitter(Qt::Vertical, group, "Splitter6");
     columnLayout(group)->addWidget(treeSplit);
+    // The tree, and the problems list under it.
+    m_problemsSplit = splitter(Qt::Vertical, treeSplit, "Splitter_Problems");
 
-    QFrame *treePanel = sunkenPanel(treeSplit, "Tree_Panel");
+    QFrame *treePanel = sunkenPanel(m_problemsSplit, "Tree_Panel");
     QVBoxLayout *treeLayout = columnLayout(treePanel, 1);
     const ToolStrip tools = toolStrip(treePanel, "Panel6");
     m_treeFontSelect = tools.add("SpeedButton_Tree_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
@@ -722,10 +768,22 @@ QWidget *MainWindow::createTreeGroup()
     SetBoxColour(m_tree, White);
     treeLayout->addWidget(m_tree, 1);
 
+    // Records in the file, in the tree and with problems, after every open.
+    m_problemsSummary = label(treePanel, "Label_ProblemsSummary", QString());
+    m_problemsSummary->setProperty(SummaryTextProperty,
+                                   QStringLiteral("Записей в файле: %1, в дереве: %2, с замечаниями: %3"));
+    m_problemsSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_problemsSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    treeLayout->addWidget(m_problemsSummary);
     m_treeCount = label(treePanel, "Label_TreeCount", QStringLiteral("Количество записей=0"));
     m_treeCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     treeLayout->addWidget(m_treeCount);
-    treeSplit->addWidget(treePanel);
+    m_problemsSplit->addWidget(treePanel);
+    m_problemsSplit->addWidget(createProblemsPane(m_problemsSplit));
+    m_problemsSplit->setStretchFactor(0, 1);
+    m_problemsSplit->setStretchFactor(1, 0);
+    m_problemsSplit->setSizes({181, DefaultProblemsHeight});
+    treeSplit->addWidget(m_problemsSplit);
 
     m_pages2 = named(new QTabWidget(treeSplit), "PageControl2");
     m_pages2->addTab(createRecordPage(), QStringLiteral("Библ. Запись"));
@@ -733,8 +791,50 @@ QWidget *MainWindow::createTreeGroup()
     treeSplit->addWidget(m_pages2);
     treeSplit->setStretchFactor(0, 0);
     treeSplit->setStretchFactor(1, 1);
-    treeSplit->setSizes({181, 300});
+    treeSplit->setSizes({181 + DefaultProblemsHeight, 300});
     return group;
+}
+
+QWidget *MainWindow::createProblemsPane(QWidget *parent)
+{
+    QFrame *pane = sunkenPanel(parent, "Panel_Problems");
+    QVBoxLayout *layout = columnLayout(pane, 1);
+    const ToolStrip tools = toolStrip(pane, "Panel_ProblemsTools");
+    tools.row->addWidget(label(tools.panel, "Label_Problems", QStringLiteral("Замечания : ")));
+    m_problemsCopy = tools.add("SpeedButton_ProblemsCopy", QStringLiteral("Копировать выделенные строки (Ctrl+C)"), ToolIconKind::Copy);
+    m_problemsSave = tools.add("SpeedButton_ProblemsSave", QStringLiteral("Сохранить список в CSV ..."), ToolIconKind::Save);
+    m_readEverything = tools.add("SpeedButton_ReadEverything", QStringLiteral("Открыть файл ещё раз, читая все его записи"),
+                                 ToolIconKind::ReadEverything);
+    // The one button of the window with a caption: the action is not one a picture tells.
+    m_readEverything->setText(QStringLiteral("Открыть снова, читая всё"));
+    m_readEverything->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // In a narrow window its caption is cut rather than widening the window: the picture and
+    // the tip still tell it.
+    m_readEverything->setMinimumWidth(22);
+    m_readEverything->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_readEverything->setEnabled(false);
+    tools.row->addStretch(1);
+    layout->addWidget(tools.panel);
+
+    m_problems = named(new QTableView(pane), "SG_Problems");
+    m_problems->setProperty(ColumnTitlesProperty, ProblemListModel::defaultColumnTitles().join(u'|'));
+    m_problems->setProperty(KindNamesProperty, ProblemListModel::defaultKindNames().join(u'|'));
+    m_problems->verticalHeader()->hide();
+    // Fixed row heights and widths: a million rows are never measured.
+    m_problems->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_problems->verticalHeader()->setDefaultSectionSize(m_problems->fontMetrics().height() + 4);
+    m_problems->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_problems->horizontalHeader()->setHighlightSections(false);
+    m_problems->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_problems->horizontalHeader()->setStretchLastSection(true);
+    m_problems->setWordWrap(false);
+    m_problems->setItemDelegate(new OneLineDelegate(m_problems));
+    m_problems->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_problems->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_problems->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetBoxColour(m_problems, White);
+    layout->addWidget(m_problems, 1);
+    return pane;
 }
 
 QWidget *MainWindow::createRecordPage()
@@ -832,6 +932,7 @@ QWidget *MainWindow::createSettingsPage()
     QVBoxLayout *optionsLayout = columnLayout(optionsPanel, 2);
     optionsLayout->addWidget(createTreeSettingsGroup(optionsPanel));
     optionsLayout->addWidget(createRecordSettingsGroup(optionsPanel), 1);
+    optionsLayout->addWidget(createReadingSettingsGroup(optionsPanel));
     sheetLayout->addWidget(optionsPanel);
 
     // Interface language, then the reference lists.
@@ -910,6 +1011,21 @@ QWidget *MainWindow::createRecordSettingsGroup(QWidget *parent)
     rowLayout(byFormatPanel, 0)->addWidget(m_fieldNameByFormat);
     layout->addWidget(byFormatPanel);
     layout->addStretch(1);
+    return group;
+}
+
+QWidget *MainWindow::createReadingSettingsGroup(QWidget *parent)
+{
+    // How a file is read: where its problems are told, and whether records that the strict
+    // reading leaves out are read too.
+    auto *group = named(new QGroupBox(QStringLiteral("Чтение файлов : "), parent), "GroupBox_Reading_Set");
+    auto *row = new FlowLayout(group, 12, 2);
+    m_problemsInsteadOfBoxes = checkBox(group, "CB_ProblemsInsteadOfBoxes",
+                                        QStringLiteral("Замечания только в список, без окон сообщений"), false);
+    row->addWidget(m_problemsInsteadOfBoxes);
+    m_tolerantReading = checkBox(group, "CB_TolerantReading",
+                                 QStringLiteral("Читать все записи (терпимое чтение)"), false);
+    row->addWidget(m_tolerantReading);
     return group;
 }
 
@@ -1079,6 +1195,26 @@ void MainWindow::wireEvents()
     connect(m_translate, &QComboBox::activated, this, &MainWindow::CB_TranslateChange);
     connect(m_help, &QAction::triggered, this, &MainWindow::Help1Click);
 
+    // The problems list: a click on a row, or a move of its current row by keyboard (a mouse
+    // press moves it too; its click follows on release).
+    m_problems->setModel(m_problemsModel);
+    // Room for the numbers of a large file and a usual identifier; the text takes the rest.
+    const int widths[] = {60, 80, 130, 40, 170};
+    for (int column = 0; column < int(std::size(widths)); ++column)
+        m_problems->horizontalHeader()->resizeSection(column, widths[column]);
+    showProblemTexts();
+    connect(m_problems, &QTableView::clicked, this, &MainWindow::SG_ProblemsClick);
+    connect(m_problems->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+        if (current.isValid() && QGuiApplication::mouseButtons() == Qt::NoButton)
+            SG_ProblemsClick();
+    });
+    m_problems->installEventFilter(this);
+    connect(m_problemsCopy, &QToolButton::clicked, this, &MainWindow::SpeedButton_ProblemsCopyClick);
+    connect(m_problemsSave, &QToolButton::clicked, this, &MainWindow::SpeedButton_ProblemsSaveClick);
+    connect(m_readEverything, &QToolButton::clicked, this, &MainWindow::SpeedButton_ReadEverythingClick);
+    // Only the user's drags count: the window's own sizes are not stored.
+    connect(m_problemsSplit, &QSplitter::splitterMoved, this, [this] { m_problemsHeight = m_problemsSplit->sizes().value(1); });
+
     // The file text is put into its pane when the pane is shown.
     connect(m_pages2, &QTabWidget::currentChanged, this, [this](int index) {
         if (m_pages2->widget(index) == m_fileText->parentWidget())
@@ -1103,6 +1239,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_tree && event->type() == QEvent::KeyRelease) {
         if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
             Tree_BRKeyUp();
+    } else if (watched == m_problems && event->type() == QEvent::KeyPress
+               && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        // The selected rows, not the view's own copy of the current cell.
+        SpeedButton_ProblemsCopyClick();
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1404,17 +1545,131 @@ void MainWindow::FileListBox1Click()
     // message box is up in a show is dropped: the tables are never reset under a running build.
     if (isBusy())
         return;
+    openFile(m_files->selectedIndex() < 0 ? QString() : m_files->selectedPath(), false);
+}
+
+void MainWindow::openFile(QString path, bool tolerant)
+{
     BusyScope busy(*this);
     const auto cannotCancel = cancellable();
     applyViewOptions();
+    // The list of the file before goes with its tables; the new one comes whole at the end.
+    m_problemsModel->setProblems({});
+    m_problemsSummary->clear();
+    m_recordPlace->clear();
+    m_readEverything->setEnabled(false);
     // The steps and their clean-up are the session's; a failure reaches the error report after
     // them.
-    guarded([this] {
-        m_session->open(m_files->selectedIndex() < 0 ? QString() : m_files->selectedPath(),
-                        {.showRecords = m_yesAutoViewFile->isChecked(), .treeAutoExpand = m_treeAutoExpandBox->isChecked()});
+    guarded([&] {
+        m_session->open(path, {.showRecords = m_yesAutoViewFile->isChecked(),
+                               .treeAutoExpand = m_treeAutoExpandBox->isChecked(),
+                               .tolerant = tolerant || m_tolerantReading->isChecked(),
+                               .problemsInsteadOfBoxes = m_problemsInsteadOfBoxes->isChecked()});
     });
     showLoadFindings();
     showRecordFormat();
+    showProblems();
+    showRecordPlace();
+}
+
+void MainWindow::SpeedButton_ReadEverythingClick()
+{
+    if (isBusy() || m_session->openPath().isEmpty())
+        return;
+    // Once: the setting stays as it is for the next open.
+    openFile(m_session->openPath(), true);
+}
+
+void MainWindow::showProblems()
+{
+    m_problemsModel->setProblems(m_session->problems());
+    const bool open = !m_session->openPath().isEmpty();
+    m_readEverything->setEnabled(open);
+    if (!open) {
+        m_problemsSummary->clear();
+        return;
+    }
+    const QString pattern = m_problemsSummary->property(SummaryTextProperty).toString();
+    m_problemsSummary->setText(UserText::fill(pattern, {QString::number(m_session->recordSpans().count()),
+                                                        QString::number(m_session->tree().count()),
+                                                        QString::number(m_problemsModel->recordsWithProblems())}));
+}
+
+void MainWindow::showProblemTexts()
+{
+    m_problemsModel->setColumnTitles(m_problems->property(ColumnTitlesProperty).toString().split(u'|'));
+    m_problemsModel->setKindNames(m_problems->property(KindNamesProperty).toString().split(u'|'));
+    QHash<QString, QString> patterns;
+    const auto collect = [&](const char *partName, const QList<UserTextPattern> &catalogue) {
+        if (const auto *texts = findChild<const QWidget *>(QLatin1StringView(partName))) {
+            for (const UserTextPattern &pattern : catalogue)
+                patterns.insert(QString::fromLatin1(pattern.key), texts->property(pattern.key).toString());
+        }
+    };
+    collect(ErrorTextsPartName, UserTexts::all());
+    collect(ProblemTextsPartName, ProblemTexts::all());
+    m_problemsModel->setTextPatterns(patterns);
+    // The summary and the place in the language now chosen.
+    if (!m_problemsSummary->text().isEmpty())
+        showProblems();
+    showRecordPlace();
+}
+
+void MainWindow::SG_ProblemsClick()
+{
+    if (isBusy())
+        return;
+    const Problem *problem = m_problemsModel->problemAt(m_problems->currentIndex().row());
+    if (!problem || problem->record < 1 || problem->record > m_session->recordSpans().count())
+        return;
+    // The list keeps the keyboard, so the arrows go on through the problems.
+    const bool listHadFocus = m_problems->hasFocus();
+    goToRecord(problem->record);
+    if (listHadFocus)
+        m_problems->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::SpeedButton_ProblemsCopyClick()
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_problems->selectionModel()->selectedRows())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    if (rows.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(m_problemsModel->rowsAsTabText(rows));
+}
+
+void MainWindow::SpeedButton_ProblemsSaveClick()
+{
+    if (m_problemsModel->rowCount() == 0)
+        return;
+    const QFileInfo input(m_session->openPath());
+    const QString path = ProblemsFileDialog::choose(this, input.absolutePath(), input.completeBaseName() + QStringLiteral("-problems.csv"));
+    if (path.isEmpty())
+        return;
+    guarded([&] {
+        // The file is replaced only when the whole list is written.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !m_problemsModel->writeCsv(file) || !file.commit())
+            throw Error(UserTexts::CannotWriteFile.with({path, file.errorString()}));
+    });
+}
+
+void MainWindow::showRecordPlace()
+{
+    m_recordPlace->clear();
+    const RecordCatalogue &catalogue = m_session->catalogue();
+    const qsizetype row = catalogue.currentRow();
+    if (!m_session->shownRecordFormat() || row < 1 || row > catalogue.recordCount())
+        return;
+    const qsizetype record = m_session->recordNumberAt(catalogue.row(row).p);
+    if (record < 1)
+        return;
+    // An offset the load cannot tell (UTF-7) shows as "?".
+    const qint64 offset = m_session->recordByteOffset(record);
+    m_recordPlace->setText(UserText::fill(m_recordPlace->property(PlaceTextProperty).toString(),
+                                          {QString::number(record), offset >= 0 ? QString::number(offset) : QStringLiteral("?")}));
 }
 
 QScopeGuard<std::function<void()>> MainWindow::cancellable()
@@ -1718,6 +1973,19 @@ void MainWindow::bindSettings()
     m_settings.bind(Step::TreeAndView, Setting::FieldName_MaxSize, m_fieldNameMaxSize);
     m_settings.bindFont(Step::TreeAndView, Setting::BR_FontName, Setting::BR_FontSize, m_grid);
     m_settings.bind(Step::TreeAndView, Setting::FieldName_ByFormat, m_fieldNameByFormat);
+    m_settings.bindNumber(
+        Step::TreeAndView, Setting::Problems_Height, [this] { return m_problemsHeight; },
+        [this](int height) {
+            if (height <= 0)
+                return;
+            // The tree keeps its height; the tabs below give the list its room.
+            m_problemsHeight = height;
+            m_problemsSplit->setSizes({181, height});
+            if (auto *treeSplit = findChild<QSplitter *>(QStringLiteral("Splitter6")))
+                treeSplit->setSizes({181 + height, 300});
+        });
+    m_settings.bind(Step::TreeAndView, Setting::Problems_InsteadOfBoxes, m_problemsInsteadOfBoxes);
+    m_settings.bind(Step::TreeAndView, Setting::Tolerant_Reading, m_tolerantReading);
     m_settings.bind(Step::Language, Setting::YesTranslate, m_yesTranslate);
     m_settings.bind(Step::Language, Setting::Translate_Index, m_translate);
     // Before the file list is first filled (step 7 of the creation), so it is listed once.
@@ -1753,6 +2021,8 @@ void MainWindow::ApplyTranslation()
     // font chooser, the texts of errors), even when a bad line stops the run half-way.
     if (m_yesTranslate->isChecked() && m_translate->currentIndex() >= 0)
         m_fontDialog->setLanguage(m_translate->currentText());
+    // The problems list's texts follow also when a bad line stops the run half-way.
+    const auto texts = qScopeGuard([this] { showProblemTexts(); });
     applyWindowTranslation(this, FirstFolderHolding(m_places.DataFolders, TranslationFileName(objectName())));
 }
 

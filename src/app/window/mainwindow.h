@@ -29,6 +29,7 @@ class QModelIndex;
 class QPlainTextEdit;
 class QProgressBar;
 class QSpinBox;
+class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
@@ -45,6 +46,7 @@ class FilterComboBox;
 class FindBar;
 class FontDialog;
 class FontMetricsMeasure;
+class ProblemListModel;
 class RecordGridModel;
 class RecordTreeModel;
 class Session;
@@ -158,6 +160,17 @@ public slots:
     void SpeedButton_Bibl_FontSelectClick();
     void SpeedButton_FT_FontSelectClick();
     void RM_List_GClick();
+    // The problems list: a click on a row (or a move of its current row by keyboard) shows the
+    // problem's record, its node in the tree, or where no node or catalogue row has it, the
+    // record selected on the tab "Текст файла".
+    void SG_ProblemsClick();
+    // The selected rows of the list onto the clipboard as tab-separated lines (also Ctrl+C in
+    // the list).
+    void SpeedButton_ProblemsCopyClick();
+    // The whole list written as CSV to a file chosen in a dialog.
+    void SpeedButton_ProblemsSaveClick();
+    // "Открыть снова, читая всё": the open file opened again, once, with tolerant reading.
+    void SpeedButton_ReadEverythingClick();
     void CB_TranslateChange();
     void Help1Click();
 
@@ -179,6 +192,8 @@ private:
     void createParts();
     QWidget *createFilesGroup();
     QWidget *createTreeGroup();
+    QWidget *createProblemsPane(QWidget *parent);
+    QWidget *createReadingSettingsGroup(QWidget *parent);
     QWidget *createRecordPage();
     QWidget *createFileTextPage();
     QWidget *createSettingsPage();
@@ -197,6 +212,15 @@ private:
     void setRecordGridModel(QAbstractItemModel *model);
     // Copies the record view's options from their controls into the logic.
     void applyViewOptions();
+    // Opens path as FileListBox1Click does; with tolerant, reading everything whatever the
+    // setting says. The path is a copy: the open empties the session's own path first.
+    void openFile(QString path, bool tolerant);
+    // The problems of the last open into the list, in one reset, and the summary line.
+    void showProblems();
+    // The list's column titles, kinds and texts in the interface language.
+    void showProblemTexts();
+    // Label_RecordPlace: the shown record's number in the file and its byte offset.
+    void showRecordPlace();
     // Tells in Label_ProgressWhat what the last load found about the file's text.
     void showLoadFindings();
     // Label_RecordFormat: the format of the record shown, empty when none is.
@@ -259,6 +283,9 @@ private:
     RecentFiles m_recentFiles{RecentFileCount};
     RecordTreeModel *m_treeModel = nullptr;
     RecordGridModel *m_gridModel = nullptr;
+    ProblemListModel *m_problemsModel = nullptr;
+    // The height of the problems list the user last dragged it to; 0 while the window's own.
+    int m_problemsHeight = 0;
     // Memo_Files shows the text buffer; it is filled when its tab is shown.
     bool m_fileTextStale = false;
     // Set while the program moves the grid's or the options' widgets, so their signals are not
@@ -286,6 +313,7 @@ private:
     QAction *m_help = nullptr;
     QLabel *m_clock = nullptr;
     QLabel *m_recordFormat = nullptr;
+    QLabel *m_recordPlace = nullptr;
     QTabWidget *m_pages1 = nullptr;
     QTabWidget *m_pages2 = nullptr;
     QTabWidget *m_pages3 = nullptr;
@@ -311,6 +339,14 @@ private:
     std::vector<qint32> m_foundNodes;
     QTreeView *m_tree = nullptr;
     QLabel *m_treeCount = nullptr;
+    QLabel *m_problemsSummary = nullptr;
+    QSplitter *m_problemsSplit = nullptr;
+    QTableView *m_problems = nullptr;
+    QToolButton *m_problemsCopy = nullptr;
+    QToolButton *m_problemsSave = nullptr;
+    QToolButton *m_readEverything = nullptr;
+    QCheckBox *m_problemsInsteadOfBoxes = nullptr;
+    QCheckBox *m_tolerantReading = nullptr;
     QToolButton *m_biblFontSelect = nullptr;
     QToolButton *m_biblRefresh = nullptr;
     QToolButton *m_biblAutoResize = nullptr;

@@ -95,6 +95,47 @@ void drawPicture(QPainter &p, ToolIconKind kind, const QColor &ink, const QColor
         p.drawLine(QPointF(5.5, 5.5), QPointF(10.5, 10.5));
         p.drawLine(QPointF(10.5, 5.5), QPointF(5.5, 10.5));
         break;
+    case ToolIconKind::Copy:
+        // Two sheets, the front one lined.
+        p.setPen(QPen(ink, 1));
+        p.drawRect(QRectF(1.5, 1.5, 8, 10));
+        p.fillRect(QRectF(6, 5, 9, 10.5), Qt::white);
+        p.setPen(QPen(accent, 1));
+        p.drawRect(QRectF(6.5, 4.5, 8, 10.5));
+        for (int y = 7; y <= 13; y += 2)
+            p.drawLine(QPointF(8, y + 0.5), QPointF(13, y + 0.5));
+        break;
+    case ToolIconKind::Save:
+        // A sheet with an arrow pointing down into it.
+        p.setPen(QPen(ink, 1));
+        p.drawRect(QRectF(2.5, 8.5, 11, 6));
+        p.setPen(QPen(accent, 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(8, 1), QPointF(8, 8));
+        p.setPen(QPen(accent, 1));
+        drawArrowHead(p, QPointF(8, 11), QPointF(4.5, 7), QPointF(11.5, 7));
+        break;
+    case ToolIconKind::Mark: {
+        // A warning sign: a triangle with "!".
+        QPainterPath triangle;
+        triangle.moveTo(8, 1.5);
+        triangle.lineTo(15, 14.5);
+        triangle.lineTo(1, 14.5);
+        triangle.closeSubpath();
+        p.fillPath(triangle, QColor(255, 200, 0));
+        p.setPen(QPen(ink, 1));
+        p.drawPath(triangle);
+        p.setPen(QPen(ink, 2, Qt::SolidLine, Qt::FlatCap));
+        p.drawLine(QPointF(8, 5.5), QPointF(8, 10));
+        p.drawPoint(QPointF(8, 12.5));
+        break;
+    }
+    case ToolIconKind::ReadEverything:
+        // A tree with every node filled.
+        drawTree(p, ink);
+        p.fillRect(QRectF(2, 2, 3.5, 3.5), accent);
+        p.fillRect(QRectF(9, 9, 5.5, 1.5), accent);
+        p.fillRect(QRectF(9, 13, 5.5, 1.5), accent);
+        break;
     }
 }
 

@@ -119,6 +119,16 @@ void WindowSettings::bindFont(Step step, SettingKey<QString> name, SettingKey<in
                           }});
 }
 
+void WindowSettings::bindNumber(Step step, SettingKey<int> key, std::function<int()> get, std::function<void(int)> set)
+{
+    m_bindings.push_back({step,
+                          [key, set](const QString &iniPath) {
+                              if (const std::optional<int> value = readSetting(iniPath, key))
+                                  set(*value);
+                          },
+                          [key, get](SettingValues &values) { values.set(key, get()); }});
+}
+
 void WindowSettings::bindTexts(Step step, std::vector<SettingKey<QString>> keys, std::function<QStringList()> get,
                                std::function<void(const QStringList &)> set)
 {

@@ -58,6 +58,9 @@ public:
     // The font of a part: the stored size in points is applied when it is within its rule; the
     // name is stored but never applied.
     void bindFont(Step step, SettingKey<QString> name, SettingKey<int> size, QWidget *part);
+    // A number the window keeps itself: read, a stored number within its rule goes to set;
+    // written, get gives it.
+    void bindNumber(Step step, SettingKey<int> key, std::function<int()> get, std::function<void(int)> set);
     // A list of texts kept in several entries: read, the stored texts of the keys in their
     // order go to set (empty ones included); written, the list from get fills the keys in
     // order and the keys left over are written empty.

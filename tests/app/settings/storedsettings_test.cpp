@@ -39,6 +39,8 @@ SettingValues sample()
     s.set(Setting::FieldName_MaxSize, 30);
     s.set(Setting::BR_FontName, QStringLiteral("Liberation Serif"));
     s.set(Setting::BR_FontSize, 12);
+    s.set(Setting::Problems_Height, 140);
+    s.set(Setting::Problems_InsteadOfBoxes, true);
     s.set(Setting::YesTranslate, true);
     s.set(Setting::Translate_Index, 1);
     s.set(Setting::Filter_Index, 2);
@@ -67,6 +69,9 @@ TEST_F(Settings, FirstWrittenFileHasTheSectionsAndKeysInOrder)
         "Tree_AutoExpand=1\n"
         "Tree_FontName=DejaVu Sans\n"
         "Tree_FontSize=11\n"
+        "Problems_Height=140\n"
+        "Problems_InsteadOfBoxes=1\n"
+        "Tolerant_Reading=0\n"
         "\n"
         "[BIB_REC]\n"
         "SGBR_AutoSize=0\n"

@@ -14,6 +14,8 @@
 #include <QSpinBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -66,6 +68,8 @@ struct OptionStates
     bool yesTranslate;
     QString language;
     bool namesByFormat = true;
+    bool problemsInsteadOfBoxes = false;
+    bool tolerantReading = false;
 };
 
 class WindowSettingsTest : public ::testing::Test
@@ -92,6 +96,8 @@ protected:
         find<QComboBox>("CB_Translate")->setCurrentIndex(1);
         find<QCheckBox>("CB_FieldName_ByFormat")->setChecked(false);
         find<QComboBox>("FilterComboBox1")->setCurrentIndex(2);
+        find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->setChecked(true);
+        find<QCheckBox>("CB_TolerantReading")->setChecked(true);
     }
 
     MainWindow &createWindow()
@@ -113,7 +119,9 @@ protected:
                 find<QSpinBox>("SE_FieldName_MaxSize")->value(),
                 find<QCheckBox>("CB_YesTranslate")->isChecked(),
                 find<QComboBox>("CB_Translate")->currentText(),
-                find<QCheckBox>("CB_FieldName_ByFormat")->isChecked()};
+                find<QCheckBox>("CB_FieldName_ByFormat")->isChecked(),
+                find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->isChecked(),
+                find<QCheckBox>("CB_TolerantReading")->isChecked()};
     }
 
     void closeWindow()
@@ -140,6 +148,8 @@ void expectStates(const OptionStates &actual, const OptionStates &expected, cons
     EXPECT_EQ(actual.yesTranslate, expected.yesTranslate) << when;
     EXPECT_EQ(actual.language, expected.language) << when;
     EXPECT_EQ(actual.namesByFormat, expected.namesByFormat) << when;
+    EXPECT_EQ(actual.problemsInsteadOfBoxes, expected.problemsInsteadOfBoxes) << when;
+    EXPECT_EQ(actual.tolerantReading, expected.tolerantReading) << when;
 }
 
 } // namespace
@@ -170,6 +180,9 @@ TEST_F(WindowSettingsTest, FirstStartMakesTheSettingFolderAndShowsTheDefaultsOfT
         QStringLiteral("Tree_AutoExpand=0"),
         QStringLiteral("Tree_FontName=") + treeFamily,
         QStringLiteral("Tree_FontSize=10"),
+        QStringLiteral("Problems_Height=0"),
+        QStringLiteral("Problems_InsteadOfBoxes=0"),
+        QStringLiteral("Tolerant_Reading=0"),
         QStringLiteral("[BIB_REC]"),
         QStringLiteral("SGBR_AutoSize=1"),
         QStringLiteral("SGBR_YesSorted_Code=1"),
@@ -208,7 +221,7 @@ TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
 
     createWindow();
     // The record tab's box had no click of its own: it follows the stored false.
-    expectStates(states(), {true, false, false, false, 150, 30, true, QStringLiteral("ENG"), false}, "restart");
+    expectStates(states(), {true, false, false, false, 150, 30, true, QStringLiteral("ENG"), false, true, true}, "restart");
     EXPECT_TRUE(window->treeAutoExpand());
     auto *tree = find<QTreeView>("Tree_BR");
     auto *grid = find<QTableView>("SG_BR");
@@ -224,6 +237,69 @@ TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
     EXPECT_EQ(find<FileListBox>("FileListBox1")->mask(), QStringLiteral("*.*"));
     // Selecting the stored language is not the user's choice: nothing is translated yet.
     EXPECT_EQ(find<QCheckBox>("CB_YesTranslate")->text(), QStringLiteral("Разрешить"));
+}
+
+TEST_F(WindowSettingsTest, TheReadingOptionsStandOnTheSettingsTabAndSurviveARestart)
+{
+    createWindow();
+    auto *boxes = find<QCheckBox>("CB_ProblemsInsteadOfBoxes");
+    auto *tolerant = find<QCheckBox>("CB_TolerantReading");
+    EXPECT_TRUE(find<QWidget>("TabSheet2")->isAncestorOf(boxes));
+    EXPECT_TRUE(find<QWidget>("TabSheet2")->isAncestorOf(tolerant));
+    EXPECT_FALSE(boxes->isChecked()) << "the boxes stay by default";
+    EXPECT_FALSE(tolerant->isChecked());
+    boxes->setChecked(true);
+    closeWindow();
+    EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Problems_InsteadOfBoxes=1")));
+
+    createWindow();
+    EXPECT_TRUE(find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->isChecked());
+    EXPECT_FALSE(find<QCheckBox>("CB_TolerantReading")->isChecked());
+    find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->setChecked(false);
+    closeWindow();
+    createWindow();
+    EXPECT_FALSE(find<QCheckBox>("CB_ProblemsInsteadOfBoxes")->isChecked());
+}
+
+TEST_F(WindowSettingsTest, TheProblemsListKeepsTheHeightTheUserDraggedItTo)
+{
+    createWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isStartupPending(); }, 5000));
+    auto *split = find<QSplitter>("Splitter_Problems");
+    const int before = split->sizes().value(1);
+    ASSERT_GT(before, 0);
+
+    // The user drags a splitter's handle by dy pixels.
+    const auto drag = [](QSplitter *splitter, int dy) {
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint at = handle->rect().center();
+        const auto send = [handle](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, local, handle->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseMove, at + QPoint(0, dy), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at + QPoint(0, dy), Qt::NoButton);
+    };
+    // Room for the tree and the list from the tabs below them; the tree takes it. Then the
+    // handle between the tree and the list, 40 pixels up.
+    drag(find<QSplitter>("Splitter6"), 100);
+    ASSERT_EQ(split->sizes().value(1), before) << "the list keeps its height when the part above the tabs grows";
+    drag(split, -40);
+    const int dragged = split->sizes().value(1);
+    ASSERT_EQ(dragged, before + 40);
+    closeWindow();
+    EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Problems_Height=%1").arg(dragged)));
+
+    // Back at the next start, after the window is maximised.
+    createWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->isStartupPending(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(find<QSplitter>("Splitter_Problems")->sizes().value(1), dragged);
+    closeWindow();
+    EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Problems_Height=%1").arg(dragged)));
 }
 
 TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutGoneOnesOrRepeats)
@@ -420,10 +496,11 @@ struct ClosingCase
     QByteArray after;
 };
 
-// What a first close wrote before the section FILES came: read, it gives the window it was
-// written from; closed again, the section is added after the others and nothing else moves.
-// FieldName_ByFormat came after the others of BIB_REC and is written last there, so a file from
-// before it keeps every other line where it was.
+// What a first close wrote before the section FILES and the problems list's keys came: read, it
+// gives the window it was written from; closed again, the section is added after the others,
+// the new keys of BIB_TREE after its others, and nothing else moves. FieldName_ByFormat came
+// after the others of BIB_REC and is written last there, so a file from before it keeps every
+// other line where it was.
 const char WrittenBeforeFiles[] =
         "[ABOUT_r]\n"
         "\320\235\320\260\320\267\320\275\320\260\321\207\320\265\320\275\320\270\320\265=Corvella \342\200\224 \320\277\321\200\320\276\321\201\320\274\320\276\321\202\321\200 \320\261\320\270\320\261\320\273\320\270\320\276\320\263\321\200\320\260\321\204\320\270\321\207\320\265\321\201\320\272\320\270\321\205 \320\267\320\260\320\277\320\270\321\201\320\265\320\271 ISO 2709\n"
@@ -455,6 +532,14 @@ const char WrittenBeforeFiles[] =
         "Translate_Index=1\n"
         "YesTranslate=1\n";
 
+// The keys of the problems list and of reading files as the known window state leaves them: the
+// list at the window's own height, both boxes checked.
+QByteArray withReadingKeys(QByteArray text, const QByteArray &br)
+{
+    const QByteArray after = "Tree_FontSize=14" + br;
+    return text.replace(after, after + "Problems_Height=0" + br + "Problems_InsteadOfBoxes=1" + br + "Tolerant_Reading=1" + br);
+}
+
 // The section FILES as the known window state leaves it, with the given line break.
 QByteArray filesSection(const QByteArray &br)
 {
@@ -470,10 +555,10 @@ QByteArray filesSection(const QByteArray &br)
 // the rest is written where it stands or added at the end of its section or of the file.
 const ClosingCase closingCases[] = {
     {"a first close", QByteArray(), {false, true, true, true, 0, 0, false, QStringLiteral("RUS")}, 10,
-        QByteArray(WrittenBeforeFiles) + filesSection("\n")},
+        withReadingKeys(WrittenBeforeFiles, "\n") + filesSection("\n")},
     {"a file written before the section FILES", WrittenBeforeFiles,
         {true, false, false, false, 150, 30, true, QStringLiteral("ENG"), false}, 12,
-        QByteArray(WrittenBeforeFiles) + filesSection("\n")},
+        withReadingKeys(WrittenBeforeFiles, "\n") + filesSection("\n")},
     {"a file edited by hand",
         "; Corvella settings, edited by hand\r\n"
         "[bib_rec]\r\n"
@@ -515,7 +600,10 @@ const ClosingCase closingCases[] = {
         "[BIB_TREE]\r\n"
         "Tree_AutoExpand=1\r\n"
         "Tree_FontName=DejaVu Serif\r\n"
-        "Tree_FontSize=14\r\n" + filesSection("\r\n")},
+        "Tree_FontSize=14\r\n"
+        "Problems_Height=0\r\n"
+        "Problems_InsteadOfBoxes=1\r\n"
+        "Tolerant_Reading=1\r\n" + filesSection("\r\n")},
 };
 
 

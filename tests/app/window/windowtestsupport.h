@@ -6,6 +6,7 @@
 #include "app/window/help.h"
 #include "app/window/messagebox.h"
 #include "app/window/openfiledialog.h"
+#include "app/window/problemsfiledialog.h"
 
 #include <QObject>
 #include <QString>
@@ -45,6 +46,7 @@ private:
         FontDialog::resetTestHooks();
         OpenFileDialog::resetTestHooks();
         ExportFileDialog::resetTestHooks();
+        ProblemsFileDialog::resetTestHooks();
         GoToDialog::resetTestHooks();
         setHelpOpener({});
     }

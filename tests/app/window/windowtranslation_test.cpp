@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -90,6 +91,10 @@ const Text Texts[] = {
     {"SpeedButton_TreeRefresh", true, QStringLiteral("Обновить \"дерево\" ..."), QStringLiteral("Refresh \"tree\" ...")},
     {"SpeedButton_BiblAutoResize", true, QStringLiteral("АвтоФорматирование колонок по ширине"),
      QStringLiteral("Auto-fit column widths")},
+    {"SpeedButton_ReadEverything", false, QStringLiteral("Открыть снова, читая всё"),
+     QStringLiteral("Open again reading everything")},
+    {"CB_ProblemsInsteadOfBoxes", false, QStringLiteral("Замечания только в список, без окон сообщений"),
+     QStringLiteral("Problems to the list only, no message boxes")},
 };
 
 class WindowTranslationTest : public ::testing::Test
@@ -159,6 +164,29 @@ TEST_F(WindowTranslationTest, ChoosingEnglishWithTranslationAllowedTurnsTheWindo
     chooseLanguage(QStringLiteral("RUS"));
     expectTexts(false, "after RUS");
     EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(WindowTranslationTest, TheProblemsListsTitlesFollowTheLanguage)
+{
+    folder.addShippedSetting();
+    createWindow();
+    runFirstTick();
+    const QAbstractItemModel *problems = find<QTableView>("SG_Problems")->model();
+    const auto titles = [problems] {
+        QStringList shown;
+        for (int column = 0; column < problems->columnCount(); ++column)
+            shown.append(problems->headerData(column, Qt::Horizontal).toString());
+        return shown;
+    };
+    EXPECT_EQ(titles(), (QStringList{"Запись", "Смещение", "Идентификатор", "Поле", "Вид", "Описание"}));
+
+    find<QCheckBox>("CB_YesTranslate")->setChecked(true);
+    chooseLanguage(QStringLiteral("ENG"));
+    EXPECT_EQ(titles(), (QStringList{"Record", "Offset", "Identifier", "Tag", "Kind", "Text"}));
+    EXPECT_EQ(find<QLabel>("Label_ProblemsSummary")->property("SummaryText").toString(),
+              QStringLiteral("Records in the file: %1, in the tree: %2, with problems: %3"));
+    chooseLanguage(QStringLiteral("RUS"));
+    EXPECT_EQ(titles().first(), QStringLiteral("Запись"));
 }
 
 TEST_F(WindowTranslationTest, WithTranslationNotAllowedChoosingALanguageChangesNothing)

@@ -1,0 +1,206 @@
+#include "problems/problemlistmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QBuffer>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace Corvella;
+
+namespace {
+
+// Collects the warnings QAbstractItemModelTester reports.
+QStringList *g_warnings = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (g_warnings && type != QtDebugMsg && type != QtInfoMsg)
+        *g_warnings << text;
+}
+
+class WarningCollector
+{
+public:
+    WarningCollector()
+    {
+        g_warnings = &warnings;
+        m_previous = qInstallMessageHandler(collectWarnings);
+    }
+    ~WarningCollector()
+    {
+        qInstallMessageHandler(m_previous);
+        g_warnings = nullptr;
+    }
+    QStringList warnings;
+
+private:
+    QtMessageHandler m_previous;
+};
+
+const UserTextPattern Mismatch{"TestMismatch", u"Поля справочника: %1, поля данных: %2"};
+const UserTextPattern WholeFile{"TestWholeFile", u"Файл в UTF-8, прочитан как windows-1251"};
+
+ProblemList sampleList()
+{
+    return {
+        {3, 1200, QStringLiteral("RU\\NLR\\1"), QStringLiteral("995"), ProblemKind::DirectoryMismatch, Mismatch.with({"12", "13"})},
+        {0, -1, QString(), QString(), ProblemKind::CharacterSet, WholeFile.with()},
+        {3, 1200, QStringLiteral("RU\\NLR\\1"), QString(), ProblemKind::NotInTree, Mismatch.with({"a,b", "say \"x\"\tand\nmore"})},
+        {7, 0x1'0000'0000LL, QString(), QString(), ProblemKind::BytesBetweenRecords, WholeFile.with()},
+    };
+}
+
+QString cell(const ProblemListModel &model, int row, int column, int role = Qt::DisplayRole)
+{
+    return model.data(model.index(row, column), role).toString();
+}
+
+} // namespace
+
+TEST(ProblemListModel, PassesTheModelTesterAcrossResetsAndTextChanges)
+{
+    WarningCollector collector;
+    ProblemListModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.columnCount(), ProblemListModel::ColumnCount);
+    model.setProblems(sampleList());
+    EXPECT_EQ(model.rowCount(), 4);
+    model.setKindNames({QStringLiteral("Lists differ")});
+    model.setTextPatterns({{QStringLiteral("TestMismatch"), QStringLiteral("directory %1, data %2")}});
+    model.setColumnTitles({QStringLiteral("Record")});
+    model.setProblems({});
+    EXPECT_EQ(model.rowCount(), 0);
+    model.setProblems(sampleList());
+
+    // One reset a list, never single rows.
+    EXPECT_EQ(resets.count(), 3);
+    EXPECT_EQ(inserts.count(), 0);
+    EXPECT_TRUE(collector.warnings.isEmpty()) << collector.warnings.join(u'\n').toStdString();
+}
+
+TEST(ProblemListModel, CellsShowNumbersOffsetsKindsAndTextsInTheInterfaceLanguage)
+{
+    ProblemListModel model;
+    model.setProblems(sampleList());
+
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Record), QStringLiteral("3"));
+    EXPECT_EQ(cell(model, 0, ProblemListModel::ByteOffset), QStringLiteral("1200"));
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Identifier), QStringLiteral("RU\\NLR\\1"));
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Tag), QStringLiteral("995"));
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Kind), QStringLiteral("Списки не равны"));
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Text), QStringLiteral("Поля справочника: 12, поля данных: 13"));
+    // A finding about the whole file has no record number and no offset.
+    EXPECT_EQ(cell(model, 1, ProblemListModel::Record), QString());
+    EXPECT_EQ(cell(model, 1, ProblemListModel::ByteOffset), QString());
+    EXPECT_EQ(cell(model, 1, ProblemListModel::Kind), QStringLiteral("Кодировка"));
+    // Offsets beyond 4 GiB are not cut to 32 bits.
+    EXPECT_EQ(cell(model, 3, ProblemListModel::ByteOffset), QStringLiteral("4294967296"));
+    EXPECT_EQ(model.headerData(ProblemListModel::Record, Qt::Horizontal).toString(), QStringLiteral("Запись"));
+    EXPECT_EQ(model.recordsWithProblems(), 2);
+    // In record order or not, each record counts once.
+    ProblemList reversed = sampleList();
+    std::reverse(reversed.begin(), reversed.end());
+    model.setProblems(reversed);
+    EXPECT_EQ(model.recordsWithProblems(), 2);
+    model.setProblems(sampleList());
+
+    // An offset the problem does not tell comes from the open's record offsets, for a record.
+    ProblemList unknown = sampleList();
+    unknown[0].byteOffset = -1;
+    model.setProblems(unknown);
+    EXPECT_EQ(cell(model, 0, ProblemListModel::ByteOffset), QString());
+    model.setByteOffsetOf([](qsizetype record) { return record == 3 ? 777 : -1; });
+    EXPECT_EQ(cell(model, 0, ProblemListModel::ByteOffset), QStringLiteral("777"));
+    EXPECT_EQ(cell(model, 1, ProblemListModel::ByteOffset), QString()) << "a finding about the whole file has none";
+    model.setByteOffsetOf({});
+    model.setProblems(sampleList());
+
+    // English texts where the translation gives them; the Russian ones stay where it does not.
+    model.setTextPatterns({{QStringLiteral("TestMismatch"), QStringLiteral("directory %1, data %2")}});
+    QStringList kinds = ProblemListModel::defaultKindNames();
+    kinds[int(ProblemKind::DirectoryMismatch)] = QStringLiteral("Directory and data differ");
+    kinds[int(ProblemKind::CharacterSet)].clear();
+    model.setKindNames(kinds);
+    model.setColumnTitles({QStringLiteral("Record"), QStringLiteral("Offset")});
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Text), QStringLiteral("directory 12, data 13"));
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Kind), QStringLiteral("Directory and data differ"));
+    EXPECT_EQ(cell(model, 1, ProblemListModel::Kind), QStringLiteral("Кодировка"));
+    EXPECT_EQ(cell(model, 1, ProblemListModel::Text), QStringLiteral("Файл в UTF-8, прочитан как windows-1251"));
+    EXPECT_EQ(model.headerData(ProblemListModel::ByteOffset, Qt::Horizontal).toString(), QStringLiteral("Offset"));
+    EXPECT_EQ(model.headerData(ProblemListModel::Text, Qt::Horizontal).toString(), QStringLiteral("Описание"));
+}
+
+TEST(ProblemListModel, ALongIdentifierIsCutInItsCellAndWholeInTheTipAndTheCopies)
+{
+    const QString longId = QString(10000, u'Щ');
+    ProblemList list = sampleList();
+    list[0].identifier = longId;
+    ProblemListModel model;
+    model.setProblems(list);
+
+    const QString shown = cell(model, 0, ProblemListModel::Identifier);
+    EXPECT_EQ(shown, longId.left(ProblemListModel::ShownIdentifierLength) + u'…');
+    EXPECT_EQ(cell(model, 0, ProblemListModel::Identifier, Qt::ToolTipRole), longId);
+    EXPECT_EQ(model.cellText(0, ProblemListModel::Identifier), longId);
+    EXPECT_TRUE(model.rowsAsTabText({0}).contains(longId));
+    // A short one is shown whole.
+    EXPECT_EQ(cell(model, 2, ProblemListModel::Identifier), QStringLiteral("RU\\NLR\\1"));
+}
+
+TEST(ProblemListModel, CopiedRowsAreTabSeparatedLinesWithoutBreaksInsideCells)
+{
+    ProblemListModel model;
+    model.setProblems(sampleList());
+    // In the order asked for; rows outside the list are left out.
+    EXPECT_EQ(model.rowsAsTabText({2, 0, 99}),
+              QStringLiteral("3\t1200\tRU\\NLR\\1\t\tНет в дереве\tПоля справочника: a,b, поля данных: say \"x\" and more\n"
+                             "3\t1200\tRU\\NLR\\1\t995\tСписки не равны\tПоля справочника: 12, поля данных: 13\n"));
+    EXPECT_EQ(model.rowsAsTabText({}), QString());
+}
+
+TEST(ProblemListModel, CsvHasTitlesQuotesWhereNeededAndCrLfLines)
+{
+    ProblemListModel model;
+    model.setProblems(sampleList());
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(model.writeCsv(buffer));
+    const QByteArray bytes = buffer.data();
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QString text = QString::fromUtf8(bytes.mid(3));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6) << text.toStdString(); // titles, four rows, the empty rest
+    EXPECT_EQ(lines[0], QStringLiteral("Запись,Смещение,Идентификатор,Поле,Вид,Описание"));
+    EXPECT_EQ(lines[1], QStringLiteral("3,1200,RU\\NLR\\1,995,Списки не равны,\"Поля справочника: 12, поля данных: 13\""));
+    EXPECT_EQ(lines[2], QStringLiteral(",,,,Кодировка,\"Файл в UTF-8, прочитан как windows-1251\""));
+    // A break inside a quoted cell stays: the CSV reader keeps it inside the cell.
+    EXPECT_EQ(lines[3], QStringLiteral("3,1200,RU\\NLR\\1,,Нет в дереве,\"Поля справочника: a,b, поля данных: say \"\"x\"\"\tand\nmore\""));
+    EXPECT_EQ(lines[4], QStringLiteral("7,4294967296,,,Байты между записями,\"Файл в UTF-8, прочитан как windows-1251\""));
+    EXPECT_EQ(lines[5], QString());
+
+    // A device that takes nothing fails the write.
+    QBuffer closed;
+    EXPECT_FALSE(model.writeCsv(closed));
+}
+
+TEST(ProblemListModel, AMillionRowsAreSharedNotCopiedAndCountedOnce)
+{
+    ProblemList list;
+    list.reserve(1'000'000);
+    const UserText text = Mismatch.with({"1", "2"});
+    for (qsizetype i = 0; i < 1'000'000; ++i)
+        list.append({i / 2 + 1, i * 10, QString(), QString(), ProblemKind::DirectoryMismatch, text});
+    ProblemListModel model;
+    model.setProblems(list);
+    EXPECT_EQ(model.rowCount(), 1'000'000);
+    EXPECT_EQ(model.recordsWithProblems(), 500'000);
+    // The model holds the caller's rows, not a copy of them.
+    EXPECT_EQ(model.problems().constData(), list.constData());
+    EXPECT_EQ(cell(model, 999'999, ProblemListModel::Record), QStringLiteral("500000"));
+    EXPECT_EQ(cell(model, 999'999, ProblemListModel::ByteOffset), QStringLiteral("9999990"));
+}
