@@ -1583,6 +1583,9 @@ void MainWindow::SpeedButton_ReadEverythingClick()
 void MainWindow::showProblems()
 {
     m_problemsModel->setProblems(m_session->problems());
+    // The list takes room from the tree only when it has something to say; the summary above
+    // the counter says it either way.
+    m_problems->parentWidget()->setVisible(m_problemsModel->rowCount() > 0);
     const bool open = !m_session->openPath().isEmpty();
     m_readEverything->setEnabled(open);
     if (!open) {
