@@ -6,6 +6,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include "support/modelwarnings.h"
+
 #include <gtest/gtest.h>
 
 using namespace Corvella;
@@ -13,33 +15,7 @@ using namespace Corvella::Testing;
 
 namespace {
 
-// Collects the warnings QAbstractItemModelTester reports.
-QStringList *g_warnings = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (g_warnings && type != QtDebugMsg && type != QtInfoMsg)
-        *g_warnings << text;
-}
-
-class WarningCollector
-{
-public:
-    WarningCollector()
-    {
-        g_warnings = &warnings;
-        m_previous = qInstallMessageHandler(collectWarnings);
-    }
-    ~WarningCollector()
-    {
-        qInstallMessageHandler(m_previous);
-        g_warnings = nullptr;
-    }
-    QStringList warnings;
-
-private:
-    QtMessageHandler m_previous;
-};
+using Corvella::Test::WarningCollector;
 
 QString fileOf(const std::vector<std::array<const char *, 3>> &records)
 {

@@ -4,39 +4,15 @@
 #include <QBuffer>
 #include <QSignalSpy>
 
+#include "support/modelwarnings.h"
+
 #include <gtest/gtest.h>
 
 using namespace Corvella;
 
 namespace {
 
-// Collects the warnings QAbstractItemModelTester reports.
-QStringList *g_warnings = nullptr;
-
-void collectWarnings(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (g_warnings && type != QtDebugMsg && type != QtInfoMsg)
-        *g_warnings << text;
-}
-
-class WarningCollector
-{
-public:
-    WarningCollector()
-    {
-        g_warnings = &warnings;
-        m_previous = qInstallMessageHandler(collectWarnings);
-    }
-    ~WarningCollector()
-    {
-        qInstallMessageHandler(m_previous);
-        g_warnings = nullptr;
-    }
-    QStringList warnings;
-
-private:
-    QtMessageHandler m_previous;
-};
+using Corvella::Test::WarningCollector;
 
 const UserTextPattern Mismatch{"TestMismatch", u"Поля справочника: %1, поля данных: %2"};
 const UserTextPattern WholeFile{"TestWholeFile", u"Файл в UTF-8, прочитан как windows-1251"};

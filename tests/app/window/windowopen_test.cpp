@@ -56,6 +56,7 @@
 
 using namespace Corvella;
 using Corvella::Testing::HookReset;
+using Corvella::Testing::IsoRecordBytes;
 using Corvella::Testing::ProgramFolderScope;
 using Corvella::Testing::part;
 
@@ -122,33 +123,15 @@ const QString Cp1251Leader = QStringLiteral("01357nam0 2200253 i 450 ");
 
 // One ISO 2709 record in windows-1251 (fields 001, 461 $1 001<link> unless link is empty, and
 // 200 $a): the directory counts bytes.
-QByteArray cp1251Fields(const QList<std::pair<QByteArray, QByteArray>> &fields);
-
 QByteArray cp1251Record(const QByteArray &id, const QByteArray &link, const QByteArray &title)
 {
     QList<std::pair<QByteArray, QByteArray>> fields{{"001", id}};
     if (!link.isEmpty())
         fields.append({"461", "#0\x1F" "1001" + link});
     fields.append({"200", "1#\x1F" "a" + title});
-    return cp1251Fields(fields);
+    return IsoRecordBytes(fields);
 }
 
-// One ISO 2709 record whose fields stand in the data area in the order given.
-QByteArray cp1251Fields(const QList<std::pair<QByteArray, QByteArray>> &fields)
-{
-    QByteArray directory;
-    QByteArray data;
-    for (const auto &[tag, value] : fields) {
-        directory += tag + QByteArray::number(value.size() + 1).rightJustified(4, '0')
-                     + QByteArray::number(data.size()).rightJustified(5, '0');
-        data += value + '\x1E';
-    }
-    directory += '\x1E';
-    const qsizetype base = 24 + directory.size();
-    const QByteArray leader = QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam2 22"
-                              + QByteArray::number(base).rightJustified(5, '0') + "   450 ";
-    return leader + directory + data + '\x1D';
-}
 
 // Records chain-1 .. chain-count, each the 461 parent of the next, titled "Звено N".
 QByteArray cp1251Chain(int count)
@@ -644,7 +627,7 @@ TEST_F(WindowOpenTest, OptionsChangedWhileAFileOpensHoldForTheRecordShownAtItsEn
 {
     // The options were read when the open started: a box checked while a file opened left the
     // record shown at its end contradicting it until a refresh.
-    const QByteArray record = cp1251Fields({{"200", "1#\x1F" "a\xC7\xE0\xE3\xEB\xE0\xE2\xE8\xE5"},
+    const QByteArray record = IsoRecordBytes({{"200", "1#\x1F" "a\xC7\xE0\xE3\xEB\xE0\xE2\xE8\xE5"},
                                             {"001", "ID-1"},
                                             {"101", "0#\x1F" "arus"}});
     writeFile(QStringLiteral("unordered.iso"), record + record);
@@ -695,7 +678,7 @@ TEST_F(WindowOpenTest, OptionsChangedWhileAFileOpensHoldForTheRecordShownAtItsEn
 TEST_F(WindowOpenTest, TheNamesByFormatBoxChoosesTheListsThatNameAMarc21Record)
 {
     writeFile(QStringLiteral("marc21.iso"),
-              cp1251Fields({{"001", "ocm00000001"},
+              IsoRecordBytes({{"001", "ocm00000001"},
                             {"008", "970602s1954    xx            000 0 eng d"},
                             {"100", "1 \x1F" "aSmith, John"},
                             {"245", "10\x1F" "aTitle"},
@@ -730,7 +713,7 @@ TEST_F(WindowOpenTest, TheNamesByFormatBoxChoosesTheListsThatNameAMarc21Record)
 TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
 {
     // Nothing could stop an open: a user who chose the wrong big file had to wait it out.
-    const QByteArray record = cp1251Fields({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}});
+    const QByteArray record = IsoRecordBytes({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}});
     QByteArray bytes;
     for (int i = 0; i < 50; ++i)
         bytes += record;
@@ -792,7 +775,7 @@ TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
 
 TEST_F(WindowOpenTest, ClosingTheWindowWhileAFileOpensCancelsTheOpen)
 {
-    const QByteArray record = cp1251Fields({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}});
+    const QByteArray record = IsoRecordBytes({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}});
     writeFile(QStringLiteral("no100.iso"), record + record);
     showFolder();
     bool closed = false;
@@ -1293,7 +1276,7 @@ QString shownText(const QAbstractItemView *view, const QModelIndex &index)
 TEST_F(WindowOpenTest, ControlCharactersShowInTheTreeAsTheSignsTheGridShows)
 {
     // The tree drew empty boxes where the record had control characters.
-    writeFile(QStringLiteral("controls.iso"), cp1251Fields({{"001", "ID\x01one"}, {"200", "1#\x1F" "aTitle\x1B(B\x07" "bell"}}));
+    writeFile(QStringLiteral("controls.iso"), IsoRecordBytes({{"001", "ID\x01one"}, {"200", "1#\x1F" "aTitle\x1B(B\x07" "bell"}}));
     showFolder();
     clickFile(QStringLiteral("controls.iso"));
     auto *treeView = find<QTreeView>("Tree_BR");
@@ -1319,7 +1302,7 @@ TEST_F(WindowOpenTest, AClickOnALongValueKeepsTheFirstColumnsInSight)
 {
     // The grid scrolled sideways until N, Name, Code and II were out of sight.
     writeFile(QStringLiteral("long-value.iso"),
-              cp1251Fields({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}, {"330", "##\x1F" "a" + QByteArray(600, 'w')}}));
+              IsoRecordBytes({{"001", "ID-1"}, {"200", "1#\x1F" "aT"}, {"330", "##\x1F" "a" + QByteArray(600, 'w')}}));
     showFolder();
     clickFile(QStringLiteral("long-value.iso"));
     auto *gridView = find<QTableView>("SG_BR");

@@ -31,26 +31,11 @@
 
 using namespace Corvella;
 using Corvella::Testing::HookReset;
+using Corvella::Testing::IsoRecordBytes;
 using Corvella::Testing::part;
 
 namespace {
 
-// One ISO 2709 record of ASCII fields in the order given: the directory counts bytes.
-QByteArray record(const QList<std::pair<QByteArray, QByteArray>> &fields)
-{
-    QByteArray directory;
-    QByteArray data;
-    for (const auto &[tag, value] : fields) {
-        directory += tag + QByteArray::number(value.size() + 1).rightJustified(4, '0')
-                     + QByteArray::number(data.size()).rightJustified(5, '0');
-        data += value + '\x1E';
-    }
-    directory += '\x1E';
-    const qsizetype base = 24 + directory.size();
-    const QByteArray leader = QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam2 22"
-                              + QByteArray::number(base).rightJustified(5, '0') + "   450 ";
-    return leader + directory + data + '\x1D';
-}
 
 // A record with identifier id, a parent link when link is given, and title.
 QByteArray linked(const QByteArray &id, const QByteArray &link, const QByteArray &title)
@@ -59,7 +44,7 @@ QByteArray linked(const QByteArray &id, const QByteArray &link, const QByteArray
     if (!link.isEmpty())
         fields.append({"461", "#0\x1F" "1001" + link});
     fields.append({"200", "1#\x1F" "a" + title});
-    return record(fields);
+    return IsoRecordBytes(fields);
 }
 
 // One line per node in tree order: two blanks per level, then the caption.
@@ -219,7 +204,7 @@ TEST_F(WindowProblemsTest, AClickOnAProblemSelectsItsRecordAndARecordWithoutANod
 TEST_F(WindowProblemsTest, AClickOnADamagedRecordReadTolerantlySelectsTheNodeMadeFromIt)
 {
     // The directory of record 2 names three fields, its data holds two.
-    QByteArray broken = record({{"001", "broken"}, {"200", "1#\x1F" "aBroken"}, {"300", "note"}});
+    QByteArray broken = IsoRecordBytes({{"001", "broken"}, {"200", "1#\x1F" "aBroken"}, {"300", "note"}});
     broken.remove(broken.indexOf("note\x1E"), 5);
     broken.replace(0, 5, QByteArray::number(broken.size()).rightJustified(5, '0'));
     find<QCheckBox>("CB_TolerantReading")->setChecked(true);
@@ -282,7 +267,7 @@ TEST_F(WindowProblemsTest, TolerantReadingMarksTheNodesItPlacedAndSaysWhyInTheir
 TEST_F(WindowProblemsTest, WithTheListInsteadOfBoxesABrokenRecordRaisesNoBoxAndStandsInTheList)
 {
     // The directory names three fields, the data holds two.
-    QByteArray broken = record({{"001", "broken"}, {"200", "1#\x1F" "aBroken"}, {"300", "note"}});
+    QByteArray broken = IsoRecordBytes({{"001", "broken"}, {"200", "1#\x1F" "aBroken"}, {"300", "note"}});
     broken.remove(broken.indexOf("note\x1E"), 5);
     broken.replace(0, 5, QByteArray::number(broken.size()).rightJustified(5, '0'));
     const QByteArray bytes = linked("a", {}, "A") + broken;

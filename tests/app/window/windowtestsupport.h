@@ -8,12 +8,15 @@
 #include "app/window/openfiledialog.h"
 #include "app/window/problemsfiledialog.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <utility>
 
 // Failures show texts, not arrays of 16-bit units.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -51,5 +54,23 @@ private:
         setHelpOpener({});
     }
 };
+
+// One ISO 2709 record of single-byte fields, standing in the data area in the order given: the
+// directory counts bytes.
+inline QByteArray IsoRecordBytes(const QList<std::pair<QByteArray, QByteArray>> &fields)
+{
+    QByteArray directory;
+    QByteArray data;
+    for (const auto &[tag, value] : fields) {
+        directory += tag + QByteArray::number(value.size() + 1).rightJustified(4, '0')
+                     + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += value + '\x1E';
+    }
+    directory += '\x1E';
+    const qsizetype base = 24 + directory.size();
+    const QByteArray leader = QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam2 22"
+                              + QByteArray::number(base).rightJustified(5, '0') + "   450 ";
+    return leader + directory + data + '\x1D';
+}
 
 } // namespace Corvella::Testing
