@@ -1,5 +1,5 @@
 #include "session.h"
-#include "openproblems.h"
+#include "problems/openproblems.h"
 
 #include "core/bigvector.h"
 #include "core/regularfile.h"
