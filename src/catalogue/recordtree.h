@@ -44,7 +44,6 @@ struct NodeMark
     qint32 parentRecord = 0;
 
     bool isMarked() const { return damaged || placement != Placement::Placed; }
-    friend bool operator==(const NodeMark &, const NodeMark &) = default;
 };
 
 // The readable reason of a placement: a text of the problems list (empty for Placed). link is

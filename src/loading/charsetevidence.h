@@ -78,8 +78,6 @@ struct CharSetFindings
     int replacedEntry = -1;
     int chosenShare = 0;
     int replacedShare = 0;
-
-    friend bool operator==(const CharSetFindings &, const CharSetFindings &) = default;
 };
 
 // How many bytes of a file a single-byte set's replacements, and the letter shares, are taken

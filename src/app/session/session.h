@@ -166,6 +166,7 @@ public:
     // The number of the record node was made from; 0 for no node.
     qsizetype recordOfNode(qint32 node) const;
     RecordCatalogue &catalogue() { return m_catalogue; }
+    const RecordCatalogue &catalogue() const { return m_catalogue; }
     RecordTree &tree() { return m_tree; }
     const RecordTree &tree() const { return m_tree; }
     RecordGrid &grid() { return m_grid; }

@@ -10,7 +10,6 @@
 #include "reference/translation.h"
 #include "search/copytext.h"
 #include "search/goto.h"
-#include "search/recordsearch.h"
 #include "view/recordgridmodel.h"
 #include "view/textmeasure.h"
 #include "directorylistbox.h"
@@ -2195,12 +2194,12 @@ void MainWindow::N12_GoToRecordClick()
         const qsizetype record = session.recordOfNode(session.tree().firstNodeWithKey(identifier));
         if (record > 0)
             return record;
-        // A record without a node is looked for among every record of the file.
-        for (qsizetype n = 1; n <= file.recordCount; ++n) {
-            if (RecordIdentifier(session.textBuffer().text(), session.recordSpans(), n) == identifier)
-                return n;
-        }
-        return std::nullopt;
+        // A record without a node, through the catalogue's index of identifiers.
+        const RecordCatalogue &catalogue = session.catalogue();
+        const qsizetype row = catalogue.firstRowWithId(identifier);
+        if (row < 1 || row > catalogue.recordCount())
+            return std::nullopt;
+        return session.recordNumberAt(catalogue.row(row).p);
     };
     const GoToResult result = ResolveGoTo(ParseGoTo(*typed), file);
     if (!result.record) {

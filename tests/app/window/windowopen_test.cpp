@@ -1569,6 +1569,10 @@ TEST_F(WindowOpenTest, CtrlGGoesToARecordByNumberOffsetOrIdentifier)
     EXPECT_TRUE(text->isVisible());
     EXPECT_EQ(text->selectionStart(), first.size());
     EXPECT_EQ(text->selectionEnd(), first.size() + orphan.size());
+    text->setSelection(0, 0);
+    goTo(QStringLiteral("b"));
+    EXPECT_EQ(text->selectionStart(), first.size());
+    EXPECT_EQ(text->selectionEnd(), first.size() + orphan.size());
 
     // No such record: a message, the selection as it was.
     goTo(QStringLiteral("9"));
