@@ -411,8 +411,11 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
     while (delivered < blocks) {
         if (more)
             more = work(*own, callerStop);
-        while (delivered < blocks && results[delivered].done.load(std::memory_order_acquire))
+        // A stop asked for while blocks are handed on ends the handing at once.
+        while (delivered < blocks && results[delivered].done.load(std::memory_order_acquire)) {
+            stop.checkpoint();
             deliver(results[delivered++].hits);
+        }
         stop.checkpoint();
         if (!more && delivered < blocks) {
             if (helperError)

@@ -191,7 +191,9 @@ TEST(FindRecords, AStopEndsTheSearchWithCancelled)
 {
     const Files &f = generated();
     for (bool regex : {false, true}) {
-        for (SearchThreads threads : {SearchThreads::One, SearchThreads::Two}) {
+        // With two threads how often the stop is asked depends on how the threads are
+        // scheduled; the stop asked for from the results, below, covers them.
+        for (SearchThreads threads : {SearchThreads::One}) {
             Corvella::Test::CountingStopSignal stop;
             stop.stopAfter = 3;
             qsizetype reported = 0;
@@ -202,6 +204,28 @@ TEST(FindRecords, AStopEndsTheSearchWithCancelled)
             EXPECT_EQ(stop.calls, 4);
             // Every record holds an "а": far fewer than all were reported.
             EXPECT_LT(reported, f.spans.count() / 2);
+        }
+    }
+}
+
+TEST(FindRecords, NothingIsReportedAfterAStop)
+{
+    const Files &f = generated();
+    for (bool regex : {false, true}) {
+        for (SearchThreads threads : {SearchThreads::One, SearchThreads::Two}) {
+            SCOPED_TRACE(std::string(regex ? "regex" : "plain") + (threads == SearchThreads::Two ? ", two threads" : ", one thread"));
+            Corvella::Test::CountingStopSignal stop;
+            int blocks = 0;
+            const SearchQuery query = SearchQuery::parse(QStringLiteral("а"), u"", regex);
+            // The first block of results asks for the stop: no other block may follow it.
+            EXPECT_THROW(FindRecords(query, f.asBytes, f.spans, stop,
+                                     [&](const std::vector<qsizetype> &) {
+                                         ++blocks;
+                                         stop.stopAfter = stop.calls;
+                                     },
+                                     threads),
+                         Cancelled);
+            EXPECT_EQ(blocks, 1);
         }
     }
 }
