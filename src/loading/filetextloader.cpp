@@ -35,6 +35,74 @@ UserText readFailure()
     return errno != 0 ? SystemErrorReason(errno) : UserTexts::ReadFailed.with();
 }
 
+// Bytes of a file with the NULs that stand between records left out.
+struct BytesWithoutGapNuls
+{
+    QByteArray bytes;
+    NulsBetweenRecordsSkipped skipped;
+    // Offset in the file of the first NUL kept, one inside a record, where the text will end;
+    // -1 when none is.
+    qsizetype keptNul = -1;
+};
+
+// Whether a unit may stand between records: a line break, NUL or 0x1A.
+bool IsGapUnit(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == 0 || c == 0x1A;
+}
+
+// The bytes without the NULs that stand between records, in decodings whose NUL, record
+// terminator and line breaks are units of their own (not UTF-7): a NUL stands between records
+// when only line breaks, NULs and 0x1A stand between it and a record terminator before it. The
+// units of the text begin at start (after a byte-order mark). Nothing when the first NUL, at
+// firstNul, is not one of those: the text ends there anyway.
+std::optional<BytesWithoutGapNuls> WithoutNulsBetweenRecords(QByteArrayView bytes, TextDecoding::Kind kind,
+                                                             qsizetype start, qsizetype firstNul, const StopSignal &stop)
+{
+    if (kind == TextDecoding::Kind::Utf7)
+        return std::nullopt;
+    const qsizetype width = kind == TextDecoding::Kind::Utf16LE || kind == TextDecoding::Kind::Utf16BE ? 2 : 1;
+    const auto *s = reinterpret_cast<const uchar *>(bytes.data());
+    const auto unit = [&](qsizetype at) -> char16_t {
+        if (width == 1)
+            return s[at];
+        return kind == TextDecoding::Kind::Utf16LE ? char16_t(s[at] | s[at + 1] << 8) : char16_t(s[at] << 8 | s[at + 1]);
+    };
+    qsizetype back = firstNul - width;
+    while (back >= start && IsGapUnit(unit(back)))
+        back -= width;
+    if (back < start || unit(back) != RecordTerminator)
+        return std::nullopt;
+
+    constexpr qsizetype StopCheckBytes = qsizetype(16) << 20;
+    BytesWithoutGapNuls without;
+    without.bytes.reserve(bytes.size());
+    qsizetype copied = 0;
+    bool betweenRecords = false;
+    qsizetype at = start;
+    for (; at + width <= bytes.size(); at += width) {
+        if (at % StopCheckBytes < width)
+            stop.checkpoint();
+        const char16_t c = unit(at);
+        if (c == 0) {
+            if (!betweenRecords) {
+                without.keptNul = at;
+                break;
+            }
+            without.bytes.append(bytes.sliced(copied, at - copied));
+            copied = at + width;
+            if (without.skipped.count++ == 0)
+                without.skipped.firstByteOffset = at;
+        } else if (c == RecordTerminator) {
+            betweenRecords = true;
+        } else if (!IsGapUnit(c)) {
+            betweenRecords = false;
+        }
+    }
+    without.bytes.append(bytes.sliced(copied));
+    return without;
+}
+
 // The offsets of the bytes after each record terminator of bytes, which the decoding read as
 // one unit each, preceded by start: where each record of the text begins in the file.
 std::vector<qint64> RecordStartsInBytes(QByteArrayView bytes, TextDecoding::Kind kind, qsizetype start)
@@ -268,6 +336,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
     // The file is read once; the detection and the store below both decode from these bytes.
     FileBytes file(path);
     m_charSet = {};
+    m_nulsSkipped.reset();
     m_charSet.declared = ReadDeclaredCharSet(firstRecordAsCp1251(file.bytes()), m_decoder.tolerant());
     // Tolerant reading replaces a set the bytes plainly contradict.
     const auto tolerantEntry = [&](int entry) {
@@ -286,7 +355,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
                 FileText text;
                 RecordEnds recordEnds;
                 qsizetype nulOffset = -1;
-                if (!chosen.decodeInto(file.bytes(), text, file.releaser(m_stop), &recordEnds, &nulOffset))
+                if (!decodeFile(file, chosen, text, recordEnds, nulOffset))
                     throw Error(tooLongMessage(path));
                 detectCharSet(file.bytes());
                 if (m_tolerant)
@@ -316,24 +385,48 @@ LoadFindings FileTextLoader::store(FileBytes &file, const TextDecoding &decoding
     FileText text;
     RecordEnds recordEnds;
     qsizetype nulOffset = -1;
-    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_stop), &recordEnds, &nulOffset))
+    if (!decodeFile(file, decoding, text, recordEnds, nulOffset))
         throw Error(tooLongMessage(path));
     file.checkRead();
     m_buffer.store(std::move(text), std::move(recordEnds));
     return findings(file, nulOffset, decoding);
 }
 
+bool FileTextLoader::decodeFile(FileBytes &file, const TextDecoding &decoding, FileText &text,
+                                RecordEnds &recordEnds, qsizetype &nulOffset)
+{
+    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_stop), &recordEnds, &nulOffset))
+        return false;
+    if (!m_tolerant || nulOffset < 0)
+        return true;
+    const qsizetype start = file.bytes().startsWith(decoding.byteOrderMark()) ? decoding.byteOrderMark().size() : 0;
+    std::optional<BytesWithoutGapNuls> without = WithoutNulsBetweenRecords(file.bytes(), decoding.kind(), start, nulOffset, m_stop);
+    if (!without)
+        return true;
+    m_stop.checkpoint();
+    text = {};
+    qsizetype cut = -1;
+    const ConsumedBytes stopCheck = [this](qsizetype) { m_stop.checkpoint(); };
+    if (!decoding.decodeInto(without->bytes, text, stopCheck, &recordEnds, &cut))
+        return false;
+    m_nulsSkipped = without->skipped;
+    // The text now ends at the first NUL inside a record, if any: where it stands in the file.
+    nulOffset = cut < 0 ? -1 : without->keptNul;
+    return true;
+}
+
 LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset, const TextDecoding &decoding) const
 {
     LoadFindings found;
     found.charSet = m_charSet;
+    found.nulsSkipped = m_nulsSkipped;
     GatherCharSetEvidence(file.bytes(), found.charSet);
     QByteArrayView shown = file.bytes();
     if (nulOffset >= 0 && nulOffset < file.bytes().size()) {
         found.cutAtNul = TextCutAtNul{m_buffer.text().size(), nulOffset, file.bytes().size() - nulOffset};
         shown = shown.first(nulOffset);
     }
-    found.unitsAreBytes = decoding.isSingleByte() && m_buffer.text().size() == shown.size();
+    found.unitsAreBytes = decoding.isSingleByte() && !m_nulsSkipped && m_buffer.text().size() == shown.size();
     if (!found.unitsAreBytes && decoding.kind() != TextDecoding::Kind::Utf7) {
         const qsizetype start = shown.startsWith(decoding.byteOrderMark()) ? decoding.byteOrderMark().size() : 0;
         found.recordStarts = RecordStartsInBytes(shown, decoding.kind(), start);

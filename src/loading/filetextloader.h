@@ -41,10 +41,21 @@ struct TextCutAtNul
     friend bool operator==(const TextCutAtNul &, const TextCutAtNul &) = default;
 };
 
+// NULs between records that tolerant reading left out of the text.
+struct NulsBetweenRecordsSkipped
+{
+    qint64 count = 0;
+    // Offset in the file of the first of them.
+    qint64 firstByteOffset = 0;
+
+    friend bool operator==(const NulsBetweenRecordsSkipped &, const NulsBetweenRecordsSkipped &) = default;
+};
+
 // What a load found that the text alone does not tell.
 struct LoadFindings
 {
     std::optional<TextCutAtNul> cutAtNul;
+    std::optional<NulsBetweenRecordsSkipped> nulsSkipped;
     // What the first record declares, what was used, and what the bytes say.
     CharSetFindings charSet;
     // Whether each unit of the text stands at the offset of its byte in the file (a single-byte
@@ -92,6 +103,11 @@ private:
     // messages or its tables.
     int charSetIndexAfterDetection(QByteArrayView bytes) const;
     LoadFindings store(FileBytes &file, const TextDecoding &decoding, const QString &path);
+    // Decodes the file's bytes into text, as TextDecoding::decodeInto does. Under tolerant
+    // reading a text cut at a NUL that stands between records is decoded again from the bytes
+    // without the NULs that stand there, which the findings then tell.
+    bool decodeFile(FileBytes &file, const TextDecoding &decoding, FileText &text, RecordEnds &recordEnds,
+                    qsizetype &nulOffset);
     // The findings of a text just stored from the file's bytes, cut before nulOffset or not.
     LoadFindings findings(const FileBytes &file, qsizetype nulOffset, const TextDecoding &decoding) const;
 
@@ -106,6 +122,7 @@ private:
     bool m_tolerant = false;
     // The findings of the load under way.
     CharSetFindings m_charSet;
+    std::optional<NulsBetweenRecordsSkipped> m_nulsSkipped;
 };
 
 } // namespace Corvella

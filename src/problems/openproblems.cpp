@@ -181,6 +181,14 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
         p.text = texts.make(ProblemTexts::TextCutAtNul, {number(cut->byteOffset), number(cut->bytesNotShown)});
         list.append(std::move(p));
     }
+    if (const std::optional<NulsBetweenRecordsSkipped> &skipped = facts.load.nulsSkipped) {
+        Problem p;
+        p.kind = ProblemKind::BytesBetweenRecords;
+        p.byteOffset = skipped->firstByteOffset;
+        p.text = texts.make(ProblemTexts::NulsBetweenRecordsSkipped,
+                            {number(skipped->count), number(skipped->firstByteOffset)});
+        list.append(std::move(p));
+    }
     const qsizetype fileLevel = list.size();
     const RecordCatalogue &catalogue = facts.catalogue;
     const auto recordOfRow = [&](qint32 row) -> qsizetype {

@@ -40,7 +40,7 @@ const QList<UserTextPattern> &all()
         Damaged,           SharedIdentifier,           BytesBeforeRecord,     BytesBeforeRecordSkipped,
         BytesAfterLastRecord,    CharSetDeclaredIn100a, CharSetDeclaredInLeader, CharSetNotDeclared,
         CharSetCodeUnknown,      CharSetFileIsUtf8,    CharSetReplacements,   CharSetChosenUtf8,
-        CharSetChosenByLetters,  TextCutAtNul,
+        CharSetChosenByLetters,  TextCutAtNul,          NulsBetweenRecordsSkipped,
     };
     return patterns;
 }

@@ -56,9 +56,12 @@ inline constexpr UserTextPattern BytesAfterLastRecord{"ProblemBytesAfterLastReco
                                                       u"После последней записи знаков: %1 (%2)"};
 
 // The text ends at the file's first NUL, as the buffer's rule has it: its offset in the file and
-// the bytes not shown from it on. Tolerant reading does not skip a NUL either.
+// the bytes not shown from it on. Tolerant reading cuts only at a NUL inside a record.
 inline constexpr UserTextPattern TextCutAtNul{"ProblemTextCutAtNul",
                                               u"Текст обрезан на нулевом байте %1: не показано %2 байт"};
+// Tolerant reading left the NULs between records out of the text: how many, the first's offset.
+inline constexpr UserTextPattern NulsBetweenRecordsSkipped{"ProblemNulsBetweenRecordsSkipped",
+                                                           u"Нулевые байты между записями пропущены: %1, первый по смещению %2"};
 
 // The character set: the code declared, the entry it names ("?" for none), the one used.
 inline constexpr UserTextPattern CharSetDeclaredIn100a{"ProblemCharSetDeclaredIn100a",

@@ -534,6 +534,57 @@ TEST_F(FileTextLoaderTest, TextCutAtNulIsFoundWithItsPlaceAndTheBytesNotShown)
     EXPECT_EQ(first.cutAtNul, (TextCutAtNul{0, 0, 4}));
 }
 
+TEST_F(FileTextLoaderTest, TolerantReadingLeavesOutNulsBetweenRecordsAndCutsAtOneInsideARecord)
+{
+    // NULs after a record terminator, among line breaks, and after the last record are left
+    // out, in every decoding whose NUL is a unit of its own; the text then ends only at a NUL
+    // inside a record, whose place in the file the load still tells.
+    const QString record = RusmarcRecord(SubfieldA(Data100(U("0189"))));
+    const QChar nul(0);
+    const QString gaps = record + nul + U("\r\n") + nul + record + nul + nul;
+    const QString inside = record + nul + record.first(40) + nul + record.sliced(40);
+    const struct
+    {
+        int entry;
+        const char *converter;
+    } cases[] = {{0, "windows-1251"}, {2, "IBM866"}, {1, "UTF-8"}, {5, "UTF-16LE"}, {6, "UTF-16BE"}};
+    options.setAutodetect(false);
+    loader.setTolerant(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.converter);
+        options.setCharSetIndex(c.entry);
+        const qint64 first = Encode(record, c.converter).size();
+        const qint64 unit = Encode(QString(nul), c.converter).size();
+
+        LoadFindings found = loader.LoadFileText(write("gaps.iso", Encode(gaps, c.converter)));
+        EXPECT_EQ(buffer.text().toString(), ReferenceStoredText(record + U("\r\n") + record));
+        EXPECT_FALSE(found.cutAtNul);
+        EXPECT_EQ(found.nulsSkipped, (NulsBetweenRecordsSkipped{4, first}));
+        // The second record begins after the first one's terminator, where the NULs begin.
+        EXPECT_EQ(RecordByteOffset(found, 1, record.size() + 2), first);
+
+        const QByteArray bytes = Encode(inside, c.converter);
+        found = loader.LoadFileText(write("inside.iso", bytes));
+        EXPECT_EQ(buffer.text().toString(), ReferenceStoredText(record + record.first(40)));
+        EXPECT_EQ(found.nulsSkipped, (NulsBetweenRecordsSkipped{1, first}));
+        const qint64 cut = first + unit + Encode(record.first(40), c.converter).size();
+        EXPECT_EQ(found.cutAtNul, (TextCutAtNul{record.size() + 40, cut, bytes.size() - cut}));
+    }
+    // A first NUL inside a record cuts the text there, tolerantly too; and UTF-7, which writes a
+    // NUL inside a run of other characters, keeps the cut at its first NUL.
+    options.setCharSetIndex(0);
+    const QString early = record.first(40) + nul + record.sliced(40) + nul + record;
+    LoadFindings found = loader.LoadFileText(write("early.iso", Encode(early, "windows-1251")));
+    EXPECT_EQ(buffer.text().toString(), record.first(40));
+    EXPECT_FALSE(found.nulsSkipped);
+    EXPECT_EQ(found.cutAtNul->byteOffset, 40);
+    options.setCharSetIndex(4);
+    found = loader.LoadFileText(write("utf7.iso", Encode(gaps, "UTF-7")));
+    EXPECT_EQ(buffer.text().toString(), ReferenceStoredText(record));
+    EXPECT_FALSE(found.nulsSkipped);
+    EXPECT_TRUE(found.cutAtNul);
+}
+
 TEST_F(FileTextLoaderTest, FileCutShortWhileItLoadsThrowsErrorAndStoresNothing)
 {
     // Another program empties the file once its first 4 MiB are read, so the rest of its pages

@@ -238,18 +238,34 @@ TEST(ProblemsList, CharactersBetweenRecordsAreNamedAndTolerantlySkipped)
     }
 }
 
-TEST(ProblemsList, ATextCutAtANulBetweenRecordsSaysWhereAndHowMuchIsNotShown)
+TEST(ProblemsList, ANulBetweenRecordsCutsTheTextStrictlyAndIsLeftOutTolerantly)
 {
+    // Strictly the text ends at the NUL: the list says where and how much is not shown.
+    // Tolerantly the NUL is left out and the record after it is read: the list says how many
+    // were left out and where the first one stands.
+    const qint64 nulAt = LinkedRecord("A", {}).size();
     const QByteArray file = LinkedRecord("A", {}) + '\0' + LinkedRecord("B", {});
-    for (const bool tolerant : {false, true}) {
+    const struct
+    {
+        bool tolerant;
+        QStringList captions;
+        const char *key;
+        QStringList args;
+    } cases[] = {
+        {false, {"A=Title"}, ProblemTexts::TextCutAtNul.key, {QString::number(nulAt), QString::number(file.size() - nulAt)}},
+        {true, {"A=Title", "B=Title"}, ProblemTexts::NulsBetweenRecordsSkipped.key, {"1", QString::number(nulAt)}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tolerant);
         ProblemsSession s;
-        s.openTolerant(file, tolerant);
-        EXPECT_EQ(s.captions(), QStringList{"A=Title"}) << tolerant;
+        s.openTolerant(file, c.tolerant);
+        EXPECT_EQ(s.captions(), c.captions);
         const QList<Problem> between = s.ofKind(ProblemKind::BytesBetweenRecords);
-        ASSERT_EQ(between.size(), 1) << tolerant;
+        ASSERT_EQ(between.size(), 1);
         EXPECT_EQ(between[0].record, 0);
-        EXPECT_EQ(between[0].byteOffset, LinkedRecord("A", {}).size());
-        EXPECT_EQ(between[0].text.args, (QStringList{QString::number(LinkedRecord("A", {}).size()), QString::number(file.size() - LinkedRecord("A", {}).size())}));
+        EXPECT_EQ(between[0].byteOffset, nulAt);
+        EXPECT_EQ(between[0].text.key, QString::fromLatin1(c.key));
+        EXPECT_EQ(between[0].text.args, c.args);
     }
 }
 
