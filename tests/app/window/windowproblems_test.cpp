@@ -226,14 +226,16 @@ TEST_F(WindowProblemsTest, AClickOnADamagedRecordReadTolerantlySelectsTheNodeMad
               QStringLiteral("Запись 2 в файле, смещение %1").arg(linked("a", {}, "A").size()));
 }
 
-TEST_F(WindowProblemsTest, OpenAgainReadingEverythingShowsEveryRecordOfAFileWithLineBreaksBetweenRecords)
+TEST_F(WindowProblemsTest, OpenAgainReadingEverythingShowsEveryRecordOfAFileWithLineBreaksNulsAnd1ABetweenRecords)
 {
+    const QByteArray gaps[] = {"\r\n", QByteArray("\0", 1), "\x1A", QByteArray("\n\0\0\r\n", 5), "\n"};
     QByteArray bytes;
+    int gap = 0;
     for (const char *id : {"r1", "r2", "r3", "r4", "r5"})
-        bytes += linked(id, {}, QByteArray("Title ") + id) + "\r\n";
+        bytes += linked(id, {}, QByteArray("Title ") + id) + gaps[gap++];
     open(QStringLiteral("breaks.iso"), bytes);
     const QStringList strict = tree();
-    EXPECT_LT(strict.size(), 5) << "the strict reading loses records after a line break";
+    EXPECT_LT(strict.size(), 5) << "the strict reading loses records after a line break and ends at the NUL";
     EXPECT_GE(rowOfKind(ProblemKind::BytesBetweenRecords), 0);
 
     MessageBox::resetTestHooks();
