@@ -20,9 +20,13 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 using namespace Corvella;
 using Corvella::Testing::HookReset;
@@ -276,7 +280,7 @@ TEST(WindowThreadDeathTest, AQuitOfTheApplicationDuringTheWorkStillServesItsStep
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeOnceEach)
+TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeInOrderUpToTheLast)
 {
     QLabel stage;
     QProgressBar gauge;
@@ -293,8 +297,42 @@ TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeOnceEach)
             sink.setGauge(record / 100);
     });
     EXPECT_EQ(stage.text(), QStringLiteral("List create  "));
-    EXPECT_EQ(values.size(), 100) << "0 to 99, each once";
+    // Positions the window had no time for are passed over; none comes twice or late.
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_LE(values.size(), 100);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()) && std::adjacent_find(values.begin(), values.end()) == values.end())
+        << values.size() << " positions";
+    EXPECT_EQ(values.last(), 99);
     EXPECT_EQ(gauge.value(), 99);
+}
+
+TEST(WindowProgressSink, AThreadThatSetsTheGaugeDoesNotWaitForTheWindow)
+{
+    QProgressBar gauge;
+    gauge.setRange(0, 100);
+    WindowProgressSink sink(nullptr, &gauge);
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    // The window's thread takes no events until the other thread has ended.
+    std::thread build([&] {
+        for (int position = 0; position <= 60; ++position)
+            sink.setGauge(position);
+        done.set_value();
+    });
+    const bool endedAlone = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // A thread that waits for the window after all is let go before the checks.
+    while (ended.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    build.join();
+    EXPECT_TRUE(endedAlone) << "setGauge waited for the window's event loop";
+    if (endedAlone) {
+        EXPECT_NE(gauge.value(), 60) << "nothing reaches the gauge before the window's event loop runs";
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gauge.value(), 60);
+    // The position set on the window's own thread shows at once.
+    sink.setGauge(75);
+    EXPECT_EQ(gauge.value(), 75);
 }
 
 TEST(WindowBusyIndicator, BusyCursorAndDisabledGroupUntilTheOutermostEnd)
