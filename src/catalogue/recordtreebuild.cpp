@@ -262,6 +262,7 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
     }
     m_host.cataloguePassDone();
     RootPass(m_catalogue, m_tree, m_progress, m_stop);
+    m_host.rootPassDone(m_tree.count());
     ChildPass(m_catalogue, m_tree, m_progress, m_stop);
     if (m_checks) {
         std::vector<qint32> damaged;

@@ -30,6 +30,9 @@ public:
     virtual void focusTree() = 0;
     // The catalogue pass has ended and the tree passes begin (for the stage timings).
     virtual void cataloguePassDone() {}
+    // The root pass has placed the tree's top-level nodes; the child pass comes next. Called on
+    // the thread that builds, so it must not wait for another.
+    virtual void rootPassDone(qsizetype /*topLevelNodes*/) {}
 };
 
 class NullTreeBuildHost final : public TreeBuildHost

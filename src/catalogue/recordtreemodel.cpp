@@ -4,6 +4,13 @@
 
 namespace Corvella {
 
+namespace {
+
+// The internal id of a blank row: node -1, no node.
+constexpr quintptr BlankRowId = quintptr(-1);
+
+} // namespace
+
 // The nodes a filter shows, numbered in tree order by slot, with the children of each (slot
 // -1 standing for the top level) stored one list after another.
 struct RecordTreeModel::Filter
@@ -134,11 +141,22 @@ void RecordTreeModel::stopFollowing()
     endResetModel();
 }
 
+void RecordTreeModel::showBlankRows(qint32 count)
+{
+    count = std::max<qint32>(count, 0);
+    if (m_following || count == m_blankRows)
+        return;
+    beginResetModel();
+    m_blankRows = count;
+    endResetModel();
+}
+
 void RecordTreeModel::follow()
 {
     if (m_following)
         return;
     beginResetModel();
+    m_blankRows = 0;
     dropFilter();
     m_tree.setObserver(this);
     m_following = true;
@@ -208,6 +226,8 @@ QModelIndex RecordTreeModel::index(int row, int column, const QModelIndex &paren
 {
     if (row < 0 || column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
         return {};
+    if (m_blankRows > 0)
+        return !parent.isValid() && row < m_blankRows ? createIndex(row, column, BlankRowId) : QModelIndex();
     const qint32 above = nodeOf(parent);
     qint32 node = -1;
     if (m_filter) {
@@ -249,6 +269,8 @@ int RecordTreeModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
+    if (m_blankRows > 0)
+        return parent.isValid() ? 0 : m_blankRows;
     return shownChildCount(nodeOf(parent));
 }
 
@@ -259,6 +281,8 @@ bool RecordTreeModel::hasChildren(const QModelIndex &parent) const
 
 Qt::ItemFlags RecordTreeModel::flags(const QModelIndex &index) const
 {
+    if (index.isValid() && index.internalId() == BlankRowId)
+        return Qt::ItemNeverHasChildren;
     const qint32 node = nodeOf(index);
     if (node < 0 || node >= shown().laidOutCount())
         return Qt::NoItemFlags;

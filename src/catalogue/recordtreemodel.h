@@ -82,6 +82,15 @@ public:
     void follow();
     bool isFollowing() const { return m_following; }
 
+    // While the model does not follow the tree, shows count top-level rows with no node behind
+    // them (nothing to show, not selectable, no children); follow() drops them. A view that
+    // lays them out while another thread builds a tree of about that many top-level nodes
+    // gets its table of rows ready then: tree views keep that table's memory from one layout
+    // to the next, and laying out a tree of a million nodes over fresh memory costs several
+    // times the layout itself. Resets the model; nothing happens while it follows.
+    void showBlankRows(qint32 count);
+    qint32 blankRowCount() const { return m_blankRows; }
+
 private:
     void treeAboutToChange() override;
     void treeChanged() override;
@@ -103,6 +112,7 @@ private:
     RecordTree &m_tree;
     std::unique_ptr<const Filter> m_filter;
     bool m_following = true;
+    qint32 m_blankRows = 0;
     const qint32 m_flattenDepth;
     // Filled only when the tree has nodes deeper than m_flattenDepth: for such a node, its
     // ancestor at m_flattenDepth; for a node at m_flattenDepth, the number of its descendants.
