@@ -408,7 +408,7 @@ public:
     }
     void selectedNodeToTop() override { onWindow([&] { w.showSelectedNodeAtTop(); }); }
     // The build goes on meanwhile: the view makes its room at the window's own pace.
-    void treeTopLevelCounted(qsizetype nodes) override
+    void treeTopLevelNodesPlaced(qsizetype nodes) override
     {
         const qint32 rows = qint32(std::min<qsizetype>(nodes, std::numeric_limits<qint32>::max()));
         QMetaObject::invokeMethod(w.m_treeRoom, [room = w.m_treeRoom, rows] { room->prepare(rows); }, Qt::QueuedConnection);
