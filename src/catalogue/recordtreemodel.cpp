@@ -9,6 +9,13 @@ namespace {
 // The internal id of a blank row: node -1, no node.
 constexpr quintptr BlankRowId = quintptr(-1);
 
+// What the model shows while it does not follow its tree.
+const RecordTree &noTree()
+{
+    static const RecordTree none;
+    return none;
+}
+
 } // namespace
 
 // The nodes a filter shows, numbered in tree order by slot, with the children of each (slot
@@ -27,7 +34,7 @@ struct RecordTreeModel::Filter
 };
 
 RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent, qint32 flattenDepth)
-    : QAbstractItemModel(parent), m_tree(tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
+    : QAbstractItemModel(parent), m_tree(tree), m_shown(&tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
 {
     m_tree.setObserver(this);
     findFlattenedNodes();
@@ -123,12 +130,6 @@ const qint32 *RecordTreeModel::filteredChildren(qint32 node, qint32 &count) cons
     return m_filter->children.data() + m_filter->childStart[list];
 }
 
-const RecordTree &RecordTreeModel::shown() const
-{
-    static const RecordTree none;
-    return m_following ? m_tree : none;
-}
-
 void RecordTreeModel::stopFollowing()
 {
     if (!m_following)
@@ -137,6 +138,7 @@ void RecordTreeModel::stopFollowing()
     dropFilter();
     m_tree.setObserver(nullptr);
     m_following = false;
+    m_shown = &noTree();
     findFlattenedNodes();
     endResetModel();
 }
@@ -160,6 +162,7 @@ void RecordTreeModel::follow()
     dropFilter();
     m_tree.setObserver(this);
     m_following = true;
+    m_shown = &m_tree;
     findFlattenedNodes();
     endResetModel();
 }

@@ -98,7 +98,7 @@ private:
     void findFlattenedNodes();
     bool isFlattened(qint32 node) const { return shown().depth(node) > m_flattenDepth; }
     // The tree followed, or an empty one while the model does not follow it.
-    const RecordTree &shown() const;
+    const RecordTree &shown() const { return *m_shown; }
     // The node a node is shown under: its parent, or for a flattened node its ancestor at
     // m_flattenDepth; -1 for a top-level node or a node outside the layout.
     qint32 shownParent(qint32 node) const;
@@ -110,6 +110,7 @@ private:
     void dropFilter();
 
     RecordTree &m_tree;
+    const RecordTree *m_shown;
     std::unique_ptr<const Filter> m_filter;
     bool m_following = true;
     qint32 m_blankRows = 0;
