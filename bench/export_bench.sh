@@ -41,7 +41,7 @@ median_seconds() {
 }
 
 open=$(median_seconds "$dump" --summary "$file")
-echo "open: ${open} s ($(stat -c %s "$file") bytes, $runs runs)"
+echo "open: ${open} s ($(stat -L -c %s "$file") bytes, $runs runs)"
 for format in iso2709 marcxml mnemonic json; do
     both=$(median_seconds "$dump" --summary --export "$format" --output "$tmp/out.$format" "$file")
     "$dump" --summary --export "$format" --output "$tmp/out.$format" "$file" >/dev/null

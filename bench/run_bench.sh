@@ -71,7 +71,7 @@ declare -A counts=([100k]=100000 [1m]=1000000)
 for s in "${sizes[@]}"; do
     file="bench/data/bench-$s.iso"
     if [ -s "$file" ]; then
-        echo "Using $file ($(stat -c %s "$file") bytes)."
+        echo "Using $file ($(stat -L -c %s "$file") bytes)."
     else
         echo "Generating $file ..."
         start=$(date +%s%N)
@@ -140,7 +140,7 @@ have_window=0
 results=()
 for s in "${sizes[@]}"; do
     file="bench/data/bench-$s.iso"
-    bytes=$(stat -c %s "$file")
+    bytes=$(stat -L -c %s "$file")
     cat "$file" >/dev/null # into the page cache, so that no tool pays for the first read
     rm -f "$tmp/dump-$s" "$tmp/yaz-$s" "$tmp/window-$s"
     for ((r = 1; r <= runs; r++)); do

@@ -65,7 +65,7 @@ verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal) ? "met" : "NOT
 printf '%-16s %9s %11s %9s %9s %8s  %s\n' shape "file MiB" "goal MiB" "run" "wall s" "peak MiB" "goal"
 for shape in terminators linefeeds tiny huge; do
     file="$dir/$shape.iso"
-    mb=$(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f", b / 1048576 }')
+    mb=$(awk -v b="$(stat -L -c %s "$file")" 'BEGIN { printf "%.1f", b / 1048576 }')
     goal=$(awk -v m="$mb" 'BEGIN { printf "%.0f", 3 * m + 100 }')
 
     measure "$dump" --summary --data data/Setting "$file"

@@ -298,20 +298,6 @@ void RecordTree::finishLayout()
         m_observer->treeChanged();
 }
 
-qint32 RecordTree::childCount(qint32 node) const
-{
-    if (!m_hasLayout || node < -1 || node >= count())
-        return 0;
-    return m_childStart[size_t(node + 2)] - m_childStart[size_t(node + 1)];
-}
-
-qint32 RecordTree::child(qint32 node, qint32 i) const
-{
-    if (i < 0 || i >= childCount(node))
-        return -1;
-    return m_children[size_t(m_childStart[size_t(node + 1)] + i)];
-}
-
 qint32 RecordTree::rowInParent(qint32 node) const
 {
     if (!m_hasLayout || node < 0 || node >= count())

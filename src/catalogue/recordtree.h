@@ -121,9 +121,20 @@ public:
     qsizetype laidOutCount() const { return m_hasLayout ? count() : 0; }
     qint32 topLevelCount() const { return childCount(-1); }
     qint32 topLevel(qint32 i) const { return child(-1, i); }
-    // Children of node, or the top-level nodes for node -1.
-    qint32 childCount(qint32 node) const;
-    qint32 child(qint32 node, qint32 i) const;
+    // Children of node, or the top-level nodes for node -1. A tree view asks for them once a
+    // row at every layout.
+    qint32 childCount(qint32 node) const
+    {
+        if (!m_hasLayout || node < -1 || node >= count())
+            return 0;
+        return m_childStart[size_t(node + 2)] - m_childStart[size_t(node + 1)];
+    }
+    qint32 child(qint32 node, qint32 i) const
+    {
+        if (i < 0 || i >= childCount(node))
+            return -1;
+        return m_children[size_t(m_childStart[size_t(node + 1)] + i)];
+    }
     // The node's index among its parent's children (or among the top-level nodes); -1 without
     // a layout.
     qint32 rowInParent(qint32 node) const;

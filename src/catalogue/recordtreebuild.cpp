@@ -48,7 +48,8 @@ QString RecordCounterText(qsizetype nodes)
     return QStringLiteral("Кол-во записей = ") + QString::number(nodes);
 }
 
-void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop)
+void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop,
+              const std::function<void(qsizetype)> &placed)
 {
     startTreeStage(StageTreeParents, progress, stop);
     shareText(catalogue, tree);
@@ -61,9 +62,13 @@ void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progre
         if (!id.isEmpty() && link.isEmpty()) {
             const QStringView title = Trim(catalogue.textCell(RecordCatalogue::F200, r));
             tree.addTopLevel(refOf(text, id), refOf(text, title), qint32(r));
+            if (placed && tree.count() % RootPassReportNodes == 0)
+                placed(tree.count());
         }
         reportRow(r, rows, progress, stop);
     }
+    if (placed)
+        placed(tree.count());
 }
 
 void ChildPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop)
@@ -261,7 +266,7 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
                       m_checks);
     }
     m_host.cataloguePassDone();
-    RootPass(m_catalogue, m_tree, m_progress, m_stop);
+    RootPass(m_catalogue, m_tree, m_progress, m_stop, [this](qsizetype nodes) { m_host.topLevelNodesPlaced(nodes); });
     ChildPass(m_catalogue, m_tree, m_progress, m_stop);
     if (m_checks) {
         std::vector<qint32> damaged;

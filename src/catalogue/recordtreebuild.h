@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace Corvella {
 
 // What building the record tree needs of the window and the record view.
@@ -30,6 +32,10 @@ public:
     virtual void focusTree() = 0;
     // The catalogue pass has ended and the tree passes begin (for the stage timings).
     virtual void cataloguePassDone() {}
+    // The root pass has placed this many top-level nodes so far: every RootPassReportNodes of
+    // them and when it ends, before the child pass. Called on the thread that builds, so it
+    // must not wait for another.
+    virtual void topLevelNodesPlaced(qsizetype /*nodes*/) {}
 };
 
 class NullTreeBuildHost final : public TreeBuildHost
@@ -53,8 +59,11 @@ inline constexpr char16_t StageFinish[] = u"Finish  ";
 QString RecordCounterText(qsizetype nodes);
 
 // The root pass: a top-level node "id=title" for every catalogue row with an identifier and
-// no link, in row order.
-void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop);
+// no link, in row order. placed, when given, hears the number of top-level nodes every
+// RootPassReportNodes nodes and once at the end.
+inline constexpr qsizetype RootPassReportNodes = 1 << 16;
+void RootPass(RecordCatalogue &catalogue, RecordTree &tree, ProgressSink &progress, const StopSignal &stop,
+              const std::function<void(qsizetype)> &placed = {});
 // The child pass: every row with an identifier and a link becomes the last child of the first
 // node in tree order, at that moment, whose record key equals the link; no node when none.
 // Ends with FinishTreeLayout.

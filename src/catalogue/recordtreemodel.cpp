@@ -4,6 +4,20 @@
 
 namespace Corvella {
 
+namespace {
+
+// The internal id of a blank row: node -1, no node.
+constexpr quintptr BlankRowId = quintptr(-1);
+
+// What the model shows while it does not follow its tree.
+const RecordTree &noTree()
+{
+    static const RecordTree none;
+    return none;
+}
+
+} // namespace
+
 // The nodes a filter shows, numbered in tree order by slot, with the children of each (slot
 // -1 standing for the top level) stored one list after another.
 struct RecordTreeModel::Filter
@@ -20,7 +34,7 @@ struct RecordTreeModel::Filter
 };
 
 RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent, qint32 flattenDepth)
-    : QAbstractItemModel(parent), m_tree(tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
+    : QAbstractItemModel(parent), m_tree(tree), m_shown(&tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
 {
     m_tree.setObserver(this);
     findFlattenedNodes();
@@ -116,12 +130,6 @@ const qint32 *RecordTreeModel::filteredChildren(qint32 node, qint32 &count) cons
     return m_filter->children.data() + m_filter->childStart[list];
 }
 
-const RecordTree &RecordTreeModel::shown() const
-{
-    static const RecordTree none;
-    return m_following ? m_tree : none;
-}
-
 void RecordTreeModel::stopFollowing()
 {
     if (!m_following)
@@ -130,7 +138,18 @@ void RecordTreeModel::stopFollowing()
     dropFilter();
     m_tree.setObserver(nullptr);
     m_following = false;
+    m_shown = &noTree();
     findFlattenedNodes();
+    endResetModel();
+}
+
+void RecordTreeModel::showBlankRows(qint32 count)
+{
+    count = std::max<qint32>(count, 0);
+    if (m_following || count == m_blankRows)
+        return;
+    beginResetModel();
+    m_blankRows = count;
     endResetModel();
 }
 
@@ -139,9 +158,11 @@ void RecordTreeModel::follow()
     if (m_following)
         return;
     beginResetModel();
+    m_blankRows = 0;
     dropFilter();
     m_tree.setObserver(this);
     m_following = true;
+    m_shown = &m_tree;
     findFlattenedNodes();
     endResetModel();
 }
@@ -208,6 +229,8 @@ QModelIndex RecordTreeModel::index(int row, int column, const QModelIndex &paren
 {
     if (row < 0 || column < 0 || column >= ColumnCount || (parent.isValid() && parent.column() != 0))
         return {};
+    if (m_blankRows > 0)
+        return !parent.isValid() && row < m_blankRows ? createIndex(row, column, BlankRowId) : QModelIndex();
     const qint32 above = nodeOf(parent);
     qint32 node = -1;
     if (m_filter) {
@@ -249,6 +272,8 @@ int RecordTreeModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.isValid() && parent.column() != 0)
         return 0;
+    if (m_blankRows > 0)
+        return parent.isValid() ? 0 : m_blankRows;
     return shownChildCount(nodeOf(parent));
 }
 
@@ -259,6 +284,8 @@ bool RecordTreeModel::hasChildren(const QModelIndex &parent) const
 
 Qt::ItemFlags RecordTreeModel::flags(const QModelIndex &index) const
 {
+    if (index.isValid() && index.internalId() == BlankRowId)
+        return Qt::ItemNeverHasChildren;
     const qint32 node = nodeOf(index);
     if (node < 0 || node >= shown().laidOutCount())
         return Qt::NoItemFlags;

@@ -82,6 +82,15 @@ public:
     void follow();
     bool isFollowing() const { return m_following; }
 
+    // While the model does not follow the tree, shows count top-level rows with no node behind
+    // them (nothing to show, not selectable, no children); follow() drops them. A view that
+    // lays them out while another thread builds a tree of about that many top-level nodes
+    // gets its table of rows ready then: tree views keep that table's memory from one layout
+    // to the next, and laying out a tree of a million nodes over fresh memory costs several
+    // times the layout itself. Resets the model; nothing happens while it follows.
+    void showBlankRows(qint32 count);
+    qint32 blankRowCount() const { return m_blankRows; }
+
 private:
     void treeAboutToChange() override;
     void treeChanged() override;
@@ -89,7 +98,7 @@ private:
     void findFlattenedNodes();
     bool isFlattened(qint32 node) const { return shown().depth(node) > m_flattenDepth; }
     // The tree followed, or an empty one while the model does not follow it.
-    const RecordTree &shown() const;
+    const RecordTree &shown() const { return *m_shown; }
     // The node a node is shown under: its parent, or for a flattened node its ancestor at
     // m_flattenDepth; -1 for a top-level node or a node outside the layout.
     qint32 shownParent(qint32 node) const;
@@ -101,8 +110,10 @@ private:
     void dropFilter();
 
     RecordTree &m_tree;
+    const RecordTree *m_shown;
     std::unique_ptr<const Filter> m_filter;
     bool m_following = true;
+    qint32 m_blankRows = 0;
     const qint32 m_flattenDepth;
     // Filled only when the tree has nodes deeper than m_flattenDepth: for such a node, its
     // ancestor at m_flattenDepth; for a node at m_flattenDepth, the number of its descendants.

@@ -75,6 +75,7 @@ public:
             onShow();
     }
     void focusTree() override { calls << QStringLiteral("focus"); }
+    void topLevelNodesPlaced(qsizetype nodes) override { calls << QStringLiteral("placed %1").arg(nodes); }
 };
 
 // The working tables of one window and a builder over them.

@@ -248,8 +248,36 @@ TEST(BuildRecordTree, EmptySpanListStillRunsThePasses)
     EXPECT_EQ(s.catalogue.rowCount(), 2);
     EXPECT_EQ(s.log.calls, QStringList({"stage Start  ", "counter Кол-во записей = 0", "stage List create  ",
                                         "suspend", "beginBatch", "endBatch", "stage Tree create (parents)  ",
-                                        "stage Tree create (childs)  ", "resume", "counter Кол-во записей = 0",
-                                        "stage Finish  "}));
+                                        "placed 0", "stage Tree create (childs)  ", "resume",
+                                        "counter Кол-во записей = 0", "stage Finish  "}));
+}
+
+TEST(BuildRecordTree, TheRootPassTellsHowManyTopLevelNodesItPlacedAsItGoesAndAtItsEnd)
+{
+    // Two children among the roots, and records without an identifier, place no top-level node.
+    QString text;
+    for (qsizetype i = 0; i < RootPassReportNodes + 3; ++i) {
+        text += MakeLinkedRecord(QString::number(i), QString(), QStringLiteral("T"));
+        if (i == 10)
+            text += MakeLinkedRecord(QStringLiteral("c1"), QStringLiteral("1"), QStringLiteral("T"));
+        if (i == RootPassReportNodes - 1)
+            text += MakeLinkedRecord(QString(), QString(), QStringLiteral("T")) +
+                    MakeLinkedRecord(QStringLiteral("c2"), QStringLiteral("2"), QStringLiteral("T"));
+    }
+    BuildSession s;
+    s.build(text);
+    QStringList placed;
+    for (const QString &call : s.log.calls) {
+        if (call.startsWith(u"placed "))
+            placed << call;
+    }
+    EXPECT_EQ(placed, QStringList({QStringLiteral("placed %1").arg(RootPassReportNodes),
+                                   QStringLiteral("placed %1").arg(RootPassReportNodes + 3)}));
+    const qsizetype childStage = s.log.calls.indexOf(QStringLiteral("stage Tree create (childs)  "));
+    EXPECT_GT(s.log.calls.indexOf(QStringLiteral("stage Tree create (parents)  ")), 0);
+    EXPECT_LT(s.log.calls.indexOf(placed.value(0)), s.log.calls.indexOf(placed.value(1)));
+    EXPECT_LT(s.log.calls.indexOf(placed.value(1)), childStage);
+    EXPECT_EQ(s.tree.topLevelCount(), RootPassReportNodes + 3);
 }
 
 namespace {

@@ -160,7 +160,7 @@ TEST(BuildRecordTree, RunsStagesAndEndStepsInOrder)
     s.build(fileOf({{"1", "", "A"}, {"2", "1", "B"}}));
     EXPECT_EQ(s.log.calls, QStringList({"stage Start  ", "counter Кол-во записей = 0", "stage List create  ",
                                         "suspend", "beginBatch", "endBatch", "stage Tree create (parents)  ",
-                                        "stage Tree create (childs)  ", "selectFirst", "show", "focus", "resume",
+                                        "placed 1", "stage Tree create (childs)  ", "selectFirst", "show", "focus", "resume",
                                         "counter Кол-во записей = 2", "selectFirst", "stage Finish  "}));
     EXPECT_EQ(s.tree.selectedNode(), s.tree.nodeAt(0));
     EXPECT_EQ(s.shownRow, 1);

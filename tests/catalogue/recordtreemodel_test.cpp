@@ -119,6 +119,55 @@ TEST(RecordTreeModel, OnlyNodesWithChildrenMayHaveThem)
     EXPECT_EQ(model.flags(s7), Qt::NoItemFlags);
 }
 
+TEST(RecordTreeModel, BlankRowsStandInOnlyWhileTheTreeIsNotFollowed)
+{
+    WarningCollector collector;
+    BuildSession s;
+    RecordTreeModel model(s.tree);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    s.build(fileOf({{"7", "", "S"}, {"6", "7", "U"}, {"1", "", "A"}}));
+    ASSERT_EQ(model.rowCount(), 2);
+
+    // Following the tree, the model shows it and nothing else.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.showBlankRows(5);
+    EXPECT_EQ(model.blankRowCount(), 0);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(resets.count(), 0);
+
+    model.stopFollowing();
+    model.showBlankRows(3);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.blankRowCount(), 3);
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        const QModelIndex blank = model.index(row, 0);
+        ASSERT_TRUE(blank.isValid());
+        EXPECT_EQ(RecordTreeModel::nodeOf(blank), -1);
+        EXPECT_FALSE(model.parent(blank).isValid());
+        EXPECT_EQ(model.rowCount(blank), 0);
+        EXPECT_FALSE(model.hasChildren(blank));
+        EXPECT_FALSE(model.index(0, 0, blank).isValid());
+        EXPECT_EQ(model.flags(blank), Qt::ItemNeverHasChildren) << "neither selectable nor enabled";
+        for (const int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole), RecordTreeModel::MarkRole, RecordTreeModel::ContextRole})
+            EXPECT_FALSE(model.data(blank, role).isValid()) << role;
+    }
+    EXPECT_FALSE(model.index(3, 0).isValid());
+    EXPECT_FALSE(model.index(0, 1).isValid());
+    EXPECT_FALSE(model.indexOfNode(0).isValid()) << "no node is shown";
+    model.showBlankRows(0);
+    EXPECT_EQ(model.rowCount(), 0);
+
+    // Following again shows the tree, without the blank rows.
+    model.showBlankRows(4);
+    model.follow();
+    EXPECT_EQ(model.blankRowCount(), 0);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "7=S");
+    EXPECT_EQ(model.rowCount(model.index(0, 0)), 1);
+    EXPECT_TRUE(collector.warnings.isEmpty()) << collector.warnings;
+}
+
 namespace {
 
 // One line per row the model shows, in the model's order: two blanks per shown level, then the

@@ -53,6 +53,9 @@ public:
     // A file's text was loaded into the buffer, and split into the record span list.
     virtual void textLoaded() {}
     virtual void recordsSplit() {}
+    // The build has placed this many of the tree's top-level nodes so far (a tolerant build may
+    // add a few at its end). Comes from the thread that builds and must not wait for the window.
+    virtual void treeTopLevelNodesPlaced(qsizetype /*nodes*/) {}
     // The catalogue and the tree are complete, before the first record is shown.
     virtual void treePassesDone() {}
     // A record is about to be shown: the moment to hand the view and the decoder the options
@@ -236,6 +239,7 @@ private:
     void showFirstRecord() override;
     void focusTree() override { m_host.focusTree(); }
     void cataloguePassDone() override { m_timings.catalogue = m_clock.elapsed(); }
+    void topLevelNodesPlaced(qsizetype nodes) override { m_host.treeTopLevelNodesPlaced(nodes); }
 
     SessionHost &m_host;
     HeldMessageSink m_messages;

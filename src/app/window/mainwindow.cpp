@@ -36,6 +36,7 @@
 #include "windowtranslation.h"
 #include "toolicons.h"
 #include "toolshortcut.h"
+#include "treeviewroom.h"
 #include "windowstyle.h"
 #include "windowthread.h"
 
@@ -81,6 +82,7 @@
 #include <QVBoxLayout>
 
 #include <climits>
+#include <limits>
 
 namespace Corvella {
 
@@ -405,6 +407,12 @@ public:
         });
     }
     void selectedNodeToTop() override { onWindow([&] { w.showSelectedNodeAtTop(); }); }
+    // The build goes on meanwhile: the view makes its room at the window's own pace.
+    void treeTopLevelNodesPlaced(qsizetype nodes) override
+    {
+        const qint32 rows = qint32(std::min<qsizetype>(nodes, std::numeric_limits<qint32>::max()));
+        QMetaObject::invokeMethod(w.m_treeRoom, [room = w.m_treeRoom, rows] { room->prepare(rows); }, Qt::QueuedConnection);
+    }
     void recordAboutToShow() override { onWindow([&] { w.applyViewOptions(); }); }
     void focusTree() override { onWindow([&] { w.m_tree->setFocus(); }); }
     void setTreeAutoExpand(bool on) override { onWindow([&] { w.setTreeAutoExpand(on); }); }
@@ -498,6 +506,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_problemsModel->setByteOffsetOf([this](qsizetype record) { return m_session->recordByteOffset(record); });
     // The tree's marks give their reasons in the list's words.
     m_treeModel->setReasonText([this](const UserText &text) { return m_problemsModel->textOf(text); });
+    m_treeRoom = new TreeViewRoom(m_tree, m_treeModel, this);
     m_session->grid().addObserver(m_binding.get());
     wireEvents();
     bindFileBrowser();

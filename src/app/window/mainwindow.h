@@ -50,6 +50,7 @@ class ProblemListModel;
 class RecordGridModel;
 class RecordTreeModel;
 class Session;
+class TreeViewRoom;
 
 // The main window Form_Main: the file browser, the record tree, the record view grid, the
 // file-text pane, the settings tab, the menu, the status clock and the timer that finishes the
@@ -282,6 +283,7 @@ private:
     // The files opened from outside the file browser, newest first.
     RecentFiles m_recentFiles{RecentFileCount};
     RecordTreeModel *m_treeModel = nullptr;
+    TreeViewRoom *m_treeRoom = nullptr;
     RecordGridModel *m_gridModel = nullptr;
     ProblemListModel *m_problemsModel = nullptr;
     // The height of the problems list the user last dragged it to; 0 while the window's own.

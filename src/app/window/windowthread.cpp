@@ -52,6 +52,9 @@ void RunOffWindowThread(const std::function<void()> &work)
     while (!thread->isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     thread->wait();
+    // What the work handed over without waiting (a position of the gauge) arrives before this
+    // returns, also when its end came before the loop above took it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     if (failure)
         std::rethrow_exception(failure);
 }

@@ -6,6 +6,9 @@
 #include "app/window/windowmessagesink.h"
 #include "app/window/windowprogresssink.h"
 #include "app/window/windowthread.h"
+#include "app/window/treeviewroom.h"
+#include "catalogue/recordtree.h"
+#include "catalogue/recordtreemodel.h"
 #include "core/error.h"
 #include "windowtestsupport.h"
 
@@ -19,10 +22,16 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QScrollBar>
+#include <QTreeView>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 using namespace Corvella;
 using Corvella::Testing::HookReset;
@@ -276,7 +285,7 @@ TEST(WindowThreadDeathTest, AQuitOfTheApplicationDuringTheWorkStillServesItsStep
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeOnceEach)
+TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeInOrderUpToTheLast)
 {
     QLabel stage;
     QProgressBar gauge;
@@ -293,8 +302,98 @@ TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeOnceEach)
             sink.setGauge(record / 100);
     });
     EXPECT_EQ(stage.text(), QStringLiteral("List create  "));
-    EXPECT_EQ(values.size(), 100) << "0 to 99, each once";
+    // Positions the window had no time for are passed over; none comes twice or late.
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_LE(values.size(), 100);
+    EXPECT_TRUE(std::is_sorted(values.begin(), values.end()) && std::adjacent_find(values.begin(), values.end()) == values.end())
+        << values.size() << " positions";
+    EXPECT_EQ(values.last(), 99);
     EXPECT_EQ(gauge.value(), 99);
+}
+
+TEST(WindowProgressSink, AThreadThatSetsTheGaugeDoesNotWaitForTheWindow)
+{
+    QProgressBar gauge;
+    gauge.setRange(0, 100);
+    WindowProgressSink sink(nullptr, &gauge);
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    // The window's thread takes no events until the other thread has ended.
+    std::thread build([&] {
+        for (int position = 0; position <= 60; ++position)
+            sink.setGauge(position);
+        done.set_value();
+    });
+    const bool endedAlone = ended.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    // A thread that waits for the window after all is let go before the checks.
+    while (ended.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    build.join();
+    EXPECT_TRUE(endedAlone) << "setGauge waited for the window's event loop";
+    if (endedAlone) {
+        EXPECT_NE(gauge.value(), 60) << "nothing reaches the gauge before the window's event loop runs";
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(gauge.value(), 60);
+    // The position set on the window's own thread shows at once.
+    sink.setGauge(75);
+    EXPECT_EQ(gauge.value(), 75);
+}
+
+TEST(TreeViewRoom, LaysOutBlankRowsOnlyWhileTheTreeIsBuiltAndShowsNoneBetween)
+{
+    RecordTree tree;
+    RecordTreeModel model(tree);
+    QTreeView view;
+    view.setUniformRowHeights(true);
+    view.setModel(&model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    TreeViewRoom room(&view, &model);
+    QList<int> laidOut;
+    QObject::connect(&model, &QAbstractItemModel::modelReset, [&] { laidOut.append(model.rowCount()); });
+    // The view has laid the blank rows out by the time they go: its scroll bar reaches them.
+    int unlaidBlankRows = 0;
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] {
+        if (model.blankRowCount() > 0 && view.verticalScrollBar()->maximum() < model.blankRowCount() / 2)
+            ++unlaidBlankRows;
+    });
+
+    // While the model follows the tree, the view needs no room made.
+    room.prepare(1000);
+    EXPECT_FALSE(room.isPreparing());
+    EXPECT_EQ(room.preparedRows(), 0);
+
+    // While it is built: blocks of blank rows, one at a turn of the event loop, and no rows
+    // shown between them.
+    model.stopFollowing();
+    laidOut.clear();
+    const int rows = 2 * TreeViewRoom::BlockRows + 7;
+    room.prepare(rows);
+    EXPECT_TRUE(room.isPreparing());
+    EXPECT_EQ(room.preparedRows(), 0) << "nothing before the event loop runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !room.isPreparing(); }, 20000));
+    EXPECT_EQ(room.preparedRows(), rows);
+    EXPECT_EQ(laidOut, (QList<int>{TreeViewRoom::BlockRows, 0, 2 * TreeViewRoom::BlockRows, 0, rows, 0}));
+    EXPECT_EQ(unlaidBlankRows, 0);
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.isFollowing());
+    EXPECT_FALSE(view.currentIndex().isValid());
+
+    // Room made once stays made.
+    room.prepare(rows);
+    EXPECT_FALSE(room.isPreparing());
+
+    // The tree's own layout ends the making of room at once.
+    room.prepare(rows + 10 * TreeViewRoom::BlockRows);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return room.preparedRows() > rows; }, 20000));
+    model.follow();
+    const int prepared = room.preparedRows();
+    QTest::qWait(50);
+    EXPECT_FALSE(room.isPreparing());
+    EXPECT_EQ(room.preparedRows(), prepared);
+    EXPECT_LT(prepared, rows + 10 * TreeViewRoom::BlockRows);
+    EXPECT_EQ(model.blankRowCount(), 0);
 }
 
 TEST(WindowBusyIndicator, BusyCursorAndDisabledGroupUntilTheOutermostEnd)
