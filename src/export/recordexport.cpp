@@ -173,13 +173,6 @@ void writeDigits(char *at, qsizetype value, int width)
         at[i] = char('0' + value % 10);
 }
 
-void appendDigits(QByteArray &out, qsizetype value, int width)
-{
-    const qsizetype size = out.size();
-    out.resize(size + width);
-    writeDigits(out.data() + size, value, width);
-}
-
 enum class Escaping { None, Xml, Json };
 
 // Bytes written beyond the end of what is written (see encodeBytes).
@@ -468,11 +461,6 @@ char *encodeMnemonicText(char *p, QStringView text, bool blanksAsBackslash, Mnem
     return encodeMnemonic(p, text, blanksAsBackslash, replacements);
 }
 
-void appendPlain(QByteArray &out, QStringView text, const ByteCodes *codes, Replacements &replacements)
-{
-    endRoom(out, encodeText<Escaping::None>(room(out, text.size() * MostBytesPerUnit), text, codes, replacements));
-}
-
 char *putJsonString(char *p, QStringView text, const ByteCodes *codes, Replacements &replacements)
 {
     *p++ = '"';
@@ -537,9 +525,6 @@ struct RecordExportWriter::Private
     std::optional<ByteCodes> madeCodes;
     std::optional<ByteCodes> madeCodesOfBlanks;
     FileText::ByteMap map{};
-    // The directory and the data of the ISO 2709 record being written.
-    QByteArray isoDirectory;
-    QByteArray isoData;
 };
 
 RecordExportWriter::RecordExportWriter(ExportFormat format) : d(std::make_unique<Private>(format)) {}
@@ -709,41 +694,55 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
         if (c.unicode() < 0x20 || c.unicode() > 0x7E)
             return skip(QStringLiteral("в маркере записи есть знак вне ASCII"));
     }
+    // The record is written in place: the leader, then the directory (a known size: twelve
+    // bytes a field and its terminator), then the data, with the leader's lengths filled in at
+    // the end. A record left out is cut off again.
+    const qsizetype directorySize = 12 * qsizetype(fields.size()) + 1;
+    qsizetype most = 24 + directorySize + 1;
+    for (const Field &field : fields)
+        most += field.data.size() * MostBytesPerUnit + 1;
+    char *const record = room(out, most);
+    char *directory = record + 24;
+    char *const data = directory + directorySize;
+    char *p = data;
+    const auto leaveOut = [&](const QString &why) {
+        endRoom(out, record);
+        return skip(why);
+    };
     Replacements replacements(notes, number);
-    // Kept from record to record, with their room.
-    isoDirectory.resize(0);
-    isoData.resize(0);
     for (const Field &field : fields) {
         for (const QChar c : field.tag) {
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-                return skip(fieldNote(field.tag, QStringLiteral("в метке есть знак вне ASCII")));
+                return leaveOut(fieldNote(field.tag, QStringLiteral("в метке есть знак вне ASCII")));
         }
         replacements.field(field.tag);
-        const qsizetype start = isoData.size();
-        appendPlain(isoData, field.data, codes, replacements);
-        isoData += char(FieldTerminator);
-        const qsizetype length = isoData.size() - start;
+        const qsizetype start = p - data;
+        p = encodeText<Escaping::None>(p, field.data, codes, replacements);
+        *p++ = char(FieldTerminator);
+        const qsizetype length = p - data - start;
         if (length > 9999)
-            return skip(fieldNote(field.tag, QStringLiteral("поле длиннее 9999 байт")));
+            return leaveOut(fieldNote(field.tag, QStringLiteral("поле длиннее 9999 байт")));
         if (start > 99999)
-            return skip(QStringLiteral("данные записи длиннее 99 999 байт"));
-        isoDirectory += field.tag.toLatin1();
-        appendDigits(isoDirectory, length, 4);
-        appendDigits(isoDirectory, start, 5);
+            return leaveOut(QStringLiteral("данные записи длиннее 99 999 байт"));
+        // Tags are three characters (see write).
+        for (int k = 0; k < 3; ++k)
+            directory[k] = char(field.tag[k].unicode());
+        writeDigits(directory + 3, length, 4);
+        writeDigits(directory + 7, start, 5);
+        directory += 12;
     }
     replacements.flush();
-    isoDirectory += char(FieldTerminator);
-    const qsizetype base = 24 + isoDirectory.size();
-    const qsizetype total = base + isoData.size() + 1;
+    *directory = char(FieldTerminator);
+    const qsizetype base = 24 + directorySize;
+    const qsizetype total = base + (p - data) + 1;
     if (total > 99999)
-        return skip(QStringLiteral("запись длиннее 99 999 байт"));
-    const qsizetype head = out.size();
-    out += leader.toLatin1();
-    writeDigits(out.data() + head, total, 5);
-    writeDigits(out.data() + head + 12, base, 5);
-    out += isoDirectory;
-    out += isoData;
-    out += char(RecordTerminator);
+        return leaveOut(QStringLiteral("запись длиннее 99 999 байт"));
+    for (int k = 0; k < 24; ++k)
+        record[k] = char(leader[k].unicode());
+    writeDigits(record, total, 5);
+    writeDigits(record + 12, base, 5);
+    *p++ = char(RecordTerminator);
+    endRoom(out, p);
     return true;
 }
 
