@@ -935,8 +935,10 @@ qsizetype DirectBlock(int fd)
 // to the disk, not first into the system's cache, which for a file of gigabytes costs more
 // than making it, and leaves the cache full of it. There the bytes are written in whole
 // blocks; the last few, fewer than a block, are written through the cache at the end. Each
-// write says where it goes in the file, so that the threads need no order. At most MostWaiting
-// buffers wait, and the buffers go round, their memory kept.
+// write says where it goes in the file, so that the threads need no order, and the disk gets
+// several at once: the file's room is taken ahead of the writes (and its length cut to what
+// was written at the end), as a write that lengthens a file waits for the one before. At most
+// MostWaiting buffers wait, and the buffers go round, their memory kept.
 class BackgroundWriter
 {
 public:
@@ -968,6 +970,8 @@ public:
         const qsizetype length = m_direct ? buffer.size() / m_block * m_block : buffer.size();
         if (length == 0)
             return true;
+        if (m_direct)
+            takeRoom(m_end + length);
         QByteArray next;
         if (!m_empty.empty()) {
             next = std::move(m_empty.back());
@@ -990,15 +994,14 @@ public:
     {
         if (!stop(true))
             return false;
-        if (rest.isEmpty())
-            return true;
-        endDirect();
-        if (!writeAll(rest.constData(), rest.size(), m_end)) {
-            m_errno = errno;
-            return false;
+        if (!rest.isEmpty()) {
+            endDirect();
+            if (!writeAll(rest.constData(), rest.size(), m_end))
+                return false;
+            m_end += rest.size();
         }
-        m_end += rest.size();
-        return true;
+        errno = 0;
+        return m_room <= m_end || ftruncate(m_fd, off_t(m_end)) == 0;
     }
 
 private:
@@ -1098,6 +1101,22 @@ private:
         return true;
     }
 
+    // Makes the file at least end bytes long, in room taken well ahead, where the file system
+    // takes room ahead; a file system that does not is written all the same.
+    void takeRoom(qint64 end)
+    {
+        if (end <= m_room || !m_takesRoom)
+            return;
+        const qint64 room = std::max(end, m_room + RoomAhead);
+#ifdef Q_OS_LINUX
+        m_takesRoom = fallocate(m_fd, 0, off_t(m_room), off_t(room - m_room)) == 0;
+#else
+        m_takesRoom = false;
+#endif
+        if (m_takesRoom)
+            m_room = room;
+    }
+
     // Turns direct writing off, unless it is off already; true when it was on.
     bool endDirect()
     {
@@ -1116,8 +1135,9 @@ private:
 #endif
     }
 
-    static constexpr std::size_t MostWaiting = 4;
-    static constexpr int Threads = 2;
+    static constexpr std::size_t MostWaiting = 2;
+    static constexpr int Threads = 4;
+    static constexpr qint64 RoomAhead = qint64(256) << 20;
 
     const int m_fd;
     // What a direct write takes a multiple of, in size and in alignment (see DirectBlock).
@@ -1129,6 +1149,9 @@ private:
     std::vector<QByteArray> m_empty;
     // Where the bytes handed next go in the file.
     qint64 m_end = 0;
+    // How long the room taken ahead made the file, and whether its file system takes room.
+    qint64 m_room = 0;
+    bool m_takesRoom = true;
     bool m_direct = false;
     bool m_closing = false;
     bool m_dropping = false;
@@ -1138,9 +1161,8 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// The bytes gathered before they are handed to the writer: small enough to be still in the
-// processor's shared cache when they are copied on.
-constexpr qsizetype WriteSize = 1 << 20;
+// The bytes gathered before they are handed to the writer: what one write takes to the disk.
+constexpr qsizetype WriteSize = 4 << 20;
 
 } // namespace
 
