@@ -12,6 +12,11 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #ifdef __linux__
 #include <pthread.h>
@@ -51,7 +56,8 @@ struct Field
 // shows that a file uses them as data fields.
 bool isControlField(const Field &field)
 {
-    return field.tag.startsWith(u"00") && !field.data.contains(QChar(SubfieldDelimiter));
+    return field.tag.size() >= 2 && field.tag[0] == u'0' && field.tag[1] == u'0' &&
+           !field.data.contains(QChar(SubfieldDelimiter));
 }
 
 // A data field's parts: two indicators (blanks when the data does not start with them), any text
@@ -76,7 +82,11 @@ DataField splitDataField(QStringView data)
         data = data.sliced(2);
     }
     field.rest = data;
-    const qsizetype first = data.indexOf(QChar(SubfieldDelimiter));
+    qsizetype first = 0;
+    while (first < data.size() && data[first] != SubfieldDelimiter)
+        ++first;
+    if (first == data.size())
+        first = -1;
     field.beforeSubfields = first < 0 ? data : data.first(first);
     if (first >= 0)
         field.subfields = data.sliced(first);
@@ -163,21 +173,18 @@ void writeDigits(char *at, qsizetype value, int width)
         at[i] = char('0' + value % 10);
 }
 
-void appendDigits(QByteArray &out, qsizetype value, int width)
-{
-    const qsizetype size = out.size();
-    out.resize(size + width);
-    writeDigits(out.data() + size, value, width);
-}
-
 enum class Escaping { None, Xml, Json };
 
+// Bytes written beyond the end of what is written (see encodeBytes).
+constexpr qsizetype RoomSlack = 8;
+
 // Bytes are written through a pointer into room made beforehand: room(out, most) lengthens out by
-// most bytes (their room kept from call to call) and returns where they start; endRoom(out, p)
-// cuts out back to the bytes written before p.
+// most bytes and a little slack (their room kept from call to call) and returns where they
+// start; endRoom(out, p) cuts out back to the bytes written before p.
 char *room(QByteArray &out, qsizetype most)
 {
     const qsizetype size = out.size();
+    most += RoomSlack;
     if (out.capacity() - size < most)
         out.reserve(std::max(out.capacity() * 2, size + most));
     out.resize(size + most);
@@ -295,19 +302,6 @@ char *encode(char *p, QStringView text, Replacements &replacements)
     return p;
 }
 
-void appendPlain(QByteArray &out, QStringView text, Replacements &replacements)
-{
-    endRoom(out, encode<Escaping::None>(room(out, text.size() * MostBytesPerUnit), text, replacements));
-}
-
-char *putJsonString(char *p, QStringView text, Replacements &replacements)
-{
-    *p++ = '"';
-    p = encode<Escaping::Json>(p, text, replacements);
-    *p++ = '"';
-    return p;
-}
-
 // The most bytes encodeMnemonic writes for one unit ("{dollar}", "{U+001B}").
 constexpr qsizetype MostMnemonicBytesPerUnit = 8;
 
@@ -347,6 +341,134 @@ char *encodeMnemonic(char *p, QStringView text, bool blanksAsBackslash, Replacem
     return p;
 }
 
+// What each byte of a text held as bytes is written as in one format, made once from the
+// character its table gives it by the encoder of the format: the bytes (at most eight), their
+// count, and whether the character was replaced (by U+FFFD), which then is noted as the
+// character itself.
+struct ByteCodes
+{
+    // Bits of what a byte is: the count of its bytes, and two flags.
+    enum : quint8 {
+        Length = 0x0F,
+        Replaced = 0x40,
+        // Replaced, or the subfield delimiter: what a loop over bytes looks at apart.
+        Apart = 0x80,
+    };
+
+    std::array<quint64, 256> bytes{};
+    std::array<quint8, 256> info{};
+    std::array<char16_t, 256> character{};
+
+    // encode(p, text, replacements) writes one character and returns the end.
+    template <typename Encode>
+    ByteCodes(const FileText::ByteMap &map, Encode encode)
+    {
+        for (int b = 0; b < 256; ++b) {
+            std::array<char, 16> written{};
+            std::vector<ExportNote> notes;
+            Replacements replacements(notes, 0);
+            const char16_t c = map[size_t(b)];
+            const char *end = encode(written.data(), QStringView(&c, 1), replacements);
+            replacements.flush();
+            Q_ASSERT(end - written.data() <= 8);
+            std::memcpy(&bytes[size_t(b)], written.data(), 8);
+            const bool replaced = !notes.empty();
+            info[size_t(b)] = quint8(end - written.data()) | (replaced ? Replaced : 0) |
+                              (replaced || b == SubfieldDelimiter ? Apart : 0);
+            character[size_t(b)] = c;
+        }
+    }
+};
+
+// Writes text, whose units are bytes (each below 256), as codes gives them. Eight bytes are
+// stored for each unit, whatever its length: the room after the end must hold seven more
+// bytes than those written.
+char *encodeBytes(char *p, QStringView text, const ByteCodes &codes, Replacements &replacements)
+{
+    const char16_t *units = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = size_t(units[i]);
+        Q_ASSERT(b < 256);
+        const quint8 info = codes.info[b];
+        std::memcpy(p, &codes.bytes[b], 8);
+        p += info & ByteCodes::Length;
+        if ((info & ByteCodes::Replaced) != 0) [[unlikely]]
+            replacements.replaced(codes.character[b]);
+    }
+    return p;
+}
+
+// The subfields of a data field in MARCXML, from bytes (subfields: from the first subfield
+// delimiter on), as forEachSubfield finds them and writeXml writes them, in one pass: each
+// delimiter is found by the lookup that writes the bytes. badCode(character) is called for a
+// subfield code MARCXML does not allow.
+template <typename BadCode>
+char *putXmlSubfields(char *p, QStringView subfields, const ByteCodes &codes, Replacements &replacements,
+                      BadCode badCode)
+{
+    const char16_t *units = subfields.utf16();
+    const qsizetype n = subfields.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && units[i] == SubfieldDelimiter)
+            ++i;
+        if (i >= n)
+            break;
+        const char16_t code = units[i];
+        if (!isMarcXmlCode(QChar(code))) [[unlikely]]
+            badCode(codes.character[code]);
+        p = put(p, "<subfield code=\"");
+        p = encodeBytes(p, QStringView(units + i, 1), codes, replacements);
+        p = put(p, "\">");
+        for (++i; i < n; ++i) {
+            const auto b = size_t(units[i]);
+            Q_ASSERT(b < 256);
+            const quint8 info = codes.info[b];
+            if ((info & ByteCodes::Apart) != 0) [[unlikely]] {
+                if (b == SubfieldDelimiter)
+                    break;
+                replacements.replaced(codes.character[b]);
+            }
+            std::memcpy(p, &codes.bytes[b], 8);
+            p += info & ByteCodes::Length;
+        }
+        p = put(p, "</subfield>");
+    }
+    return p;
+}
+
+// Text written by the encoder of a format (escaping), or, when codes are given, its units
+// written as bytes (see ByteCodes).
+template <Escaping escaping>
+char *encodeText(char *p, QStringView text, const ByteCodes *codes, Replacements &replacements)
+{
+    return codes ? encodeBytes(p, text, *codes, replacements) : encode<escaping>(p, text, replacements);
+}
+
+// The codes of mnemonic text, blanks written as they are (plain) and as "\" (blanksAsBackslash).
+struct MnemonicCodes
+{
+    const ByteCodes *plain = nullptr;
+    const ByteCodes *blanksAsBackslash = nullptr;
+};
+
+char *encodeMnemonicText(char *p, QStringView text, bool blanksAsBackslash, MnemonicCodes codes,
+                         Replacements &replacements)
+{
+    if (const ByteCodes *own = blanksAsBackslash ? codes.blanksAsBackslash : codes.plain)
+        return encodeBytes(p, text, *own, replacements);
+    return encodeMnemonic(p, text, blanksAsBackslash, replacements);
+}
+
+char *putJsonString(char *p, QStringView text, const ByteCodes *codes, Replacements &replacements)
+{
+    *p++ = '"';
+    p = encodeText<Escaping::Json>(p, text, codes, replacements);
+    *p++ = '"';
+    return p;
+}
+
 } // namespace
 
 QString ExportFormatName(ExportFormat format)
@@ -371,6 +493,9 @@ struct RecordExportWriter::Private
 {
     explicit Private(ExportFormat f) : format(f), decoder(spans, directory, table, messages) {}
 
+    // Makes the codes of the format for the bytes of map, unless they are made already.
+    void makeCodes(const FileText::ByteMap &map);
+
     bool writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
                   std::vector<ExportNote> &notes);
     void writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
@@ -393,9 +518,13 @@ struct RecordExportWriter::Private
     // marked as UTF-8.
     std::vector<Field> fields;
     QString changedValue;
-    // The directory and the data of the ISO 2709 record being written.
-    QByteArray isoDirectory;
-    QByteArray isoData;
+    // While a record read as bytes is written, the codes of its bytes in the format (for
+    // mnemonic text, with blanks as "\" in codesOfBlanks), made for map; null otherwise.
+    const ByteCodes *codes = nullptr;
+    const ByteCodes *codesOfBlanks = nullptr;
+    std::optional<ByteCodes> madeCodes;
+    std::optional<ByteCodes> madeCodesOfBlanks;
+    FileText::ByteMap map{};
 };
 
 RecordExportWriter::RecordExportWriter(ExportFormat format) : d(std::make_unique<Private>(format)) {}
@@ -426,8 +555,65 @@ QByteArray RecordExportWriter::end() const
     }
 }
 
+bool RecordHeadIsAscii(QStringView record)
+{
+    const int base = BaseAddress(RecordLeader(record));
+    if (base <= 24 || base > record.size())
+        return false;
+    char16_t any = 0;
+    for (const QChar c : record.first(base))
+        any |= c.unicode();
+    return any < 0x80;
+}
+
+bool ByteMapKeepsAsciiApart(const FileText::ByteMap &map)
+{
+    for (int b = 0; b < 256; ++b) {
+        if (b < 0x80 ? map[size_t(b)] != b : map[size_t(b)] < 0x80)
+            return false;
+    }
+    return true;
+}
+
+void RecordExportWriter::Private::makeCodes(const FileText::ByteMap &byteMap)
+{
+    if (madeCodes && byteMap == map)
+        return;
+    map = byteMap;
+    switch (format) {
+    case ExportFormat::Iso2709Utf8:
+        madeCodes.emplace(map, [](char *p, QStringView c, Replacements &r) { return encode<Escaping::None>(p, c, r); });
+        break;
+    case ExportFormat::MarcXml:
+        madeCodes.emplace(map, [](char *p, QStringView c, Replacements &r) { return encode<Escaping::Xml>(p, c, r); });
+        break;
+    case ExportFormat::MarcJson:
+        madeCodes.emplace(map, [](char *p, QStringView c, Replacements &r) { return encode<Escaping::Json>(p, c, r); });
+        break;
+    case ExportFormat::Mnemonic:
+        madeCodes.emplace(map, [](char *p, QStringView c, Replacements &r) { return encodeMnemonic(p, c, false, r); });
+        madeCodesOfBlanks.emplace(map, [](char *p, QStringView c, Replacements &r) { return encodeMnemonic(p, c, true, r); });
+        break;
+    }
+}
+
 bool RecordExportWriter::write(qsizetype number, QStringView record, QByteArray &out, std::vector<ExportNote> &notes)
 {
+    return write(number, record, nullptr, out, notes);
+}
+
+bool RecordExportWriter::write(qsizetype number, QStringView record, const FileText::ByteMap *map, QByteArray &out,
+                               std::vector<ExportNote> &notes)
+{
+    Q_ASSERT(!map || RecordHeadIsAscii(record));
+    if (map) {
+        d->makeCodes(*map);
+        d->codes = &*d->madeCodes;
+        d->codesOfBlanks = d->madeCodesOfBlanks ? &*d->madeCodesOfBlanks : nullptr;
+    } else {
+        d->codes = nullptr;
+        d->codesOfBlanks = nullptr;
+    }
     const size_t notesAtStart = notes.size();
     d->decoder.ResetFieldTable();
     if (d->decoder.DecodeRecord(record, true) <= 0) {
@@ -508,41 +694,55 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
         if (c.unicode() < 0x20 || c.unicode() > 0x7E)
             return skip(QStringLiteral("в маркере записи есть знак вне ASCII"));
     }
+    // The record is written in place: the leader, then the directory (a known size: twelve
+    // bytes a field and its terminator), then the data, with the leader's lengths filled in at
+    // the end. A record left out is cut off again.
+    const qsizetype directorySize = 12 * qsizetype(fields.size()) + 1;
+    qsizetype most = 24 + directorySize + 1;
+    for (const Field &field : fields)
+        most += field.data.size() * MostBytesPerUnit + 1;
+    char *const record = room(out, most);
+    char *directory = record + 24;
+    char *const data = directory + directorySize;
+    char *p = data;
+    const auto leaveOut = [&](const QString &why) {
+        endRoom(out, record);
+        return skip(why);
+    };
     Replacements replacements(notes, number);
-    // Kept from record to record, with their room.
-    isoDirectory.resize(0);
-    isoData.resize(0);
     for (const Field &field : fields) {
         for (const QChar c : field.tag) {
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
-                return skip(fieldNote(field.tag, QStringLiteral("в метке есть знак вне ASCII")));
+                return leaveOut(fieldNote(field.tag, QStringLiteral("в метке есть знак вне ASCII")));
         }
         replacements.field(field.tag);
-        const qsizetype start = isoData.size();
-        appendPlain(isoData, field.data, replacements);
-        isoData += char(FieldTerminator);
-        const qsizetype length = isoData.size() - start;
+        const qsizetype start = p - data;
+        p = encodeText<Escaping::None>(p, field.data, codes, replacements);
+        *p++ = char(FieldTerminator);
+        const qsizetype length = p - data - start;
         if (length > 9999)
-            return skip(fieldNote(field.tag, QStringLiteral("поле длиннее 9999 байт")));
+            return leaveOut(fieldNote(field.tag, QStringLiteral("поле длиннее 9999 байт")));
         if (start > 99999)
-            return skip(QStringLiteral("данные записи длиннее 99 999 байт"));
-        isoDirectory += field.tag.toLatin1();
-        appendDigits(isoDirectory, length, 4);
-        appendDigits(isoDirectory, start, 5);
+            return leaveOut(QStringLiteral("данные записи длиннее 99 999 байт"));
+        // Tags are three characters (see write).
+        for (int k = 0; k < 3; ++k)
+            directory[k] = char(field.tag[k].unicode());
+        writeDigits(directory + 3, length, 4);
+        writeDigits(directory + 7, start, 5);
+        directory += 12;
     }
     replacements.flush();
-    isoDirectory += char(FieldTerminator);
-    const qsizetype base = 24 + isoDirectory.size();
-    const qsizetype total = base + isoData.size() + 1;
+    *directory = char(FieldTerminator);
+    const qsizetype base = 24 + directorySize;
+    const qsizetype total = base + (p - data) + 1;
     if (total > 99999)
-        return skip(QStringLiteral("запись длиннее 99 999 байт"));
-    const qsizetype head = out.size();
-    out += leader.toLatin1();
-    writeDigits(out.data() + head, total, 5);
-    writeDigits(out.data() + head + 12, base, 5);
-    out += isoDirectory;
-    out += isoData;
-    out += char(RecordTerminator);
+        return leaveOut(QStringLiteral("запись длиннее 99 999 байт"));
+    for (int k = 0; k < 24; ++k)
+        record[k] = char(leader[k].unicode());
+    writeDigits(record, total, 5);
+    writeDigits(record + 12, base, 5);
+    *p++ = char(RecordTerminator);
+    endRoom(out, p);
     return true;
 }
 
@@ -569,27 +769,27 @@ qsizetype mostBytes(QStringView leader, const std::vector<Field> &fields, qsizet
 }
 
 // One record in mnemonic text: the leader line, a line a field and a blank line.
-void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                         std::vector<ExportNote> &notes)
+void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector<Field> &fields, MnemonicCodes codes,
+                         QByteArray &out, std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
     char *p = room(out, mostBytes(leader, fields, MostMnemonicBytesPerUnit, 16, 0));
     p = put(p, "=LDR  ");
-    p = encodeMnemonic(p, leader, true, replacements);
+    p = encodeMnemonicText(p, leader, true, codes, replacements);
     *p++ = '\n';
     for (const Field &field : fields) {
         replacements.field(field.tag);
         *p++ = '=';
-        p = encodeMnemonic(p, field.tag, false, replacements);
+        p = encodeMnemonicText(p, field.tag, false, codes, replacements);
         p = put(p, "  ");
         if (isControlField(field)) {
-            p = encodeMnemonic(p, field.data, true, replacements);
+            p = encodeMnemonicText(p, field.data, true, codes, replacements);
         } else {
             const DataField parts = splitDataField(field.data);
             const QChar indicators[] = {parts.ind1, parts.ind2};
-            p = encodeMnemonic(p, QStringView(indicators, 2), true, replacements);
+            p = encodeMnemonicText(p, QStringView(indicators, 2), true, codes, replacements);
             // Everything after the indicators, the text before the first subfield included.
-            p = encodeMnemonic(p, parts.rest, false, replacements);
+            p = encodeMnemonicText(p, parts.rest, false, codes, replacements);
         }
         *p++ = '\n';
     }
@@ -607,30 +807,38 @@ void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
     Replacements replacements(notes, number);
     char *p = room(out, mostBytes(leader, fields, MostBytesPerUnit, 96, 48));
     p = put(p, "<record>\n<leader>");
-    p = encode<Escaping::Xml>(p, leader, replacements);
+    p = encodeText<Escaping::Xml>(p, leader, codes, replacements);
     p = put(p, "</leader>\n");
     for (const Field &field : fields) {
         replacements.field(field.tag);
         if (isControlField(field)) {
             p = put(p, "<controlfield tag=\"");
-            p = encode<Escaping::Xml>(p, field.tag, replacements);
+            p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
             p = put(p, "\">");
-            p = encode<Escaping::Xml>(p, field.data, replacements);
+            p = encodeText<Escaping::Xml>(p, field.data, codes, replacements);
             p = put(p, "</controlfield>\n");
             continue;
         }
         const DataField parts = splitDataField(field.data);
         noteTextBeforeSubfields(number, field, parts, notes);
         p = put(p, "<datafield tag=\"");
-        p = encode<Escaping::Xml>(p, field.tag, replacements);
+        p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
         p = put(p, "\" ind1=\"");
-        p = encode<Escaping::Xml>(p, QStringView(&parts.ind1, 1), replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(&parts.ind1, 1), codes, replacements);
         p = put(p, "\" ind2=\"");
-        p = encode<Escaping::Xml>(p, QStringView(&parts.ind2, 1), replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(&parts.ind2, 1), codes, replacements);
         p = put(p, "\">");
+        const auto badCode = [&](char16_t code) {
+            notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("код подполя %1 не допускается в MARCXML").arg(CodePointName(code)))});
+        };
+        if (codes) {
+            p = putXmlSubfields(p, parts.subfields, *codes, replacements, badCode);
+            p = put(p, "</datafield>\n");
+            continue;
+        }
         forEachSubfield(parts.subfields, [&](QStringView subfield) {
             if (!isMarcXmlCode(subfield[0]))
-                notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("код подполя %1 не допускается в MARCXML").arg(CodePointName(subfield[0].unicode())))});
+                badCode(subfield[0].unicode());
             p = put(p, "<subfield code=\"");
             p = encode<Escaping::Xml>(p, subfield.first(1), replacements);
             p = put(p, "\">");
@@ -647,7 +855,7 @@ void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
 void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields,
                                                 QByteArray &out, std::vector<ExportNote> &notes)
 {
-    writeMnemonicRecord(number, leader, fields, out, notes);
+    writeMnemonicRecord(number, leader, fields, {codes, codesOfBlanks}, out, notes);
 }
 
 void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields,
@@ -659,7 +867,7 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
         p = put(p, ",\n");
     firstRecord = false;
     p = put(p, "{\"leader\":");
-    p = putJsonString(p, leader, replacements);
+    p = putJsonString(p, leader, codes, replacements);
     p = put(p, ",\"fields\":[");
     bool firstField = true;
     for (const Field &field : fields) {
@@ -668,19 +876,19 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
             *p++ = ',';
         firstField = false;
         *p++ = '{';
-        p = putJsonString(p, field.tag, replacements);
+        p = putJsonString(p, field.tag, codes, replacements);
         *p++ = ':';
         if (isControlField(field)) {
-            p = putJsonString(p, field.data, replacements);
+            p = putJsonString(p, field.data, codes, replacements);
             *p++ = '}';
             continue;
         }
         const DataField parts = splitDataField(field.data);
         noteTextBeforeSubfields(number, field, parts, notes);
         p = put(p, "{\"ind1\":");
-        p = putJsonString(p, QStringView(&parts.ind1, 1), replacements);
+        p = putJsonString(p, QStringView(&parts.ind1, 1), codes, replacements);
         p = put(p, ",\"ind2\":");
-        p = putJsonString(p, QStringView(&parts.ind2, 1), replacements);
+        p = putJsonString(p, QStringView(&parts.ind2, 1), codes, replacements);
         p = put(p, ",\"subfields\":[");
         bool firstSubfield = true;
         forEachSubfield(parts.subfields, [&](QStringView subfield) {
@@ -688,9 +896,9 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
                 *p++ = ',';
             firstSubfield = false;
             *p++ = '{';
-            p = putJsonString(p, subfield.first(1), replacements);
+            p = putJsonString(p, subfield.first(1), codes, replacements);
             *p++ = ':';
-            p = putJsonString(p, subfield.sliced(1), replacements);
+            p = putJsonString(p, subfield.sliced(1), codes, replacements);
             *p++ = '}';
         });
         p = put(p, "]}}");
@@ -702,41 +910,111 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
 
 namespace {
 
-// Writes buffers to a file on a thread of its own, so that the next records are made while the
-// system copies the last ones: at most MostWaiting full buffers wait, and the buffers go round,
-// their memory kept.
+// The size and alignment of the blocks a file is written directly (O_DIRECT) in, a multiple of
+// the page size; 0 when its file system does not say that it takes direct writes (tmpfs, for
+// one, takes them but copies them into its cache all the same).
+qsizetype DirectBlock(int fd)
+{
+#if defined(STATX_DIOALIGN) && defined(O_DIRECT)
+    struct statx status{};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_DIOALIGN, &status) != 0 || !(status.stx_mask & STATX_DIOALIGN) ||
+        status.stx_dio_mem_align == 0 || status.stx_dio_offset_align == 0)
+        return 0;
+    const qsizetype block = std::max<qsizetype>({4096, status.stx_dio_mem_align, status.stx_dio_offset_align});
+    // Alignments are powers of two: the largest is a multiple of the others.
+    return block <= (1 << 20) ? block : 0;
+#else
+    Q_UNUSED(fd);
+    return 0;
+#endif
+}
+
+// Writes the bytes of an export to a file on threads of their own, so that the next records
+// are made while the last ones go to the file. The file is written directly (O_DIRECT) where
+// its file system takes direct writes: the bytes go from a block-aligned buffer of each thread
+// to the disk, not first into the system's cache, which for a file of gigabytes costs more
+// than making it, and leaves the cache full of it. There the bytes are written in whole
+// blocks; the last few, fewer than a block, are written through the cache at the end. Each
+// write says where it goes in the file, so that the threads need no order, and the disk gets
+// several at once: the file's room is taken ahead of the writes (and its length cut to what
+// was written at the end), as a write that lengthens a file waits for the one before. At most
+// MostWaiting buffers wait, and the buffers go round, their memory kept.
 class BackgroundWriter
 {
 public:
-    explicit BackgroundWriter(QSaveFile &file) : m_file(file), m_thread([this] { run(); }) {}
-    ~BackgroundWriter() { finish(false); }
+    explicit BackgroundWriter(int fd) : m_fd(fd), m_block(DirectBlock(fd))
+    {
+#ifdef O_DIRECT
+        const int flags = m_block > 0 ? fcntl(fd, F_GETFL) : -1;
+        m_direct = flags >= 0 && fcntl(fd, F_SETFL, flags | O_DIRECT) == 0;
+#endif
+        for (int i = 0; i < Threads; ++i)
+            m_threads.emplace_back([this] { run(); });
+    }
+    ~BackgroundWriter() { stop(false); }
     BackgroundWriter(const BackgroundWriter &) = delete;
     BackgroundWriter &operator=(const BackgroundWriter &) = delete;
 
-    // Queues buffer to be written and gives buffer an empty one in its place. False (with errno
-    // set as the failing write left it) when a write has failed.
+    // Queues the bytes of buffer to be written after those handed before, and gives buffer an
+    // empty one in their place; when the file is written directly, only whole blocks go, and
+    // buffer is given the bytes after them. False (with errno set as the failing write left
+    // it) when a write has failed.
     bool hand(QByteArray &buffer)
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_full.size() < MostWaiting || m_failed; });
+        m_changed.wait(lock, [this] { return m_waiting.size() < MostWaiting || m_failed; });
         if (m_failed) {
             errno = m_errno;
             return false;
         }
-        m_full.push_back(std::move(buffer));
-        if (m_empty.empty()) {
-            buffer = QByteArray();
-        } else {
-            buffer = std::move(m_empty.back());
+        const qsizetype length = m_direct ? buffer.size() / m_block * m_block : buffer.size();
+        if (length == 0)
+            return true;
+        if (m_direct)
+            takeRoom(m_end + length);
+        QByteArray next;
+        if (!m_empty.empty()) {
+            next = std::move(m_empty.back());
             m_empty.pop_back();
+        } else {
+            next.reserve(buffer.capacity());
         }
+        next.resize(0);
+        next.append(buffer.constData() + length, buffer.size() - length);
+        m_waiting.push_back({std::move(buffer), length, m_end});
+        m_end += length;
+        buffer = std::move(next);
         m_changed.notify_all();
         return true;
     }
 
-    // Waits until what was handed is written (write) or drops what is still waiting, and ends
-    // the thread. False (with errno set) when a write has failed.
-    bool finish(bool write = true)
+    // Waits until what was handed is written, writes rest after it through the system's cache,
+    // and ends the threads. False (with errno set) when a write has failed.
+    bool finish(const QByteArray &rest)
+    {
+        if (!stop(true))
+            return false;
+        if (!rest.isEmpty()) {
+            endDirect();
+            if (!writeAll(rest.constData(), rest.size(), m_end))
+                return false;
+            m_end += rest.size();
+        }
+        errno = 0;
+        return m_room <= m_end || ftruncate(m_fd, off_t(m_end)) == 0;
+    }
+
+private:
+    struct Job
+    {
+        QByteArray buffer;
+        qsizetype length = 0;
+        qint64 offset = 0;
+    };
+
+    // Ends the threads once what waits is written (write) or dropped. False (with errno set)
+    // when a write has failed.
+    bool stop(bool write)
     {
         {
             std::lock_guard lock(m_mutex);
@@ -744,58 +1022,147 @@ public:
             m_dropping = !write;
             m_changed.notify_all();
         }
-        if (m_thread.joinable())
-            m_thread.join();
+        for (std::thread &thread : m_threads) {
+            if (thread.joinable())
+                thread.join();
+        }
         errno = m_errno;
         return !m_failed;
     }
 
-private:
     void run()
     {
 #ifdef __linux__
         pthread_setname_np(pthread_self(), "export-write");
 #endif
+        // Where a direct write takes its bytes from: aligned to a block, as long as the longest
+        // buffer written.
+        std::unique_ptr<char, decltype(&std::free)> aligned(nullptr, &std::free);
+        qsizetype alignedSize = 0;
         std::unique_lock lock(m_mutex);
         for (;;) {
-            m_changed.wait(lock, [this] { return !m_full.empty() || m_closing; });
-            if (m_dropping || m_failed || m_full.empty())
+            m_changed.wait(lock, [this] { return !m_waiting.empty() || m_closing; });
+            if (m_dropping || m_failed || m_waiting.empty())
                 return;
-            QByteArray buffer = std::move(m_full.front());
-            m_full.pop_front();
+            Job job = std::move(m_waiting.front());
+            m_waiting.pop_front();
+            m_changed.notify_all();
+            const bool direct = m_direct;
             lock.unlock();
-            errno = 0;
-            const bool written = m_file.write(buffer) == buffer.size();
+            const char *bytes = job.buffer.constData();
+            if (direct) {
+                if (alignedSize < job.length) {
+                    alignedSize = (job.length + m_block - 1) / m_block * m_block;
+                    aligned.reset(static_cast<char *>(std::aligned_alloc(size_t(m_block), size_t(alignedSize))));
+                }
+                if (aligned) {
+                    std::memcpy(aligned.get(), bytes, size_t(job.length));
+                    bytes = aligned.get();
+                } else {
+                    alignedSize = 0;
+                    endDirect();
+                }
+            }
+            const bool written = writeAll(bytes, job.length, job.offset);
             const int error = errno;
-            buffer.resize(0);
+            job.buffer.resize(0);
             lock.lock();
-            if (!written) {
+            if (!written && !m_failed) {
                 m_failed = true;
                 m_errno = error;
             }
-            m_empty.push_back(std::move(buffer));
+            m_empty.push_back(std::move(job.buffer));
             m_changed.notify_all();
         }
     }
 
-    static constexpr std::size_t MostWaiting = 4;
+    // Writes length bytes at offset in the file. A write the file refuses as it stands (EINVAL:
+    // the file system wants other blocks for direct writes, or takes them only in part) is
+    // written again through the system's cache, as is every write after it.
+    bool writeAll(const char *bytes, qsizetype length, qint64 offset)
+    {
+        bool again = false;
+        while (length > 0) {
+            errno = 0;
+            const ssize_t n = pwrite(m_fd, bytes, size_t(length), off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EINVAL && !again) {
+                again = true;
+                endDirect();
+                continue;
+            }
+            if (n <= 0)
+                return false;
+            bytes += n;
+            length -= n;
+            offset += n;
+        }
+        return true;
+    }
 
-    QSaveFile &m_file;
+    // Makes the file at least end bytes long, in room taken well ahead, where the file system
+    // takes room ahead; a file system that does not is written all the same.
+    void takeRoom(qint64 end)
+    {
+        if (end <= m_room || !m_takesRoom)
+            return;
+        const qint64 room = std::max(end, m_room + RoomAhead);
+#ifdef Q_OS_LINUX
+        m_takesRoom = fallocate(m_fd, 0, off_t(m_room), off_t(room - m_room)) == 0;
+#else
+        m_takesRoom = false;
+#endif
+        if (m_takesRoom)
+            m_room = room;
+    }
+
+    // Turns direct writing off, unless it is off already; true when it was on.
+    bool endDirect()
+    {
+        std::lock_guard lock(m_directMutex);
+#ifdef O_DIRECT
+        const int flags = fcntl(m_fd, F_GETFL);
+        if (flags < 0 || !(flags & O_DIRECT))
+            return false;
+        if (fcntl(m_fd, F_SETFL, flags & ~O_DIRECT) != 0)
+            return false;
+        std::lock_guard state(m_mutex);
+        m_direct = false;
+        return true;
+#else
+        return false;
+#endif
+    }
+
+    static constexpr std::size_t MostWaiting = 2;
+    static constexpr int Threads = 4;
+    static constexpr qint64 RoomAhead = qint64(256) << 20;
+
+    const int m_fd;
+    // What a direct write takes a multiple of, in size and in alignment (see DirectBlock).
+    const qsizetype m_block;
     std::mutex m_mutex;
+    std::mutex m_directMutex;
     std::condition_variable m_changed;
-    std::deque<QByteArray> m_full;
+    std::deque<Job> m_waiting;
     std::vector<QByteArray> m_empty;
+    // Where the bytes handed next go in the file.
+    qint64 m_end = 0;
+    // How long the room taken ahead made the file, and whether its file system takes room.
+    qint64 m_room = 0;
+    bool m_takesRoom = true;
+    bool m_direct = false;
     bool m_closing = false;
     bool m_dropping = false;
     bool m_failed = false;
     int m_errno = 0;
-    // Last, so that it starts when the rest is ready.
-    std::thread m_thread;
+    // Last, so that they start when the rest is ready.
+    std::vector<std::thread> m_threads;
 };
 
-// The bytes gathered before they are handed to the writer: small enough to be still in the
-// processor's shared cache when the system copies them.
-constexpr qsizetype WriteSize = 1 << 20;
+// The bytes gathered before they are handed to the writer: what one write takes to the disk.
+constexpr qsizetype WriteSize = 4 << 20;
 
 } // namespace
 
@@ -821,11 +1188,17 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
 
     SpanList spans;
     SplitRecords(text, spans);
+    // A text held as bytes is written from its bytes, through codes made once for each byte.
+    const FileText::ByteMap *map = text.byteMap();
+    if (map && !ByteMapKeepsAsciiApart(*map))
+        map = nullptr;
     RecordExportWriter writer(format);
     ExportOutcome outcome;
     {
-        BackgroundWriter background(file);
+        BackgroundWriter background(file.handle());
         QByteArray out = writer.begin();
+        // Room for what is gathered before it is handed on and for a record after that.
+        out.reserve(2 * WriteSize);
         QString scratch;
         const qsizetype n = spans.count();
         SpanList::Reader reader(spans, 0);
@@ -834,8 +1207,15 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
             // Empty spans are no records: an open skips them too.
             if (span.p >= span.q || (selection.recordStart && *selection.recordStart != span.p))
                 continue;
-            const QStringView record = text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
-            if (writer.write(i + 1, record, out, outcome.notes))
+            const qsizetype first = qsizetype(span.p) + 1;
+            const qsizetype last = qsizetype(span.q) + 1;
+            QStringView record = map ? text.structureRange(first, last, scratch) : text.range(first, last, scratch);
+            // A leader or directory beyond ASCII (rare) is read from the decoded text, as the
+            // characters it stands for.
+            const bool asBytes = map && RecordHeadIsAscii(record);
+            if (map && !asBytes)
+                record = text.range(first, last, scratch);
+            if (writer.write(i + 1, record, asBytes ? map : nullptr, out, outcome.notes))
                 ++outcome.written;
             else
                 ++outcome.skipped;
@@ -845,7 +1225,7 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
             stop.checkpoint();
         }
         out += writer.end();
-        if (!background.hand(out) || !background.finish())
+        if (!background.hand(out) || !background.finish(out))
             throw cannotWrite();
     }
     errno = 0;
@@ -870,7 +1250,7 @@ QString MnemonicRecordText(QStringView record)
         fields.push_back({table.row(i).tag, table.row(i).value});
     QByteArray out;
     std::vector<ExportNote> notes;
-    writeMnemonicRecord(1, RecordLeader(record), fields, out, notes);
+    writeMnemonicRecord(1, RecordLeader(record), fields, {}, out, notes);
     // Without the blank line that separates records in a file.
     out.chop(1);
     return QString::fromUtf8(out);

@@ -63,11 +63,24 @@ public:
     // Appends record number (from 1) to out and returns true; returns false and leaves out as
     // it was when the record cannot be written in the format. Either way notes gets the why.
     bool write(qsizetype number, QStringView record, QByteArray &out, std::vector<ExportNote> &notes);
+    // The same, and with a map for a record of a text held as bytes, read by its structure range
+    // (see FileText::structureRange): its units are the bytes, standing for the characters map
+    // gives them. Its leader and directory must be ASCII (RecordHeadIsAscii) and map must keep
+    // ASCII apart (ByteMapKeepsAsciiApart): the record then reads as its decoded text reads, and
+    // is written as that would be.
+    bool write(qsizetype number, QStringView record, const FileText::ByteMap *map, QByteArray &out,
+               std::vector<ExportNote> &notes);
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
 };
+
+// Whether the units of record before its base address (the leader and the directory) are all
+// ASCII; false when the base address is not within the record.
+bool RecordHeadIsAscii(QStringView record);
+// Whether map gives each ASCII byte as itself and every other byte as a character above ASCII.
+bool ByteMapKeepsAsciiApart(const FileText::ByteMap &map);
 
 // A record text in mnemonic text, a line a field ("=LDR  ...", "=200  1\$aTitle$eSubtitle"),
 // each line ending in a line feed, with its leader and its field 100 as they stand (the export

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 
 #include <csignal>
@@ -342,6 +344,149 @@ TEST(RecordExport, AWriteFailingOrAStopMidwayThroughABigExportLeavesNothingUnder
 
     // Only the whole export is left in the folder, no temporary file beside it.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("whole.xml")}));
+}
+
+namespace {
+
+// A byte table like windows-1251's, with bytes standing for characters that the formats
+// cannot all hold: U+FFFE (not in XML) and a lone surrogate (not in UTF-8).
+FileText::ByteMap cyrillicMap()
+{
+    FileText::ByteMap map{};
+    for (int b = 0; b < 256; ++b)
+        map[size_t(b)] = b < 0x80 ? char16_t(b) : b < 0xC0 ? char16_t(0x2000 + b) : char16_t(0x0410 + b - 0xC0);
+    map[0x98] = 0xFFFE;
+    map[0x99] = 0xD800;
+    return map;
+}
+
+// text, every character of it in map, as a text held as the bytes map gives them.
+FileText heldAsBytes(const QString &text, const FileText::ByteMap &map)
+{
+    auto bytes = std::make_shared<FileText::Bytes>(text.size(), map);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto at = std::find(map.begin(), map.end(), text[i].unicode());
+        if (at == map.end())
+            qFatal("heldAsBytes: a character outside the table");
+        bytes->data()[i] = uchar(at - map.begin());
+    }
+    bytes->setSize(text.size());
+    return FileText(std::shared_ptr<const FileText::Bytes>(std::move(bytes)));
+}
+
+struct Exported
+{
+    QByteArray bytes;
+    ExportOutcome outcome;
+};
+
+Exported exportAll(const FileText &text, ExportFormat format, const QString &path)
+{
+    NullProgressSink progress;
+    NeverStop never;
+    Exported exported;
+    exported.outcome = ExportRecords(text, format, path, QString(), {}, progress, never);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        exported.bytes = file.readAll();
+    return exported;
+}
+
+// What the writer makes of every record of text, in memory.
+QByteArray writtenInMemory(const QString &text, ExportFormat format)
+{
+    SpanList spans;
+    SplitRecords(text, spans);
+    RecordExportWriter writer(format);
+    QByteArray out = writer.begin();
+    std::vector<ExportNote> notes;
+    for (qsizetype i = 0; i < spans.count(); ++i) {
+        const Span span = spans.span(i);
+        if (span.p < span.q)
+            writer.write(i + 1, QStringView(text).sliced(span.p, span.q - span.p + 1), out, notes);
+    }
+    return out + writer.end();
+}
+
+} // namespace
+
+TEST(RecordExport, ATextHeldAsBytesIsWrittenAsItsDecodedTextIs)
+{
+    // Records with what each format escapes, replaces or notes; one whose directory is not
+    // ASCII (read from the decoded text); one the directory and data of which disagree; then
+    // enough ordinary ones for some megabytes, written in many blocks.
+    const QString fffe(QChar(0xFFFE));
+    const QString surrogate(QChar(0xD800));
+    const QString c1(QChar(0x2085));
+    QString text;
+    text += rusmarcRecord(QStringLiteral("Тема $5 {a} & <b> \"c\" \\ ") + fffe + surrogate + c1 + QStringLiteral("\r\t\n\x01 конец"));
+    text += MakeRecord({{QStringLiteral("001"), QStringLiteral("id ") + fffe + QStringLiteral(" & <x>")},
+                        {QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("ж") + QStringLiteral("код") + Sf + QStringLiteral("\x01") + QStringLiteral("управляющий") + Sf + Sf + QStringLiteral("&амп") + Sf},
+                        {QStringLiteral("300"), QStringLiteral("  текст до подполей") + Sf + QStringLiteral("aпримечание")},
+                        {QStringLiteral("0012"), QStringLiteral("метка из четырех знаков")}});
+    text += MakeRecord({{QStringLiteral("1Ж0"), QStringLiteral("  ") + Sf + QStringLiteral("aметка не ASCII")},
+                        {QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("aЗаглавие ") + fffe}});
+    text += MakeRecord({{QStringLiteral("008"), QStringLiteral("970602s1954    ru            000 0 rus d")},
+                        {QStringLiteral("245"), QStringLiteral("10") + Sf + QStringLiteral("aMARC 21 запись")}},
+                       QStringLiteral("cam "));
+    QString broken = rusmarcRecord(QStringLiteral("сломана"));
+    broken.remove(broken.lastIndexOf(u'\x1E', broken.size() - 3), 1);
+    text += broken;
+    for (int i = 0; i < 3000; ++i)
+        text += rusmarcRecord(QStringLiteral("Заглавие %1 с текстом & <знаками> ").arg(i).repeated(10));
+
+    const FileText::ByteMap map = cyrillicMap();
+    const FileText bytes = heldAsBytes(text, map);
+    ASSERT_TRUE(bytes.heldAsBytes());
+    // A table that gives a byte above ASCII an ASCII character (here the subfield delimiter)
+    // cannot be read by the bytes: the records are read from the decoded text instead.
+    FileText::ByteMap delimiting = map;
+    delimiting[0xBF] = 0x1F;
+    QString delimited = rusmarcRecord(QStringLiteral("до") + QChar(0x20BF) + QStringLiteral("после"));
+    const FileText delimitedBytes = heldAsBytes(delimited, map);
+    delimited.replace(QChar(0x20BF), Sf);
+    auto rebound = std::make_shared<FileText::Bytes>(delimitedBytes.size(), delimiting);
+    std::copy(delimitedBytes.byteData(), delimitedBytes.byteData() + delimitedBytes.size(), rebound->data());
+    rebound->setSize(delimitedBytes.size());
+    const FileText delimitedAsBytes(std::shared_ptr<const FileText::Bytes>(std::move(rebound)));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const ExportFormat format : {ExportFormat::Iso2709Utf8, ExportFormat::MarcXml, ExportFormat::Mnemonic, ExportFormat::MarcJson}) {
+        const std::string name = ExportFormatName(format).toStdString();
+        const Exported fromText = exportAll(FileText(text), format, dir.filePath(QStringLiteral("text.out")));
+        const Exported fromBytes = exportAll(bytes, format, dir.filePath(QStringLiteral("bytes.out")));
+        ASSERT_GT(fromText.bytes.size(), 2 << 20) << name;
+        // The file holds what the writer makes, however it went to the file.
+        EXPECT_TRUE(fromText.bytes == writtenInMemory(text, format)) << name;
+        // All but the one the directory and data of which disagree; ISO 2709 leaves out the one
+        // with a tag beyond ASCII too.
+        EXPECT_EQ(fromText.outcome.written, format == ExportFormat::Iso2709Utf8 ? 3003 : 3004) << name;
+        EXPECT_TRUE(fromBytes.bytes == fromText.bytes) << name;
+        EXPECT_EQ(fromBytes.outcome.written, fromText.outcome.written) << name;
+        EXPECT_EQ(fromBytes.outcome.skipped, fromText.outcome.skipped) << name;
+        ASSERT_EQ(fromBytes.outcome.notes.size(), fromText.outcome.notes.size()) << name;
+        for (size_t i = 0; i < fromText.outcome.notes.size(); ++i) {
+            EXPECT_EQ(fromBytes.outcome.notes[i].record, fromText.outcome.notes[i].record) << name;
+            EXPECT_EQ(fromBytes.outcome.notes[i].skipped, fromText.outcome.notes[i].skipped) << name;
+            EXPECT_EQ(fromBytes.outcome.notes[i].text, fromText.outcome.notes[i].text) << name;
+        }
+        // The replaced characters and the subfield code outside MARCXML are noted by the
+        // characters they are, not by their bytes.
+        if (format == ExportFormat::MarcXml) {
+            QStringList texts;
+            for (const ExportNote &note : fromBytes.outcome.notes)
+                texts += note.text;
+            EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("U+FFFE"))) << texts;
+            EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("U+0436"))) << texts;
+        }
+
+        const Exported delimitedText = exportAll(FileText(delimited), format, dir.filePath(QStringLiteral("text.out")));
+        const Exported delimitedFromBytes = exportAll(delimitedAsBytes, format, dir.filePath(QStringLiteral("bytes.out")));
+        EXPECT_TRUE(delimitedFromBytes.bytes == delimitedText.bytes) << name;
+        // The byte read as a subfield delimiter starts a subfield "п" (a "$" in mnemonic text).
+        EXPECT_EQ(QString::fromUtf8(delimitedText.bytes).count(QStringLiteral("осле")), 1) << name;
+    }
 }
 
 TEST(RecordExport, IndependentReadersAgreeOnTheIso2709AndTheMarcXmlExport)
