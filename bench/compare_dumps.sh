@@ -13,19 +13,9 @@ cd "$(dirname "$0")/.."
 old="$1"
 new="$2"
 shift 2
-inputs=("$@")
-if [ ${#inputs[@]} -eq 0 ]; then
-    inputs=(data/samples)
-    [ -d ../shared/corpus ] && inputs+=(../shared/corpus)
-fi
-files=()
-for input in "${inputs[@]}"; do
-    if [ -d "$input" ]; then
-        while IFS= read -r -d '' f; do files+=("$f"); done < <(find "$input" -type f ! -name '*.md' ! -name '*.txt' -print0 | sort -z)
-    else
-        files+=("$input")
-    fi
-done
+# shellcheck source=bench/compare_files.sh
+source bench/compare_files.sh
+gather_files "$@"
 optionSets=("" "--charset 0" "--charset 1" "--charset 2" "--charset 3" "--charset 4" "--charset 5" "--charset 6"
     "--all-records --unsorted" "--progress" "--text" "--text --summary")
 scratch=$(mktemp -d)

@@ -8,6 +8,7 @@
 //
 // FORMAT: iso2709, marcxml, mnemonic or json (all by default). The exports go to DIR (the
 // system's temporary folder by default) and are removed after each run.
+#include "benchloader.h"
 #include "export/recordexport.h"
 #include "loading/filetextloader.h"
 
@@ -82,20 +83,10 @@ int main(int argc, char **argv)
     if (formats.empty())
         formats = {ExportFormat::Iso2709Utf8, ExportFormat::MarcXml, ExportFormat::Mnemonic, ExportFormat::MarcJson};
 
-    TextBuffer buffer;
-    CharsetOptions options;
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable fieldTable;
-    NullMessageSink messages;
-    NeverStop stop;
-    NullBusyIndicator busy;
+    Bench::QuietLoader load;
     NullProgressSink progress;
-    RecordDecoder decoder(spans, directory, fieldTable, messages);
-    FileTextLoader loader(buffer, options, decoder, messages, busy, stop);
-    options.setCharSetIndex(0);
-    loader.LoadFileText(file);
-    const FileText text = buffer.text();
+    load.loader.LoadFileText(file);
+    const FileText text = load.buffer.text();
     std::printf("%s: %lld units, held as %s, %d runs\n", qPrintable(QFileInfo(file).fileName()),
                 static_cast<long long>(text.size()), text.heldAsBytes() ? "bytes" : "a string", runs);
 
@@ -109,7 +100,7 @@ int main(int argc, char **argv)
             const double thread0 = threadSeconds();
             QElapsedTimer timer;
             timer.start();
-            written = ExportRecords(text, format, output, file, {}, progress, stop).written;
+            written = ExportRecords(text, format, output, file, {}, progress, load.stop).written;
             wall.push_back(double(timer.nsecsElapsed()) / 1e9);
             thread.push_back(threadSeconds() - thread0);
             const auto [user1, system1] = processSeconds();

@@ -1,5 +1,6 @@
 // Decode speed of the text buffer's store against a plain table-driven byte-to-UTF-16 loop over
 // the same windows-1251 bytes, measured in one run. Usage: corvella-bench-load [megabytes]
+#include "benchloader.h"
 #include "loading/filetextloader.h"
 #include "loading/textdecoding.h"
 
@@ -92,20 +93,10 @@ int main(int argc, char **argv)
         QFile file(path);
         if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size()) {
             file.close();
-            TextBuffer buffer;
-            CharsetOptions options;
-            SpanList spans;
-            DirectoryList directory;
-            FieldTable fieldTable;
-            NullMessageSink messages;
-            NeverStop stop;
-            NullBusyIndicator busy;
-            RecordDecoder decoder(spans, directory, fieldTable, messages);
-            FileTextLoader loader(buffer, options, decoder, messages, busy, stop);
-            options.setCharSetIndex(0);
+            Bench::QuietLoader quiet;
             const double load = bestSeconds(runs, [&] {
-                loader.LoadFileText(path);
-                sink += buffer.text().size();
+                quiet.loader.LoadFileText(path);
+                sink += quiet.buffer.text().size();
             });
             report("LoadFileText, detection on (file in cache)", size, load, plain);
         }
