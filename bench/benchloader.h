@@ -1,8 +1,7 @@
 #pragma once
 
 #include "core/host.h"
-#include "core/recorddecoder.h"
-#include "core/spans.h"
+#include "core/quietdecoder.h"
 #include "loading/charsetoptions.h"
 #include "loading/filetextloader.h"
 #include "loading/textbuffer.h"
@@ -16,14 +15,10 @@ struct QuietLoader
 
     TextBuffer buffer;
     CharsetOptions options;
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable fieldTable;
-    NullMessageSink messages;
+    QuietDecoder quiet;
     NeverStop stop;
     NullBusyIndicator busy;
-    RecordDecoder decoder{spans, directory, fieldTable, messages};
-    FileTextLoader loader{buffer, options, decoder, messages, busy, stop};
+    FileTextLoader loader{buffer, options, quiet.decoder, quiet.messages, busy, stop};
 };
 
 } // namespace Corvella::Bench

@@ -4,7 +4,7 @@
 #include "textdecoding.h"
 
 #include "core/record.h"
-#include "core/recorddecoder.h"
+#include "core/quietdecoder.h"
 #include "core/recordformat.h"
 #include "core/text.h"
 
@@ -37,15 +37,11 @@ DeclaredCharSet ReadDeclaredCharSet(QStringView firstRecord, bool tolerant)
             declared.entry = 1;
         return declared;
     }
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
-    NullMessageSink messages;
-    RecordDecoder decoder(spans, directory, table, messages);
-    decoder.setTolerant(tolerant);
-    if (decoder.DecodeRecord(firstRecord, true) <= 0)
+    QuietDecoder quiet;
+    quiet.decoder.setTolerant(tolerant);
+    if (quiet.decoder.DecodeRecord(firstRecord, true) <= 0)
         return declared;
-    const QStringView data = field100a(table);
+    const QStringView data = field100a(quiet.table);
     if (data.isEmpty())
         return declared;
     declared.source = DeclaredCharSet::Source::Field100a;

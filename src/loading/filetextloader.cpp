@@ -2,6 +2,7 @@
 #include "mappingwatch.h"
 
 #include "core/error.h"
+#include "core/quietdecoder.h"
 #include "core/record.h"
 #include "core/regularfile.h"
 #include "core/text.h"
@@ -438,16 +439,11 @@ LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset
 int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const
 {
     // The detection's decode on working tables of its own, reporting nowhere.
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
-    NullMessageSink messages;
-    NeverStop stop;
-    RecordDecoder decoder(spans, directory, table, messages);
-    decoder.setSortByTag(m_decoder.sortByTag());
-    decoder.setTolerant(m_decoder.tolerant());
+    QuietDecoder quiet;
+    quiet.decoder.setSortByTag(m_decoder.sortByTag());
+    quiet.decoder.setTolerant(m_decoder.tolerant());
     const QString record = firstRecordAsCp1251(bytes);
-    return readFirstRecordCharSet(decoder, record).entry.value_or(m_options.charSetIndex());
+    return readFirstRecordCharSet(quiet.decoder, record).entry.value_or(m_options.charSetIndex());
 }
 
 void FileTextLoader::detectCharSet(QByteArrayView bytes)

@@ -1,7 +1,7 @@
 #include "openproblems.h"
 
 #include "core/record.h"
-#include "core/recorddecoder.h"
+#include "core/quietdecoder.h"
 #include "core/text.h"
 #include "loading/charsetoptions.h"
 #include "problems/problemtexts.h"
@@ -92,13 +92,10 @@ QString nonNumericPositions(QStringView leader)
 // The first field 001 of a record read through its directory where it must be; empty when none.
 QString identifierOf(QStringView record)
 {
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
-    NullMessageSink messages;
-    RecordDecoder decoder(spans, directory, table, messages);
-    decoder.setTolerant(true);
-    if (decoder.DecodeRecord(record, true) <= 0)
+    QuietDecoder quiet;
+    const FieldTable &table = quiet.table;
+    quiet.decoder.setTolerant(true);
+    if (quiet.decoder.DecodeRecord(record, true) <= 0)
         return {};
     for (qsizetype r = 1; r <= table.fieldCount(); ++r) {
         if (Trim(table.row(r).tag) == u"001")
@@ -250,11 +247,9 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
                                {number(byTerminators), number(entries)}));
             }
             if (f & FlawEntriesOutside) {
-                SpanList spans;
-                DirectoryList directory;
-                FieldTable table;
-                NullMessageSink messages;
-                RecordDecoder decoder(spans, directory, table, messages);
+                QuietDecoder quiet;
+                RecordDecoder &decoder = quiet.decoder;
+                const DirectoryList &directory = quiet.directory;
                 decoder.setTolerant(true);
                 decoder.setUtf8Offsets(facts.checks->utf8);
                 decoder.DecodeRecord(read, true);
