@@ -132,11 +132,9 @@ int main(int argc, char **argv)
     QElapsedTimer syncClock;
     syncClock.start();
     qint64 found = 0;
-    for (qint32 p = 0; p < qint32(tree.count()); p += 7) {
-        tree.setSelectedNode(tree.nodeAt(p));
-        found += SyncSelectedRecord(tree, catalogue) > 0;
-    }
-    std::printf("SyncSelectedRecord x %lld   %8.3f s\n", (long long)(tree.count() + 6) / 7,
+    for (qint32 p = 0; p < qint32(tree.count()); p += 7)
+        found += CatalogueRowOfNode(tree, catalogue, tree.nodeAt(p)) > 0;
+    std::printf("CatalogueRowOfNode x %lld   %8.3f s\n", (long long)(tree.count() + 6) / 7,
                 double(syncClock.nsecsElapsed()) / 1e9);
     std::printf("peak memory: %ld MB\n", peakMegabytes());
     return found > 0 ? 0 : 1;

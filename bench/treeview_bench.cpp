@@ -68,13 +68,13 @@ QString makeFile(qint64 sets, qint64 volumesPerSet, qint64 singlesPerSet, bool c
 class ViewHost final : public TreeBuildHost
 {
 public:
-    ViewHost(QTreeView &view, RecordTree &tree, RecordTreeModel &model) : m_view(view), m_tree(tree), m_model(model) {}
+    ViewHost(QTreeView &view, RecordTreeModel &model) : m_view(view), m_model(model) {}
     void suspendTreeRedraw() override { m_view.setUpdatesEnabled(false); }
     void resumeTreeRedraw() override { m_view.setUpdatesEnabled(true); }
     void setRecordCounter(const QString &) override {}
-    void selectFirstNodeAtTop() override
+    void selectFirstNodeAtTop(qint32 node) override
     {
-        const QModelIndex index = m_model.indexOfNode(m_tree.selectedNode());
+        const QModelIndex index = m_model.indexOfNode(node);
         m_view.setCurrentIndex(index);
         m_view.scrollTo(index, QAbstractItemView::PositionAtTop);
     }
@@ -83,7 +83,6 @@ public:
 
 private:
     QTreeView &m_view;
-    RecordTree &m_tree;
     RecordTreeModel &m_model;
 };
 
@@ -165,7 +164,7 @@ int main(int argc, char **argv)
     view.show();
     settleAndPaint(view);
 
-    ViewHost host(view, tree, model);
+    ViewHost host(view, model);
     RecordTreeBuilder builder(catalogue, tree, decoder, messages, progress, stop, host);
     // The passes refill the span list with field spans, so each build splits the text again.
     const auto build = [&] {

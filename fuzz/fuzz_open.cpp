@@ -157,12 +157,12 @@ void exerciseRecords(const FileText &text, uint8_t choice)
 
 void showEveryNode(Session &session)
 {
-    RecordTree &tree = session.tree();
+    const RecordTree &tree = session.tree();
     if (tree.laidOutCount() != tree.count())
         Fail("tree not laid out after an open");
     for (qint32 node = 0; node < tree.count(); ++node) {
         (void)tree.caption(node);
-        tree.setSelectedNode(node);
+        session.selectNode(node);
         session.showSelectedRecord();
         const RecordGrid &grid = session.grid();
         if (grid.rowCount() < 2)

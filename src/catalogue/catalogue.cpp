@@ -110,7 +110,6 @@ void RecordCatalogue::reset()
     m_cutTitles = {};
     m_fileText = FileText();
     m_text = QString();
-    m_currentRow = 1;
     m_idIndex.release();
     m_idIndexValid = false;
     m_idIndexRoom = 0;
@@ -207,7 +206,6 @@ void RecordCatalogue::appendRecord(Row row)
         }
     }
     m_rows.push_back(stored);
-    m_currentRow = rowCount() - 1;
     if (m_idIndexValid && recordCount() <= m_idIndexRoom)
         indexRow(recordCount());
     else

@@ -86,11 +86,8 @@ public:
     // shared decoder, whose tables point into it afterwards.
     QString &sharedRecordScratch() { return m_sharedRecord; }
 
-    qsizetype currentRow() const { return m_currentRow; }
-    void setCurrentRow(qsizetype row) { m_currentRow = row; }
-
     // ResetRecordCatalogue: the title row and one empty row; releases the rows and the text,
-    // so nothing of an earlier file can come back. The current row becomes row 1.
+    // so nothing of an earlier file can come back.
     void reset();
     // The memory the rows, their index and the cells' own text hold, in bytes.
     std::size_t capacityBytes() const
@@ -102,8 +99,7 @@ public:
     // Room for this many record rows (no reallocation while filling); the rows appended within
     // it enter the identifier index as they come.
     void reserve(qsizetype records);
-    // Writes a record into the last (empty) row, adds an empty row after it and makes that
-    // row the current one. The row's cells point into the file text; of a text held as bytes,
+    // Writes a record into the last (empty) row and adds an empty row after it. The row's cells point into the file text; of a text held as bytes,
     // they are copied into the text of cells, and the row points there.
     void appendRecord(Row row);
 
@@ -149,7 +145,6 @@ private:
     QHash<qint64, qint32> m_longCells;
     // The whole titles of the rows whose title was cut, in the file text, by row index.
     QHash<qsizetype, TextRef> m_cutTitles;
-    qsizetype m_currentRow = 1;
     mutable KeyIndex m_idIndex;
     // The index holds every record row; it takes new rows while they fit its room.
     mutable bool m_idIndexValid = false;

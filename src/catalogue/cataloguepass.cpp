@@ -448,7 +448,6 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
             decodeShared(i, span);
         recordDone(i);
     }
-    catalogue.setCurrentRow(catalogue.rowCount() - 1);
     return made;
 }
 

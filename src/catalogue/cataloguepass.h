@@ -85,8 +85,7 @@ struct CatalogueChecks
 // span with P < Q is cut from text and decoded without sorting; every decodable record gets a
 // row. With checks, each record's flaws are noted there and, tolerantly, the characters
 // between records skipped. Reports the gauge i * 100 / N per span and checks for a stop after
-// each; at the end the
-// trailing empty row is current. The catalogue must be reset; it keeps text (setFileText) for
+// each. The catalogue must be reset; it keeps text (setFileText) for
 // its rows. Returns the number of rows made. With CatalogueThreads::Two, a long list is decoded
 // by two threads where the system has two cores; rows, messages, gauge, stop checks and the
 // decoder's tables come out as with one.

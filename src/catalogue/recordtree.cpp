@@ -24,7 +24,6 @@ void RecordTree::clear()
     m_order.release();
     m_keyIndex.release();
     m_keyIndexCapacity = 0;
-    m_selected = -1;
     m_maxDepth = -1;
     m_marks = {};
     m_hasLayout = false;

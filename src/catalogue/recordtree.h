@@ -145,11 +145,9 @@ public:
     // Each node's position at the moment it was added, by node; empty without a layout.
     BigVector<qint32> insertionPositions() const;
 
-    // The selected node, or -1.
-    qint32 selectedNode() const { return m_selected; }
-    void setSelectedNode(qint32 node) { m_selected = node >= 0 && node < count() ? node : -1; }
-
-    void setObserver(RecordTreeObserver *observer) { m_observer = observer; }
+    // One observer hears of every change; a model that shows a tree it never changes may still
+    // follow it.
+    void setObserver(RecordTreeObserver *observer) const { m_observer = observer; }
 
     // Marks of nodes (see NodeMark); an unmarked node reads the default mark.
     void setMark(qint32 node, const NodeMark &mark);
@@ -199,7 +197,6 @@ private:
     KeyIndex m_keyIndex;
     qsizetype m_keyIndexCapacity = 0;
     std::u16string m_captionBuffer;
-    qint32 m_selected = -1;
     qint32 m_maxDepth = -1;
 
     bool m_hasLayout = false;
@@ -211,7 +208,7 @@ private:
     // Siblings stand in the order they were added, so each group is sorted by node number.
     BigVector<qint32> m_children;
 
-    RecordTreeObserver *m_observer = nullptr;
+    mutable RecordTreeObserver *m_observer = nullptr;
     // Marked nodes only: a tree of a clean file holds none.
     QHash<qint32, NodeMark> m_marks;
 };

@@ -197,18 +197,14 @@ QString WholeNodeCaption(const RecordTree &tree, const RecordCatalogue &catalogu
     return caption;
 }
 
-qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue)
+qsizetype CatalogueRowOfNode(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node)
 {
-    const qint32 node = tree.selectedNode();
-    if (node < 0)
+    if (node < 0 || node >= tree.count())
         return -1;
     // The node's own record, also when another record has the same identifier or the
     // identifier holds "=".
     const qsizetype row = tree.catalogueRow(node);
-    if (row < 1 || row > catalogue.recordCount())
-        return -1;
-    catalogue.setCurrentRow(row);
-    return row;
+    return row >= 1 && row <= catalogue.recordCount() ? row : -1;
 }
 
 RecordTreeBuilder::RecordTreeBuilder(RecordCatalogue &catalogue, RecordTree &tree, RecordDecoder &decoder,
@@ -295,8 +291,7 @@ void RecordTreeBuilder::finish()
     }
     try {
         if (m_hasTables && m_tree.count() > 0) {
-            m_tree.setSelectedNode(m_tree.nodeAt(0));
-            m_host.selectFirstNodeAtTop();
+            m_host.selectFirstNodeAtTop(m_tree.nodeAt(0));
             m_host.showFirstRecord();
             m_host.focusTree();
         }
@@ -325,8 +320,7 @@ void RecordTreeBuilder::guardSteps()
     m_host.resumeTreeRedraw();
     m_host.setRecordCounter(RecordCounterText(m_tree.count()));
     if (m_tree.count() > 0) {
-        m_tree.setSelectedNode(m_tree.nodeAt(0));
-        m_host.selectFirstNodeAtTop();
+        m_host.selectFirstNodeAtTop(m_tree.nodeAt(0));
     }
 }
 

@@ -22,11 +22,10 @@ public:
     virtual void resumeTreeRedraw() = 0;
     // The record counter Label_TreeCount.
     virtual void setRecordCounter(const QString &text) = 0;
-    // The tree's selected node is now the one at position 0: select it in the view and make it
-    // the topmost visible node.
-    virtual void selectFirstNodeAtTop() = 0;
-    // Shows the record of the first node, selected now: ResetRecordGrid; SyncSelectedRecord;
-    // ShowRecord when that found a row.
+    // Selects node, the one at position 0, and makes it the topmost visible node.
+    virtual void selectFirstNodeAtTop(qint32 node) = 0;
+    // Shows the record of the first node, selected now: ResetRecordGrid; the node's catalogue
+    // row; ShowRecord when it has one.
     virtual void showFirstRecord() = 0;
     // Gives the tree the input focus; nothing when it cannot take it.
     virtual void focusTree() = 0;
@@ -44,7 +43,7 @@ public:
     void suspendTreeRedraw() override {}
     void resumeTreeRedraw() override {}
     void setRecordCounter(const QString &) override {}
-    void selectFirstNodeAtTop() override {}
+    void selectFirstNodeAtTop(qint32) override {}
     void showFirstRecord() override {}
     void focusTree() override {}
 };
@@ -94,9 +93,9 @@ std::vector<UnplacedRow> PlaceLeftOverRows(RecordCatalogue &catalogue, RecordTre
 // than the catalogue's text of cells (see RecordCatalogue::CopiedTitleLimit).
 QString WholeNodeCaption(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node);
 
-// Makes the catalogue row of the selected node's record current and returns it; -1 (the
-// current row staying) when no node is selected or its row is not a record row.
-qsizetype SyncSelectedRecord(const RecordTree &tree, RecordCatalogue &catalogue);
+// The catalogue row of the record node was made from; -1 for no node (-1) or a row that is not
+// a record row.
+qsizetype CatalogueRowOfNode(const RecordTree &tree, const RecordCatalogue &catalogue, qint32 node);
 
 // BuildRecordTree: the catalogue pass over the record span list, the root and child passes,
 // the end steps, the guard steps (also on a failure, which is then passed on) and the stage

@@ -29,7 +29,9 @@ public:
     mutable qsizetype checks = 0;
     // Run at every check for a stop (after counting it); a stop is asked for when it returns true.
     std::function<bool(qsizetype)> onCheck;
-    // What showFirstRecord found: SyncSelectedRecord's row and the record text shown.
+    // The node the build selected last; -1 before it selected one.
+    qint32 selected = -1;
+    // Run when the build shows the first record.
     std::function<void()> onShow;
 
     void setStage(const QString &label) override
@@ -67,7 +69,11 @@ public:
         counter = text;
         calls << QStringLiteral("counter ") + text;
     }
-    void selectFirstNodeAtTop() override { calls << QStringLiteral("selectFirst"); }
+    void selectFirstNodeAtTop(qint32 node) override
+    {
+        selected = node;
+        calls << QStringLiteral("selectFirst");
+    }
     void showFirstRecord() override
     {
         calls << QStringLiteral("show");
@@ -96,8 +102,8 @@ struct BuildSession
     BuildSession()
     {
         log.onShow = [this] {
-            shownRow = SyncSelectedRecord(tree, catalogue);
-            shownRecord = shownRow >= 0 ? catalogue.recordText(catalogue.currentRow()) : QString();
+            shownRow = CatalogueRowOfNode(tree, catalogue, log.selected);
+            shownRecord = shownRow >= 0 ? catalogue.recordText(shownRow) : QString();
         };
     }
 

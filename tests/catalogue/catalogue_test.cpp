@@ -39,7 +39,6 @@ TEST(RecordCatalogue, ResetLeavesTitleRowAndOneEmptyRow)
         EXPECT_EQ(catalogue.cell(c, 0), titles[c]);
         EXPECT_TRUE(catalogue.cell(c, 1).isEmpty());
     }
-    EXPECT_EQ(catalogue.currentRow(), 1);
     EXPECT_TRUE(catalogue.recordText(1).isEmpty());
 }
 
@@ -58,7 +57,6 @@ TEST(CataloguePass, ThreeRecordsGiveFiveRowsInFileOrder)
 
     const RecordCatalogue &c = s.catalogue;
     ASSERT_EQ(c.rowCount(), 5);
-    EXPECT_EQ(c.currentRow(), 4);
     EXPECT_EQ(c.cell(RecordCatalogue::N1, 1), "0");
     EXPECT_EQ(c.cell(RecordCatalogue::N2, 1), QString::number(r1.size() - 1));
     EXPECT_EQ(c.cell(RecordCatalogue::N1, 2), QString::number(r1.size()));
@@ -342,7 +340,6 @@ void expectSameCatalogues(const BuildSession &a, const BuildSession &b)
         for (int c = 0; c < RecordCatalogue::ColumnCount; ++c)
             ASSERT_EQ(a.catalogue.cell(c, r), b.catalogue.cell(c, r)) << "row " << r << " column " << c;
     }
-    EXPECT_EQ(a.catalogue.currentRow(), b.catalogue.currentRow());
     EXPECT_EQ(a.log.messages, b.log.messages);
     EXPECT_EQ(a.log.calls, b.log.calls);
     EXPECT_EQ(a.log.gauges, b.log.gauges);

@@ -125,7 +125,7 @@ TEST(BuildRecordTree, TreeIndexIsThePositionAtInsertion)
     EXPECT_EQ(s.catalogue.cell(RecordCatalogue::TreeIndex, 2), "1");
 }
 
-TEST(SyncSelectedRecord, ANodeShowsTheRecordItWasMadeFrom)
+TEST(CatalogueRowOfNode, ANodeShowsTheRecordItWasMadeFrom)
 {
     // Two records share identifier 7; one identifier holds "=", another is "=" alone.
     BuildSession s;
@@ -142,16 +142,11 @@ TEST(SyncSelectedRecord, ANodeShowsTheRecordItWasMadeFrom)
         {3, 4}, // "a=b", whose caption's text before the first "=" is "a"
         {4, 5}, // "=", not the record without an identifier
     };
-    for (const Case &c : cases) {
-        s.tree.setSelectedNode(s.tree.nodeAt(c.position));
-        EXPECT_EQ(SyncSelectedRecord(s.tree, s.catalogue), c.row) << c.position;
-        EXPECT_EQ(s.catalogue.currentRow(), c.row) << c.position;
-    }
-    // No node selected: no row, and the current row stays.
-    s.tree.setSelectedNode(-1);
-    s.catalogue.setCurrentRow(4);
-    EXPECT_EQ(SyncSelectedRecord(s.tree, s.catalogue), -1);
-    EXPECT_EQ(s.catalogue.currentRow(), 4);
+    for (const Case &c : cases)
+        EXPECT_EQ(CatalogueRowOfNode(s.tree, s.catalogue, s.tree.nodeAt(c.position)), c.row) << c.position;
+    // No node, or one outside the tree: no row.
+    EXPECT_EQ(CatalogueRowOfNode(s.tree, s.catalogue, -1), -1);
+    EXPECT_EQ(CatalogueRowOfNode(s.tree, s.catalogue, qint32(s.tree.count())), -1);
 }
 
 TEST(BuildRecordTree, RunsStagesAndEndStepsInOrder)
@@ -162,10 +157,9 @@ TEST(BuildRecordTree, RunsStagesAndEndStepsInOrder)
                                         "suspend", "beginBatch", "endBatch", "stage Tree create (parents)  ",
                                         "placed 1", "stage Tree create (childs)  ", "selectFirst", "show", "focus", "resume",
                                         "counter Кол-во записей = 2", "selectFirst", "stage Finish  "}));
-    EXPECT_EQ(s.tree.selectedNode(), s.tree.nodeAt(0));
+    EXPECT_EQ(s.log.selected, s.tree.nodeAt(0));
     EXPECT_EQ(s.shownRow, 1);
     EXPECT_EQ(s.shownRecord, s.catalogue.cell(RecordCatalogue::RecVal, 1));
-    EXPECT_EQ(s.catalogue.currentRow(), 1);
     // Gauges: 0 at each tree stage, then r * 100 / R for rows 1 to R - 1 (R = 4).
     EXPECT_EQ(s.log.gaugesDuring("Tree create (parents)  "), (std::vector<int>{0, 25, 50, 75}));
     EXPECT_EQ(s.log.gaugesDuring("Tree create (childs)  "), (std::vector<int>{0, 25, 50, 75}));
@@ -204,7 +198,7 @@ TEST(BuildRecordTree, EmptyCatalogueShowsNothingAndTakesNoFocus)
     EXPECT_FALSE(s.log.calls.contains("selectFirst"));
     EXPECT_EQ(s.log.counter, "Кол-во записей = 0");
     EXPECT_EQ(s.log.stage, "Finish  ");
-    EXPECT_EQ(s.tree.selectedNode(), -1);
+    EXPECT_EQ(s.log.selected, -1);
 }
 
 TEST(BuildRecordTree, FailureRunsTheGuardStepsAndPassesTheErrorOn)
@@ -222,7 +216,7 @@ TEST(BuildRecordTree, FailureRunsTheGuardStepsAndPassesTheErrorOn)
     EXPECT_EQ(s.log.calls.mid(s.log.calls.indexOf("stage Tree create (childs)  ")),
               QStringList({"stage Tree create (childs)  ", "resume", "counter Кол-во записей = 3", "selectFirst"}));
     EXPECT_EQ(s.treeLines(), QStringList({"0 1=A", "1 3=C", "0 2=B"}));
-    EXPECT_EQ(s.tree.selectedNode(), 0);
+    EXPECT_EQ(s.log.selected, 0);
     EXPECT_EQ(s.catalogue.cell(RecordCatalogue::TreeIndex, 3), "1");
     EXPECT_TRUE(s.catalogue.cell(RecordCatalogue::TreeIndex, 4).isEmpty());
     EXPECT_FALSE(s.builder.isBuilding());

@@ -72,7 +72,7 @@ TEST(RecordTreeModel, CellsParentsAndNodes)
     EXPECT_EQ(model.parent(v5), u6);
     EXPECT_EQ(s.tree.position(RecordTreeModel::nodeOf(v5)), 2);
     EXPECT_EQ(model.indexOfNode(RecordTreeModel::nodeOf(w4)), w4);
-    EXPECT_EQ(model.indexOfNode(s.tree.selectedNode()), s7);
+    EXPECT_EQ(model.indexOfNode(s.log.selected), s7);
     EXPECT_FALSE(model.indexOfNode(-1).isValid());
     EXPECT_FALSE(model.index(2, 0).isValid());
     EXPECT_FALSE(model.index(0, 1).isValid());

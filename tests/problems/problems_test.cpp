@@ -86,7 +86,7 @@ TEST(ProblemsList, ARecordWhoseDirectoryAndDataDisagreeIsNamedWithTheCountsAndRe
     ASSERT_EQ(tolerantFound.size(), 1);
     EXPECT_EQ(tolerantFound[0].text.key, QStringLiteral("ProblemListsDifferReadByDirectory"));
     // The node shows the damaged record's own fields.
-    tree.setSelectedNode(damaged);
+    tolerant.session.selectNode(damaged);
     tolerant.session.showSelectedRecord();
     EXPECT_TRUE(shownCodes(tolerant.session).contains(QStringLiteral("200"))) << shownCodes(tolerant.session).join(u' ');
 }
@@ -230,8 +230,7 @@ TEST(ProblemsList, CharactersBetweenRecordsAreNamedAndTolerantlySkipped)
         EXPECT_FALSE(t.kinds().contains(ProblemKind::DirectoryMismatch)) << c.what;
         EXPECT_EQ(t.ofKind(ProblemKind::BytesBetweenRecords)[1].text.key, QStringLiteral("ProblemBytesBeforeRecordSkipped")) << c.what;
         // The record shown starts at its leader.
-        RecordTree &tree = t.session.tree();
-        tree.setSelectedNode(tree.nodeAt(2));
+        t.session.selectNode(t.session.tree().nodeAt(2));
         t.session.showSelectedRecord();
         EXPECT_TRUE(t.session.grid().cell(RecordGrid::Value, 1).startsWith(QString::fromLatin1(LinkedRecord("C", {}).first(5))))
             << c.what;
@@ -341,9 +340,8 @@ TEST(ProblemsList, TolerantReadingSkipsADirectoryEntryOutsideTheRecordAndMakesUp
     ASSERT_EQ(outside.size(), 2) << texts(s.problems());
     EXPECT_EQ(outside[1].tag, QStringLiteral("300"));
     EXPECT_EQ(outside[1].text.text(), QStringLiteral("Поле 300 по справочнику лежит вне записи (начало 90000, длина 5) и пропущено"));
-    RecordTree &tree = s.session.tree();
-    ASSERT_EQ(tree.count(), 1);
-    tree.setSelectedNode(0);
+    ASSERT_EQ(s.session.tree().count(), 1);
+    s.session.selectNode(0);
     s.session.showSelectedRecord();
     const QStringList tags = shownCodes(s.session);
     EXPECT_FALSE(tags.contains(QStringLiteral("300"))) << tags.join(u' ').toStdString();

@@ -407,7 +407,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         return 1;
     }
 
-    RecordTree &tree = session.tree();
+    const RecordTree &tree = session.tree();
     if (!options.summary) {
         for (qint32 pos = 0; pos < tree.laidOutCount(); ++pos) {
             const qint32 node = tree.nodeAt(pos);
@@ -428,7 +428,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     }
 
     const auto show = [&](qint32 node, const QString &key) {
-        tree.setSelectedNode(node);
+        session.selectNode(node);
         printer.setShownKey(key);
         session.showSelectedRecord();
     };

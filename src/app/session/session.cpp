@@ -60,7 +60,9 @@ void Session::emptyAll()
 {
     resetTables();
     m_catalogue.reset();
+    m_selectedNode = -1;
     m_view.ResetRecordGrid();
+    m_shownRow = 0;
     m_shownFormat.reset();
     GiveFreedMemoryBack();
 }
@@ -119,7 +121,7 @@ void Session::open(const QString &path, const OpenOptions &options)
     m_host.setTreeAutoExpand(options.treeAutoExpand);
     if (options.treeAutoExpand) {
         m_host.expandAllNodes();
-        if (m_tree.selectedNode() >= 0)
+        if (m_selectedNode >= 0)
             m_host.selectedNodeToTop();
     }
 }
@@ -205,8 +207,9 @@ void Session::collectProblems(bool built)
     m_checks = {};
 }
 
-void Session::selectFirstNodeAtTop()
+void Session::selectFirstNodeAtTop(qint32 node)
 {
+    m_selectedNode = node;
     // The end steps run this before the first show, the guard steps again after it.
     if (!m_treePassesReported) {
         m_treePassesReported = true;
@@ -236,9 +239,11 @@ void Session::showRecordOfSelectedNode()
     // With the field table empty, the record that the catalogue pass decoded last (in a file of
     // one record: all of it) need not stay.
     m_catalogue.sharedRecordScratch() = QString();
+    m_shownRow = 0;
     m_shownFormat.reset();
-    if (SyncSelectedRecord(m_tree, m_catalogue) >= 0) {
-        QString record = m_catalogue.recordText(m_catalogue.currentRow());
+    if (const qsizetype row = CatalogueRowOfNode(m_tree, m_catalogue, m_selectedNode); row >= 0) {
+        m_shownRow = row;
+        QString record = m_catalogue.recordText(row);
         m_shownFormat = DetectRecordFormat(record);
         // The record is handed over: its longest value keeps its storage, so a record of 40 MiB
         // is held once. The field table no longer holds the record's fields after that.
@@ -248,9 +253,14 @@ void Session::showRecordOfSelectedNode()
     m_host.recordShown();
 }
 
+void Session::selectNode(qint32 node)
+{
+    m_selectedNode = node >= 0 && node < m_tree.count() ? node : -1;
+}
+
 void Session::selectNodeWithKey(QStringView key)
 {
-    m_tree.setSelectedNode(m_tree.firstNodeWithKey(key));
+    selectNode(m_tree.firstNodeWithKey(key));
 }
 
 qsizetype Session::recordNumberAt(qsizetype position) const
@@ -296,6 +306,11 @@ void Session::mapRecordsToNodes()
     }
 }
 
+qsizetype Session::shownRecordNumber() const
+{
+    return m_shownRow > 0 ? recordNumberAt(m_catalogue.row(m_shownRow).p) : 0;
+}
+
 qint32 Session::nodeOfRecord(qsizetype recordNumber) const
 {
     if (recordNumber < 1 || recordNumber > qsizetype(m_nodeOfRecord.size()))
@@ -324,8 +339,7 @@ bool Session::canExport(ExportScope scope) const
 {
     if (m_openPath.isEmpty())
         return false;
-    const qsizetype row = m_catalogue.currentRow();
-    return scope == ExportScope::AllRecords || (row >= 1 && row <= m_catalogue.recordCount());
+    return scope == ExportScope::AllRecords || m_shownRow > 0;
 }
 
 ExportOutcome Session::exportRecords(ExportFormat format, const QString &path, ExportScope scope)
@@ -335,7 +349,7 @@ ExportOutcome Session::exportRecords(ExportFormat format, const QString &path, E
     const QScopedValueRollback busy(m_busy, true);
     ExportSelection selection;
     if (scope == ExportScope::ShownRecord)
-        selection.recordStart = m_catalogue.row(m_catalogue.currentRow()).p;
+        selection.recordStart = m_catalogue.row(m_shownRow).p;
     // The worker reads its own copy of the text: copies share the storage.
     const FileText text = m_buffer.text();
     ExportOutcome outcome;

@@ -180,6 +180,8 @@ public:
     void loadCodeTables(const QString &folder, QStringList *problems = nullptr);
     const CodeTables &codeTables() const { return m_codes; }
     const OpenTimings &timings() const { return m_timings; }
+    // The number of the record shown (see recordSpans); 0 while none is.
+    qsizetype shownRecordNumber() const;
     // The format of the record shown; none while no record is shown.
     std::optional<RecordFormat> shownRecordFormat() const { return m_shownFormat; }
     // The file whose text is loaded; empty when none is.
@@ -204,6 +206,10 @@ public:
     // Tree_BRClick, Tree_BRKeyUp, SpeedButton_BiblRefreshClick: the record view rebuilt for
     // the selected node.
     void showSelectedRecord();
+    // The tree's selected node (Tree_BR's current one), -1 for none.
+    qint32 selectedNode() const { return m_selectedNode; }
+    // Selects node; none for -1 or a node outside the tree.
+    void selectNode(qint32 node);
     // Selects the first node in tree order whose record key is key (none when no node has it).
     void selectNodeWithKey(QStringView key);
 
@@ -235,7 +241,7 @@ private:
     void suspendTreeRedraw() override { m_host.suspendTreeRedraw(); }
     void resumeTreeRedraw() override { m_host.resumeTreeRedraw(); }
     void setRecordCounter(const QString &text) override { m_host.setRecordCounter(text); }
-    void selectFirstNodeAtTop() override;
+    void selectFirstNodeAtTop(qint32 node) override;
     void showFirstRecord() override;
     void focusTree() override { m_host.focusTree(); }
     void cataloguePassDone() override { m_timings.catalogue = m_clock.elapsed(); }
@@ -268,6 +274,9 @@ private:
 
     // The file whose text the buffer holds.
     QString m_openPath;
+    qint32 m_selectedNode = -1;
+    // The catalogue row of the record shown, 0 while none is.
+    qsizetype m_shownRow = 0;
     std::optional<RecordFormat> m_shownFormat;
     LoadFindings m_loadFindings;
     ProblemList m_problems;

@@ -1670,11 +1670,7 @@ void MainWindow::SpeedButton_ProblemsSaveClick()
 void MainWindow::showRecordPlace()
 {
     m_recordPlace->clear();
-    const RecordCatalogue &catalogue = m_session->catalogue();
-    const qsizetype row = catalogue.currentRow();
-    if (!m_session->shownRecordFormat() || row < 1 || row > catalogue.recordCount())
-        return;
-    const qsizetype record = m_session->recordNumberAt(catalogue.row(row).p);
+    const qsizetype record = m_session->shownRecordNumber();
     if (record < 1)
         return;
     // An offset the load cannot tell (UTF-7) shows as "?".
@@ -1715,7 +1711,7 @@ void MainWindow::showLoadFindings()
 
 void MainWindow::showSelectedNodeAtTop()
 {
-    const QModelIndex node = m_treeModel->indexOfNode(m_session->tree().selectedNode());
+    const QModelIndex node = m_treeModel->indexOfNode(m_session->selectedNode());
     if (!node.isValid())
         return;
     m_tree->setCurrentIndex(node);
@@ -2059,7 +2055,7 @@ void MainWindow::showSelectedRecord()
 {
     BusyScope busy(*this);
     // The node the user selected in Tree_BR is the tree's selected node.
-    m_session->tree().setSelectedNode(RecordTreeModel::nodeOf(m_tree->currentIndex()));
+    m_session->selectNode(RecordTreeModel::nodeOf(m_tree->currentIndex()));
     m_session->showSelectedRecord();
 }
 void MainWindow::autoSizeRecordGrid()
@@ -2134,7 +2130,7 @@ void MainWindow::showFindResults()
               [&](qint32 a, qint32 b) { return tree.position(a) < tree.position(b); });
     m_treeModel->setFilter(m_foundNodes);
     m_tree->expandAll();
-    const QModelIndex selected = m_treeModel->indexOfNode(tree.selectedNode());
+    const QModelIndex selected = m_treeModel->indexOfNode(m_session->selectedNode());
     if (selected.isValid()) {
         m_tree->setCurrentIndex(selected);
         m_tree->scrollTo(selected);
@@ -2153,7 +2149,7 @@ void MainWindow::showWholeTree()
         return;
     m_treeModel->clearFilter();
     // The tree as it was, with the same node selected.
-    const QModelIndex selected = m_treeModel->indexOfNode(m_session->tree().selectedNode());
+    const QModelIndex selected = m_treeModel->indexOfNode(m_session->selectedNode());
     if (selected.isValid()) {
         m_tree->setCurrentIndex(selected);
         m_tree->scrollTo(selected, QAbstractItemView::PositionAtCenter);
@@ -2166,7 +2162,7 @@ void MainWindow::findStep(bool forward)
     if (isBusy() || m_foundNodes.empty())
         return;
     const RecordTree &tree = m_session->tree();
-    const qint32 current = tree.selectedNode();
+    const qint32 current = m_session->selectedNode();
     const qint32 at = current >= 0 ? tree.position(current) : -1;
     const auto byPosition = [&](qint32 node, qint32 position) { return tree.position(node) < position; };
     qint32 next = -1;
@@ -2260,7 +2256,7 @@ void MainWindow::copyGridValue()
 
 void MainWindow::copyRecord()
 {
-    const qsizetype record = m_session->recordOfNode(m_session->tree().selectedNode());
+    const qsizetype record = m_session->recordOfNode(m_session->selectedNode());
     if (record <= 0)
         return;
     const Span span = m_session->recordSpans().span(record - 1);

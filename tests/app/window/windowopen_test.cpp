@@ -311,7 +311,7 @@ TEST_F(WindowOpenTest, ClicksAndKeysInTheTreeShowTheSelectedRecord)
     clickNode(node(QStringLiteral("RU\\CVL\\bibl\\10004=Т. 2")));
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10004"));
     EXPECT_TRUE(gridValue(QStringLiteral("461")).startsWith(QStringLiteral("$1001RU\\CVL\\bibl\\10002$1")));
-    EXPECT_EQ(window.session().tree().selectedNode(), RecordTreeModel::nodeOf(treeView->currentIndex()));
+    EXPECT_EQ(window.session().selectedNode(), RecordTreeModel::nodeOf(treeView->currentIndex()));
 
     // A key released in the tree shows the node that is then selected.
     treeView->setFocus();
@@ -1064,7 +1064,7 @@ TEST_F(WindowOpenTest, OpeningViewingShowingAndClosingNeverChangeTheFile)
         const QModelIndexList nodes = allNodes(treeView->model());
         for (const QModelIndex &each : nodes)
             clickNode(each);
-        EXPECT_EQ(window.session().tree().selectedNode(), RecordTreeModel::nodeOf(nodes.last()));
+        EXPECT_EQ(window.session().selectedNode(), RecordTreeModel::nodeOf(nodes.last()));
         find<QToolButton>("SpeedButton_BiblRefresh")->click();
         find<QTabWidget>("PageControl2")->setCurrentIndex(1);
         EXPECT_FALSE(fileText().isEmpty());
@@ -1470,7 +1470,7 @@ int foundNodes(const QAbstractItemModel *model, const QModelIndex &parent = {})
 
 QString shownId(MainWindow &window)
 {
-    return window.session().tree().identifier(window.session().tree().selectedNode()).toString();
+    return window.session().tree().identifier(window.session().selectedNode()).toString();
 }
 
 } // namespace
@@ -1506,7 +1506,7 @@ TEST_F(WindowOpenTest, TypingAQueryFiltersTheTreeKeepingParentsAndF3WalksTheReco
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(tree(), Cp1251Tree);
     EXPECT_EQ(shownId(window), QStringLiteral("RU\\CVL\\bibl\\10005"));
-    EXPECT_EQ(RecordTreeModel::nodeOf(treeView->currentIndex()), window.session().tree().selectedNode());
+    EXPECT_EQ(RecordTreeModel::nodeOf(treeView->currentIndex()), window.session().selectedNode());
     EXPECT_TRUE(find<QLabel>("Label_FindCount")->text().isEmpty());
 }
 
