@@ -220,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     charset.setAutodetect(true);
     open(w, path, true);
     showEveryNode(w.session);
-    exerciseRecords(w.session.textBuffer().text(), last);
+    exerciseRecords(w.session.fileText(), last);
 
     for (int entry = 0; entry < CharsetOptions::EntryCount; ++entry) {
         if (!(last & (1u << (entry == 6 ? 0 : entry))))
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         charset.setCharSetIndex(entry);
         open(w, path, true);
         showEveryNode(w.session);
-        exerciseRecords(w.session.textBuffer().text(), uint8_t(last + entry));
+        exerciseRecords(w.session.fileText(), uint8_t(last + entry));
     }
 
     const QList<int> pages = SupportedCodePages();
@@ -240,7 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     charset.setCodePage(codePage);
     open(w, path, (last & 0x40) == 0);
     showEveryNode(w.session);
-    exerciseRecords(w.session.textBuffer().text(), first);
+    exerciseRecords(w.session.fileText(), first);
     // The explicit code page straight through the decoder too.
     exerciseRecords(DecodeBytesWithCodePage(QByteArrayView(data, qsizetype(size)), codePage), first);
 

@@ -85,6 +85,7 @@ public:
     // Where the pass that fills the catalogue decodes a record of a text held as bytes for the
     // shared decoder, whose tables point into it afterwards.
     QString &sharedRecordScratch() { return m_sharedRecord; }
+    const QString &sharedRecordScratch() const { return m_sharedRecord; }
 
     // ResetRecordCatalogue: the title row and one empty row; releases the rows and the text,
     // so nothing of an earlier file can come back.

@@ -33,16 +33,33 @@ struct RecordTreeModel::Filter
     BigVector<qint32> children;
 };
 
-RecordTreeModel::RecordTreeModel(RecordTree &tree, QObject *parent, qint32 flattenDepth)
-    : QAbstractItemModel(parent), m_tree(tree), m_shown(&tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
+RecordTreeModel::RecordTreeModel(const RecordTree &tree, QObject *parent, qint32 flattenDepth)
+    : QAbstractItemModel(parent), m_tree(&tree), m_shown(&tree), m_flattenDepth(std::max<qint32>(flattenDepth, 0))
 {
-    m_tree.setObserver(this);
+    m_tree->setObserver(this);
     findFlattenedNodes();
 }
 
 RecordTreeModel::~RecordTreeModel()
 {
-    m_tree.setObserver(nullptr);
+    if (m_following)
+        m_tree->setObserver(nullptr);
+}
+
+void RecordTreeModel::setTree(const RecordTree &tree)
+{
+    if (!m_following) {
+        m_tree = &tree;
+        return;
+    }
+    beginResetModel();
+    dropFilter();
+    m_tree->setObserver(nullptr);
+    m_tree = &tree;
+    m_tree->setObserver(this);
+    m_shown = m_tree;
+    findFlattenedNodes();
+    endResetModel();
 }
 
 void RecordTreeModel::setFilter(const std::vector<qint32> &matches)
@@ -136,7 +153,7 @@ void RecordTreeModel::stopFollowing()
         return;
     beginResetModel();
     dropFilter();
-    m_tree.setObserver(nullptr);
+    m_tree->setObserver(nullptr);
     m_following = false;
     m_shown = &noTree();
     findFlattenedNodes();
@@ -160,9 +177,9 @@ void RecordTreeModel::follow()
     beginResetModel();
     m_blankRows = 0;
     dropFilter();
-    m_tree.setObserver(this);
+    m_tree->setObserver(this);
     m_following = true;
-    m_shown = &m_tree;
+    m_shown = m_tree;
     findFlattenedNodes();
     endResetModel();
 }

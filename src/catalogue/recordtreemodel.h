@@ -41,8 +41,12 @@ public:
     // the main thread's stack.
     static constexpr qint32 DefaultFlattenDepth = 8;
 
-    explicit RecordTreeModel(RecordTree &tree, QObject *parent = nullptr, qint32 flattenDepth = DefaultFlattenDepth);
+    explicit RecordTreeModel(const RecordTree &tree, QObject *parent = nullptr, qint32 flattenDepth = DefaultFlattenDepth);
     ~RecordTreeModel() override;
+
+    // Shows tree from now on instead of the one shown (or followed once follow() comes); resets
+    // the model when it follows. The tree shown before may go once this returns.
+    void setTree(const RecordTree &tree);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -109,7 +113,7 @@ private:
     const qint32 *filteredChildren(qint32 node, qint32 &count) const;
     void dropFilter();
 
-    RecordTree &m_tree;
+    const RecordTree *m_tree;
     const RecordTree *m_shown;
     std::unique_ptr<const Filter> m_filter;
     bool m_following = true;

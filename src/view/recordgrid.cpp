@@ -29,13 +29,13 @@ QString RecordGrid::title(int column)
     return column >= 0 && column < ColumnCount ? QString::fromUtf16(titles[column]) : QString();
 }
 
-void RecordGrid::addObserver(RecordGridObserver *observer)
+void RecordGrid::addObserver(RecordGridObserver *observer) const
 {
     if (observer && std::find(m_observers.begin(), m_observers.end(), observer) == m_observers.end())
         m_observers.push_back(observer);
 }
 
-void RecordGrid::removeObserver(RecordGridObserver *observer)
+void RecordGrid::removeObserver(RecordGridObserver *observer) const
 {
     m_observers.erase(std::remove(m_observers.begin(), m_observers.end(), observer), m_observers.end());
 }

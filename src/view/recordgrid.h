@@ -49,8 +49,9 @@ public:
     // The titles "N", "Name", "Code", "II", "Value"; empty outside the columns.
     static QString title(int column);
 
-    void addObserver(RecordGridObserver *observer);
-    void removeObserver(RecordGridObserver *observer);
+    // Observers hear of every change; a view that only shows the grid may watch it.
+    void addObserver(RecordGridObserver *observer) const;
+    void removeObserver(RecordGridObserver *observer) const;
 
     qsizetype rowCount() const { return m_rowCount; }
     int columnCount() const { return m_columnCount; }
@@ -96,7 +97,7 @@ private:
 
     std::vector<QString> m_cells; // row by row, columnCount cells each
     std::vector<int> m_widths;
-    std::vector<RecordGridObserver *> m_observers;
+    mutable std::vector<RecordGridObserver *> m_observers;
     qsizetype m_rowCount = InitialRowCount;
     int m_columnCount = InitialColumnCount;
     int m_defaultRowHeight = InitialRowHeight;

@@ -2,7 +2,7 @@
 
 namespace Corvella {
 
-RecordGridModel::RecordGridModel(RecordGrid *grid, QObject *parent) : QAbstractTableModel(parent), m_grid(grid)
+RecordGridModel::RecordGridModel(const RecordGrid *grid, QObject *parent) : QAbstractTableModel(parent), m_grid(grid)
 {
     Q_ASSERT(m_grid);
     m_grid->addObserver(this);

@@ -14,7 +14,7 @@ class RecordGridModel : public QAbstractTableModel, private RecordGridObserver
     Q_OBJECT
 
 public:
-    explicit RecordGridModel(RecordGrid *grid, QObject *parent = nullptr);
+    explicit RecordGridModel(const RecordGrid *grid, QObject *parent = nullptr);
     ~RecordGridModel() override;
 
     static qsizetype gridRow(int modelRow) { return qsizetype(modelRow) + 1; }
@@ -35,7 +35,7 @@ private:
     void columnCountChanged(int oldCount, int newCount) override;
     void cellsChanged(qsizetype firstRow, qsizetype lastRow) override;
 
-    RecordGrid *m_grid;
+    const RecordGrid *m_grid;
 };
 
 } // namespace Corvella

@@ -141,7 +141,7 @@ TEST(CorpusProblems, EveryFileGivesItsRecordsTreesCharacterSetAndKindsOfProblems
             options.tolerant = tolerant;
             options.problemsInsteadOfBoxes = true;
             s.session.open(path, options);
-            const qsizetype terminators = s.session.textBuffer().text().toString().count(QChar(0x1D));
+            const qsizetype terminators = s.session.fileText().toString().count(QChar(0x1D));
             EXPECT_EQ(terminators, f.records) << f.name;
             EXPECT_EQ(s.session.tree().count(), tolerant ? f.tolerantNodes : f.strictNodes) << f.name << " tolerant " << tolerant;
             if (tolerant) {

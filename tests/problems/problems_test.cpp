@@ -75,7 +75,7 @@ TEST(ProblemsList, ARecordWhoseDirectoryAndDataDisagreeIsNamedWithTheCountsAndRe
     EXPECT_FALSE(tolerant.messages.messages.contains(QString::fromUtf16(MessageListsDiffer)));
     // Read through its directory, the title runs to the field's own terminator.
     EXPECT_EQ(tolerant.captions(), (QStringList{"A=Title", QStringLiteral("B=Ti\u001Etle"), "C=Title"}));
-    RecordTree &tree = tolerant.session.tree();
+    const RecordTree &tree = tolerant.session.tree();
     const qint32 damaged = tree.nodeAt(1);
     EXPECT_TRUE(tree.mark(damaged).damaged);
     EXPECT_EQ(tree.mark(damaged).placement, Placement::Placed);
@@ -102,7 +102,7 @@ TEST(ProblemsList, AProblemGivesTheOffsetOfItsRecordsFirstByteNotItsCharacterPos
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left[0].record, 2);
     EXPECT_EQ(left[0].byteOffset, first.size());
-    EXPECT_EQ(s.session.textBuffer().text().toString().indexOf(QChar(0x1D)) + 1, first.size() - 5);
+    EXPECT_EQ(s.session.fileText().toString().indexOf(QChar(0x1D)) + 1, first.size() - 5);
 }
 
 TEST(ProblemsList, LeaderFlawsAreNamedWithWhatTheLeaderSays)
@@ -174,7 +174,7 @@ TEST(ProblemsList, EveryRecordLeftOutOfTheTreeHasItsReasonAndTolerantlyStandsAtT
                                          "F=Title", "G=Title", "H=Title"}));
     EXPECT_EQ(texts(t.ofKind(ProblemKind::NotInTree)), reasons.join(u'\n'));
     // Each placed-late node tells why; the tree's own nodes are unmarked.
-    RecordTree &tree = t.session.tree();
+    const RecordTree &tree = t.session.tree();
     QStringList marks;
     for (qint32 pos = 0; pos < tree.laidOutCount(); ++pos) {
         const QList<UserText> why = tree.markReasons(tree.nodeAt(pos));

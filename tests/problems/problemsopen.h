@@ -120,7 +120,7 @@ struct ProblemsSession
     QStringList captions()
     {
         QStringList out;
-        RecordTree &tree = session.tree();
+        const RecordTree &tree = session.tree();
         for (qint32 pos = 0; pos < tree.laidOutCount(); ++pos)
             out.append(tree.caption(tree.nodeAt(pos)));
         return out;

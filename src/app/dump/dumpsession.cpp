@@ -220,25 +220,24 @@ public:
 
     void setRecordCounter(const QString &text) override { m_counter = text; }
 
-    void textLoaded() override
+    void textLoaded(const FileText &loaded, const LoadFindings &findings) override
     {
         const int index = m_session->charsetOptions().charSetIndex();
         const QStringList entries = CharsetOptions::charSetEntries();
         write(JsonLine("charset").add("index", index).add("entry", index >= 0 && index < entries.size() ? entries[index] : QString()));
         JsonLine text("text", m_out);
-        text.add("length", m_session->textBuffer().text().size());
+        text.add("length", loaded.size());
         if (m_options.text)
-            text.add("value", m_session->textBuffer().text().toString());
+            text.add("value", loaded.toString());
         write(text);
         if (m_options.problems)
-            printProblems(m_session->loadFindings());
+            printProblems(findings);
     }
 
-    void recordsSplit() override
+    void recordsSplit(const SpanList &spans) override
     {
         if (m_options.summary)
             return;
-        const SpanList &spans = m_session->recordSpans();
         QStringList lines;
         lines.reserve(spans.count());
         for (qsizetype i = 0; i < spans.count(); ++i)
@@ -366,7 +365,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
             charset.setCodePage(*options.codePage);
         }
     }
-    session.decoder().setSortByTag(options.sorted);
+    session.setSortByTag(options.sorted);
     ViewOptions view = session.view().options();
     view.fieldNameShow = options.names;
     view.namesByFormat = options.namesByFormat;
@@ -458,7 +457,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
 
     if (options.find) {
         const SearchQuery query = SearchQuery::parse(*options.find, options.findScope, options.findRegex);
-        const FileText &text = session.textBuffer().text();
+        const FileText &text = session.fileText();
         const SpanList &spans = session.recordSpans();
         const FoundRecords print = [&](const std::vector<qsizetype> &records) {
             for (const qsizetype number : records) {

@@ -24,9 +24,10 @@ Session::Session(const SessionServices &services)
       m_progress(services.progress),
       m_busyIndicator(services.busy),
       m_stop(services.stop),
+      m_openStop(services.stop, m_latest),
+      m_file(std::make_shared<const OpenedFile>()),
       m_decoder(m_listBuf, m_directoryList, m_fieldTable, m_messages),
-      m_loader(m_buffer, m_charset, m_decoder, m_messages, services.busy, services.stop),
-      m_builder(m_catalogue, m_tree, m_decoder, m_messages, services.progress, services.stop, *this),
+      m_loader(m_buffer, m_charset, m_decoder, m_messages, services.busy, m_openStop),
       m_view(m_grid, m_decoder, m_listBuf, services.measure)
 {
     m_view.setDictionary(&m_reference.fieldNames());
@@ -41,83 +42,117 @@ void Session::loadCodeTables(const QString &folder, QStringList *problems)
     m_codes.loadFolder(folder, problems);
 }
 
-void Session::resetTables()
+bool Session::take(std::shared_ptr<const OpenedFile> file)
 {
-    m_listBuf.clear();
-    m_recordSpans.clear();
-    ReleaseVector(m_nodeOfRecord);
-    m_tree.clear();
-    m_host.setRecordCounter(RecordCounterText(m_tree.count()));
-    m_buffer.clear();
-    m_openPath.clear();
-    m_loadFindings = {};
-    m_problems = {};
-    m_checks = {};
-    m_host.bufferChanged();
+    if (file->generation != m_latest.load())
+        return false;
+    // The file shown before goes only once the host has let go of it.
+    const std::shared_ptr<const OpenedFile> before = std::exchange(m_file, std::move(file));
+    m_selectedNode = -1;
+    m_host.fileReplaced();
+    return true;
 }
 
-void Session::emptyAll()
+void Session::emptyAll(quint64 generation)
 {
-    resetTables();
-    m_catalogue.reset();
-    m_selectedNode = -1;
+    m_listBuf.clear();
+    m_buffer.clear();
     m_view.ResetRecordGrid();
     m_shownRow = 0;
     m_shownFormat.reset();
+    auto empty = std::make_shared<OpenedFile>();
+    empty->generation = generation;
+    m_host.setRecordCounter(RecordCounterText(0));
+    take(std::move(empty));
     GiveFreedMemoryBack();
 }
 
-void Session::loadText(const QString &path)
+void Session::close()
 {
-    m_loadFindings = m_loader.LoadFileText(path);
+    if (!m_busy)
+        emptyAll(++m_latest);
+}
+
+void Session::loadText(OpenedFile &file, const QString &path)
+{
+    file.loadFindings = m_loader.LoadFileText(path);
     // A file that vanished before it was read leaves nothing open.
     if (!IsMissingError(PathError(path)))
-        m_openPath = path;
-    m_host.bufferChanged();
-    m_host.textLoaded();
+        file.path = path;
+    file.text = m_buffer.text();
+    m_host.textLoaded(file.text, file.loadFindings);
 }
 
 void Session::open(const QString &path, const OpenOptions &options)
 {
-    if (m_busy)
+    if (m_busy) {
+        // The running open stops at its next check, or drops its result when it has passed the
+        // last one.
+        m_nextOpen = OpenRequest{path, options};
+        ++m_latest;
         return;
-    emptyAll();
+    }
+    std::optional<OpenRequest> request = OpenRequest{path, options};
+    while (request) {
+        try {
+            openOne(request->path, request->options);
+        } catch (...) {
+            // What an open that was replaced meets is no longer of interest.
+            if (!m_nextOpen)
+                throw;
+        }
+        request = std::exchange(m_nextOpen, std::nullopt);
+    }
+}
+
+void Session::openOne(const QString &path, const OpenOptions &options)
+{
+    const quint64 generation = ++m_latest;
+    m_openStop.setGeneration(generation);
+    emptyAll(generation);
     if (path.isEmpty())
         return;
     m_tolerant = options.tolerant;
     m_decoder.setTolerant(options.tolerant);
     m_loader.setTolerant(options.tolerant);
-    m_builder.setChecks(&m_checks, options.tolerant);
     // The boxes of this open go to the list instead; later ones (a record shown) come again.
     m_messages.setHeld(options.problemsInsteadOfBoxes);
     const auto release = qScopeGuard([this] { m_messages.setHeld(false); });
-    // A cancelled open leaves the tables as a click on no file does.
-    const auto cancelled = [this] {
-        emptyAll();
+    // A cancelled open leaves the tables as a click on no file does; one that a later open
+    // replaced leaves them to that open.
+    const auto cancelled = [this, generation] {
+        if (m_latest.load() != generation)
+            return;
+        emptyAll(generation);
         m_host.openCancelled();
     };
     if (!options.showRecords) {
+        auto next = std::make_shared<OpenedFile>();
+        next->generation = generation;
         try {
             const QScopedValueRollback busy(m_busy, true);
             m_host.runOffWindow([&] {
-                loadText(path);
-                collectProblems(false);
+                loadText(*next, path);
+                collectProblems(*next, nullptr);
             });
         } catch (const Cancelled &) {
             cancelled();
             return;
         }
-        m_host.showFileTextTab();
+        if (take(std::move(next)))
+            m_host.showFileTextTab();
         return;
     }
     m_host.paintOpening(true);
     const auto white = qScopeGuard([this] { m_host.paintOpening(false); });
     try {
-        OpenRecordFile(path);
+        OpenRecordFile(path, generation);
     } catch (const Cancelled &) {
         cancelled();
         return;
     }
+    if (m_latest.load() != generation)
+        return;
     m_host.setTreeAutoExpand(options.treeAutoExpand);
     if (options.treeAutoExpand) {
         m_host.expandAllNodes();
@@ -126,10 +161,8 @@ void Session::open(const QString &path, const OpenOptions &options)
     }
 }
 
-void Session::OpenRecordFile(const QString &path)
+void Session::OpenRecordFile(const QString &path, quint64 generation)
 {
-    if (m_busy)
-        return;
     const QScopedValueRollback busy(m_busy, true);
     m_timings = {};
     m_progress.setGauge(0);
@@ -140,16 +173,28 @@ void Session::OpenRecordFile(const QString &path)
         return;
     m_clock.start();
     // Reading, splitting and the build's passes run where the host runs long work (the window:
-    // on a thread of their own). The tree's view reads no tree meanwhile; the end of the build,
-    // which shows the first record, runs back here.
+    // on a thread of their own), into a file of their own. The session takes it back here, and
+    // the end of the build, which shows the first record, runs here too.
     m_host.suspendTreeRedraw();
     const auto redraw = qScopeGuard([this] { m_host.resumeTreeRedraw(); });
+    auto next = std::make_shared<OpenedFile>();
+    next->generation = generation;
+    RecordTreeBuilder builder(next->catalogue, next->tree, m_decoder, m_messages, m_progress, m_openStop, *this);
+    builder.setChecks(&m_checks, m_tolerant);
+    m_checks = {};
     std::optional<QScopeGuard<std::function<void()>>> notBusy;
+    // The decoder's tables point into the record the catalogue pass decoded last (in a file of
+    // one record: all of it), which need not stay beside the file.
+    const auto releaseScratch = [&] {
+        m_fieldTable.clear();
+        m_listBuf.clear();
+        next->catalogue.sharedRecordScratch() = QString();
+    };
     try {
         m_host.runOffWindow([&] {
-            loadText(path);
+            loadText(*next, path);
             m_timings.load = m_clock.restart();
-            const CharSetFindings &charSet = m_loadFindings.charSet;
+            const CharSetFindings &charSet = next->loadFindings.charSet;
             m_checks.utf8 = charSet.usedEntry == 1 || (charSet.usedEntry < 0 && charSet.usedCodePage == 65001);
             m_checks.skipBytesBetween = m_tolerant;
             m_decoder.setUtf8Offsets(m_checks.utf8);
@@ -165,26 +210,37 @@ void Session::OpenRecordFile(const QString &path)
             // A single-byte decoding notes the record terminators as it goes: the split need
             // not look for them again, and takes them as they are.
             RecordEnds recordEnds = m_buffer.takeRecordEnds();
-            SplitRecords(m_buffer.text(), m_recordSpans, recordEnds ? &*recordEnds : nullptr);
+            m_buffer.clear();
+            SplitRecords(next->text, next->recordSpans, recordEnds ? &*recordEnds : nullptr);
             recordEnds.reset();
             m_timings.split = m_clock.restart();
-            m_host.recordsSplit();
+            m_host.recordsSplit(next->recordSpans);
             // The split of a big file takes a while: a stop asked for meanwhile holds here.
-            m_stop.checkpoint();
+            m_openStop.checkpoint();
             m_treePassesReported = false;
-            m_builder.runPasses(m_buffer.text(), &m_recordSpans);
-            mapRecordsToNodes();
-            collectProblems(true);
+            builder.runPasses(next->text, &next->recordSpans);
+            releaseScratch();
+            mapRecordsToNodes(*next);
+            collectProblems(*next, &builder.unplacedRows());
         });
     } catch (const Cancelled &) {
         // The tables are emptied next.
-        m_builder.abandon();
+        builder.abandon();
         throw;
     } catch (...) {
-        m_builder.finishAfterFailure();
+        // What was read and built before the failure is shown.
+        releaseScratch();
+        if (take(next))
+            builder.finishAfterFailure();
+        else
+            builder.abandon();
         throw;
     }
-    m_builder.finish();
+    if (!take(next)) {
+        builder.abandon();
+        return;
+    }
+    builder.finish();
     if (!m_treePassesReported)
         m_host.treePassesDone();
     m_timings.build = m_clock.restart() - m_timings.firstShow;
@@ -192,17 +248,18 @@ void Session::OpenRecordFile(const QString &path)
     m_progress.setGauge(100);
 }
 
-void Session::collectProblems(bool built)
+void Session::collectProblems(OpenedFile &file, const std::vector<UnplacedRow> *unplaced)
 {
-    const OpenFacts facts{m_buffer.text(),
-                          m_recordSpans,
-                          m_catalogue,
+    const bool built = unplaced != nullptr;
+    const OpenFacts facts{file.text,
+                          file.recordSpans,
+                          file.catalogue,
                           built ? &m_checks : nullptr,
-                          built ? &m_builder.unplacedRows() : nullptr,
-                          m_loadFindings,
+                          unplaced,
+                          file.loadFindings,
                           m_tolerant,
-                          [this](qsizetype record) { return recordByteOffset(record); }};
-    m_problems = CollectOpenProblems(facts);
+                          [&file](qsizetype record) { return file.recordByteOffset(record); }};
+    file.problems = CollectOpenProblems(facts);
     // What the checks found is in the list now.
     m_checks = {};
 }
@@ -236,14 +293,12 @@ void Session::showRecordOfSelectedNode()
 {
     m_host.recordAboutToShow();
     m_view.ResetRecordGrid();
-    // With the field table empty, the record that the catalogue pass decoded last (in a file of
-    // one record: all of it) need not stay.
-    m_catalogue.sharedRecordScratch() = QString();
     m_shownRow = 0;
     m_shownFormat.reset();
-    if (const qsizetype row = CatalogueRowOfNode(m_tree, m_catalogue, m_selectedNode); row >= 0) {
+    const RecordCatalogue &catalogue = m_file->catalogue;
+    if (const qsizetype row = CatalogueRowOfNode(m_file->tree, catalogue, m_selectedNode); row >= 0) {
         m_shownRow = row;
-        QString record = m_catalogue.recordText(row);
+        QString record = catalogue.recordText(row);
         m_shownFormat = DetectRecordFormat(record);
         // The record is handed over: its longest value keeps its storage, so a record of 40 MiB
         // is held once. The field table no longer holds the record's fields after that.
@@ -255,89 +310,62 @@ void Session::showRecordOfSelectedNode()
 
 void Session::selectNode(qint32 node)
 {
-    m_selectedNode = node >= 0 && node < m_tree.count() ? node : -1;
+    m_selectedNode = node >= 0 && node < m_file->tree.count() ? node : -1;
 }
 
 void Session::selectNodeWithKey(QStringView key)
 {
-    selectNode(m_tree.firstNodeWithKey(key));
+    selectNode(m_file->tree.firstNodeWithKey(key));
 }
 
-qsizetype Session::recordNumberAt(qsizetype position) const
+void Session::mapRecordsToNodes(OpenedFile &file)
 {
-    const qsizetype count = m_recordSpans.count();
-    if (position < 0 || count == 0 || position > m_recordSpans.span(count - 1).q)
-        return 0;
-    // The first record whose terminator stands at or after the position.
-    qsizetype low = 0;
-    qsizetype high = count - 1;
-    while (low < high) {
-        const qsizetype middle = low + (high - low) / 2;
-        if (m_recordSpans.span(middle).q < position)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low + 1;
-}
-
-void Session::mapRecordsToNodes()
-{
-    m_nodeOfRecord.assign(size_t(m_recordSpans.count()), -1);
-    const qsizetype rows = m_catalogue.recordCount();
+    const SpanList &recordSpans = file.recordSpans;
+    const RecordCatalogue &catalogue = file.catalogue;
+    file.nodeOfRecord.assign(size_t(recordSpans.count()), -1);
+    const qsizetype rows = catalogue.recordCount();
     // The catalogue's rows stand in file order, so one walk along the record spans finds them.
     BigVector<qint32> recordOfRow(size_t(rows) + 1, -1);
-    SpanList::Reader spans(m_recordSpans, 0);
+    SpanList::Reader spans(recordSpans, 0);
     qsizetype record = 0;
-    Span span = m_recordSpans.isEmpty() ? Span{} : spans.next();
+    Span span = recordSpans.isEmpty() ? Span{} : spans.next();
     for (qsizetype row = 1; row <= rows; ++row) {
-        const qint32 p = m_catalogue.row(row).p;
-        while (record < m_recordSpans.count() && span.q < p) {
-            if (++record < m_recordSpans.count())
+        const qint32 p = catalogue.row(row).p;
+        while (record < recordSpans.count() && span.q < p) {
+            if (++record < recordSpans.count())
                 span = spans.next();
         }
-        if (record < m_recordSpans.count() && span.p <= p)
+        if (record < recordSpans.count() && span.p <= p)
             recordOfRow[size_t(row)] = qint32(record);
     }
-    for (qint32 node = 0; node < qint32(m_tree.count()); ++node) {
-        const qint32 row = m_tree.catalogueRow(node);
+    for (qint32 node = 0; node < qint32(file.tree.count()); ++node) {
+        const qint32 row = file.tree.catalogueRow(node);
         if (row >= 1 && row <= rows && recordOfRow[size_t(row)] >= 0)
-            m_nodeOfRecord[size_t(recordOfRow[size_t(row)])] = node;
+            file.nodeOfRecord[size_t(recordOfRow[size_t(row)])] = node;
     }
 }
 
 qsizetype Session::shownRecordNumber() const
 {
-    return m_shownRow > 0 ? recordNumberAt(m_catalogue.row(m_shownRow).p) : 0;
+    return m_shownRow > 0 ? recordNumberAt(m_file->catalogue.row(m_shownRow).p) : 0;
 }
 
 qint32 Session::nodeOfRecord(qsizetype recordNumber) const
 {
-    if (recordNumber < 1 || recordNumber > qsizetype(m_nodeOfRecord.size()))
+    if (recordNumber < 1 || recordNumber > qsizetype(m_file->nodeOfRecord.size()))
         return -1;
-    return m_nodeOfRecord[size_t(recordNumber - 1)];
+    return m_file->nodeOfRecord[size_t(recordNumber - 1)];
 }
 
 qsizetype Session::recordOfNode(qint32 node) const
 {
-    if (node < 0 || node >= m_tree.count())
-        return 0;
-    const qint32 row = m_tree.catalogueRow(node);
-    if (row < 1 || row > m_catalogue.recordCount())
-        return 0;
-    return recordNumberAt(m_catalogue.row(row).p);
-}
-
-qint64 Session::recordByteOffset(qsizetype recordNumber) const
-{
-    if (recordNumber < 1 || recordNumber > m_recordSpans.count())
-        return -1;
-    return RecordByteOffset(m_loadFindings, recordNumber - 1, m_recordSpans.span(recordNumber - 1).p);
+    const qsizetype row = CatalogueRowOfNode(m_file->tree, m_file->catalogue, node);
+    return row >= 1 ? recordNumberAt(m_file->catalogue.row(row).p) : 0;
 }
 
 bool Session::canExport(ExportScope scope) const
 {
-    if (m_openPath.isEmpty())
+    if (m_file->path.isEmpty())
         return false;
     return scope == ExportScope::AllRecords || m_shownRow > 0;
 }
@@ -349,11 +377,11 @@ ExportOutcome Session::exportRecords(ExportFormat format, const QString &path, E
     const QScopedValueRollback busy(m_busy, true);
     ExportSelection selection;
     if (scope == ExportScope::ShownRecord)
-        selection.recordStart = m_catalogue.row(m_shownRow).p;
-    // The worker reads its own copy of the text: copies share the storage.
-    const FileText text = m_buffer.text();
+        selection.recordStart = m_file->catalogue.row(m_shownRow).p;
+    // The worker reads the file as it is now, whatever the window does meanwhile.
+    const std::shared_ptr<const OpenedFile> file = m_file;
     ExportOutcome outcome;
-    m_host.runOffWindow([&] { outcome = ExportRecords(text, format, path, m_openPath, selection, m_progress, m_stop); });
+    m_host.runOffWindow([&] { outcome = ExportRecords(file->text, format, path, file->path, selection, m_progress, m_stop); });
     return outcome;
 }
 

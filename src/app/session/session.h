@@ -1,7 +1,6 @@
 #pragma once
 
-#include "catalogue/catalogue.h"
-#include "catalogue/recordtree.h"
+#include "app/session/openedfile.h"
 #include "catalogue/recordtreebuild.h"
 #include "codes/codetables.h"
 #include "core/bigvector.h"
@@ -22,7 +21,9 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Corvella {
@@ -48,15 +49,18 @@ public:
     virtual void expandAllNodes() {}
     // The text-only view shows the tab "Текст файла".
     virtual void showFileTextTab() {}
-    // The text buffer holds another text.
-    virtual void bufferChanged() {}
-    // A file's text was loaded into the buffer, and split into the record span list.
-    virtual void textLoaded() {}
-    virtual void recordsSplit() {}
+    // The session took another opened file (see Session::file): what shows its text, tree or
+    // records reads them anew, and lets go of the file it showed before.
+    virtual void fileReplaced() {}
+    // The open on the way loaded a file's text, and split it into records. Come from the thread
+    // that opens; text, findings and spans belong to that open and last until the call returns.
+    virtual void textLoaded(const FileText & /*text*/, const LoadFindings & /*findings*/) {}
+    virtual void recordsSplit(const SpanList & /*spans*/) {}
     // The build has placed this many of the tree's top-level nodes so far (a tolerant build may
     // add a few at its end). Comes from the thread that builds and must not wait for the window.
     virtual void treeTopLevelNodesPlaced(qsizetype /*nodes*/) {}
-    // The catalogue and the tree are complete, before the first record is shown.
+    // The catalogue and the tree are complete and the session's file, before the first record
+    // is shown.
     virtual void treePassesDone() {}
     // A record is about to be shown: the moment to hand the view and the decoder the options
     // as they stand now, also when the user changed them while the file opened.
@@ -139,8 +143,9 @@ struct SessionServices
     SessionHost &host;
 };
 
-// The working tables of the window and the road of one file from a click to the shown record.
-// The window and the command-line dump run the same session.
+// The road of one file from a click to the shown record, and the working tables of the record
+// shown. An open makes an OpenedFile on the host's thread for long work and the session takes it
+// in one step when it is complete; the window and the command-line dump run the same session.
 class Session final : private TreeBuildHost
 {
 public:
@@ -148,32 +153,35 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    TextBuffer &textBuffer() { return m_buffer; }
-    const TextBuffer &textBuffer() const { return m_buffer; }
-    CharsetOptions &charsetOptions() { return m_charset; }
-    RecordDecoder &decoder() { return m_decoder; }
-    // The decoder's span list (the fields of the record it decoded last).
-    SpanList &spanList() { return m_listBuf; }
-    // The record span list of the open file: every record of its text in file order, record
-    // number n (1-based) being span n - 1. Empty while no file's records are open.
-    const SpanList &recordSpans() const { return m_recordSpans; }
-    // The number of the record whose span holds the 0-based text position (as Span::p counts);
-    // 0 when none does.
-    qsizetype recordNumberAt(qsizetype position) const;
-    // The offset in the file of the first byte of record number n; -1 when there is no such
-    // record or the load cannot tell (UTF-7).
-    qint64 recordByteOffset(qsizetype recordNumber) const;
+    // The open file as its last open made it; an empty one while no file is open. Never null.
+    // The session lets go of it at the next open or emptying: keep the pointer to read it longer.
+    const std::shared_ptr<const OpenedFile> &file() const { return m_file; }
+    const FileText &fileText() const { return m_file->text; }
+    // The record span list of the open file; empty while no file's records are open.
+    const SpanList &recordSpans() const { return m_file->recordSpans; }
+    const RecordCatalogue &catalogue() const { return m_file->catalogue; }
+    const RecordTree &tree() const { return m_file->tree; }
+    // The file whose text is loaded; empty when none is.
+    const QString &openPath() const { return m_file->path; }
+    // What the last load of a file's text found about it; empty after the tables are emptied.
+    const LoadFindings &loadFindings() const { return m_file->loadFindings; }
+    // What the last open found wrong with the file and its records, or chose for them.
+    const ProblemList &problems() const { return m_file->problems; }
+    qsizetype recordNumberAt(qsizetype position) const { return m_file->recordNumberAt(position); }
+    qint64 recordByteOffset(qsizetype recordNumber) const { return m_file->recordByteOffset(recordNumber); }
     // The node made from record number n, -1 when the record has none (it is not in the
     // catalogue or not in the tree).
     qint32 nodeOfRecord(qsizetype recordNumber) const;
     // The number of the record node was made from; 0 for no node.
     qsizetype recordOfNode(qint32 node) const;
-    RecordCatalogue &catalogue() { return m_catalogue; }
-    const RecordCatalogue &catalogue() const { return m_catalogue; }
-    RecordTree &tree() { return m_tree; }
-    const RecordTree &tree() const { return m_tree; }
-    RecordGrid &grid() { return m_grid; }
+
+    CharsetOptions &charsetOptions() { return m_charset; }
+    const RecordDecoder &decoder() const { return m_decoder; }
+    // Fields sorted by tag in the record shown next (the check box "Сортировать по коду").
+    void setSortByTag(bool sorted) { m_decoder.setSortByTag(sorted); }
+    const RecordGrid &grid() const { return m_grid; }
     RecordView &view() { return m_view; }
+    const RecordView &view() const { return m_view; }
     ReferenceLists &referenceLists() { return m_reference; }
     // Reads the code tables of folder (Setting/codes) anew; the record view reads the selected
     // row's codes with them. Lines that cannot be read go to problems when given.
@@ -184,25 +192,20 @@ public:
     qsizetype shownRecordNumber() const;
     // The format of the record shown; none while no record is shown.
     std::optional<RecordFormat> shownRecordFormat() const { return m_shownFormat; }
-    // The file whose text is loaded; empty when none is.
-    const QString &openPath() const { return m_openPath; }
-    // What the last load of a file's text found about it; empty after the tables are emptied.
-    const LoadFindings &loadFindings() const { return m_loadFindings; }
-    // What the last open found wrong with the file and its records, or chose for them, in the
-    // order of the records (findings about the whole file first); empty after the tables are
-    // emptied.
-    const ProblemList &problems() const { return m_problems; }
 
-    // True while a file loads or a build runs; commands that would reset the tables are then
-    // ignored (they arrive while the window's events go on during an open).
+    // True while a file loads or a build runs; the window holds its commands back meanwhile.
     bool isBusy() const { return m_busy; }
 
     // Opens the file at path: empties every table, then loads the file's text and, with
-    // showRecords, splits it, builds the catalogue and the tree and shows the first record. An
-    // empty path (no file selected) only empties the tables. Does nothing while the session is
-    // busy. Errors propagate after the clean-up steps. An open cancelled on the way (Cancelled)
-    // empties the tables again and tells the host.
+    // showRecords, splits it, builds the catalogue and the tree, takes them as the open file and
+    // shows the first record. An empty path (no file selected) only empties the tables. Errors
+    // propagate after the clean-up steps, the file read so far taken. An open cancelled on the
+    // way (Cancelled) empties the tables again and tells the host. Called while an open runs (from
+    // one of the host's calls), it asks that open to stop and opens path once it has: the
+    // running open's result is dropped, whenever it arrives, and it reports nothing more.
     void open(const QString &path, const OpenOptions &options = {});
+    // Empties every table, as a click on no file does.
+    void close();
     // Tree_BRClick, Tree_BRKeyUp, SpeedButton_BiblRefreshClick: the record view rebuilt for
     // the selected node.
     void showSelectedRecord();
@@ -212,6 +215,9 @@ public:
     void selectNode(qint32 node);
     // Selects the first node in tree order whose record key is key (none when no node has it).
     void selectNodeWithKey(QStringView key);
+    // The record grid's current row (1-based, the title row 0) and a column's width.
+    void setGridCurrentRow(qsizetype row) { m_grid.setCurrentRow(row); }
+    void setGridColumnWidth(int column, int width) { m_grid.setColumnWidth(column, width); }
 
     // Whether there is something to export: a file open (its text loaded, be it empty), and for
     // ShownRecord a record shown.
@@ -222,20 +228,45 @@ public:
     ExportOutcome exportRecords(ExportFormat format, const QString &path, ExportScope scope);
 
 private:
-    // Empties the record span lists, the tree and the text buffer, in that order.
-    void resetTables();
-    // Every table empty, as a click on no file leaves them: resetTables, the catalogue, the
-    // record view.
-    void emptyAll();
-    // OpenRecordFile on the emptied tables: load, split, build the catalogue and the tree, show
-    // the first record.
-    void OpenRecordFile(const QString &path);
-    void loadText(const QString &path);
+    // The stop the long part of an open checks: the services' stop, or a later open asked for.
+    class OpenStop final : public StopSignal
+    {
+    public:
+        OpenStop(const StopSignal &stop, const std::atomic<quint64> &latest) : m_stop(stop), m_latest(latest) {}
+        void setGeneration(quint64 generation) { m_generation = generation; }
+        bool isStopRequested() const override
+        {
+            return m_stop.isStopRequested() || m_latest.load(std::memory_order_relaxed) != m_generation;
+        }
+
+    private:
+        const StopSignal &m_stop;
+        const std::atomic<quint64> &m_latest;
+        quint64 m_generation = 0;
+    };
+    struct OpenRequest
+    {
+        QString path;
+        OpenOptions options;
+    };
+
+    // One open; throws Cancelled when it was stopped or a later open was asked for.
+    void openOne(const QString &path, const OpenOptions &options);
+    // Takes file as the open file when it comes from the latest open; the selection and the
+    // record shown go. False (file dropped) otherwise.
+    bool take(std::shared_ptr<const OpenedFile> file);
+    // Takes an empty file of generation: every table empty, the record view reset.
+    void emptyAll(quint64 generation);
+    // OpenRecordFile on the emptied tables: load, split, build the catalogue and the tree, take
+    // them, show the first record.
+    void OpenRecordFile(const QString &path, quint64 generation);
+    void loadText(OpenedFile &file, const QString &path);
     void showRecordOfSelectedNode();
-    // The problems list of the open whose build has just ended, or of a text-only open.
-    void collectProblems(bool built);
-    // Fills m_nodeOfRecord from the built catalogue and tree.
-    void mapRecordsToNodes();
+    // The problems list of an open whose build has just ended (with unplaced), or of a
+    // text-only open.
+    void collectProblems(OpenedFile &file, const std::vector<UnplacedRow> *unplaced);
+    // Fills file.nodeOfRecord from its built catalogue and tree.
+    static void mapRecordsToNodes(OpenedFile &file);
 
     // Building the tree, as the builder asks.
     void suspendTreeRedraw() override { m_host.suspendTreeRedraw(); }
@@ -252,35 +283,32 @@ private:
     ProgressSink &m_progress;
     BusyIndicator &m_busyIndicator;
     const StopSignal &m_stop;
+    // The generation of the latest open asked for; an open stops once it is not its own.
+    std::atomic<quint64> m_latest = 0;
+    OpenStop m_openStop;
+    std::optional<OpenRequest> m_nextOpen;
 
+    std::shared_ptr<const OpenedFile> m_file;
+
+    // The decoder's working tables: the fields and the directory of the record decoded last.
     SpanList m_listBuf;
-    SpanList m_recordSpans;
-    // By record number - 1: the node made from it, or -1. Filled when the tree is built.
-    BigVector<qint32> m_nodeOfRecord;
-    // The directory of the record decoded last, the decoder's second working list.
     DirectoryList m_directoryList;
     FieldTable m_fieldTable;
     RecordDecoder m_decoder;
+    // Where the loader puts the text it reads, until the open takes it.
     TextBuffer m_buffer;
     CharsetOptions m_charset;
     FileTextLoader m_loader;
-    RecordCatalogue m_catalogue;
-    RecordTree m_tree;
-    RecordTreeBuilder m_builder;
     RecordGrid m_grid;
     RecordView m_view;
     ReferenceLists m_reference;
     CodeTables m_codes;
 
-    // The file whose text the buffer holds.
-    QString m_openPath;
     qint32 m_selectedNode = -1;
     // The catalogue row of the record shown, 0 while none is.
     qsizetype m_shownRow = 0;
     std::optional<RecordFormat> m_shownFormat;
-    LoadFindings m_loadFindings;
-    ProblemList m_problems;
-    // What the catalogue pass of the last build checked and found.
+    // What the catalogue pass of the running build checks and finds.
     CatalogueChecks m_checks;
     bool m_tolerant = false;
     OpenTimings m_timings;

@@ -129,7 +129,7 @@ void FindBar::runNow()
     m_query = query;
     m_active = true;
     m_showing->stop();
-    m_search.start(m_query, m_session->textBuffer().text(), m_session->recordSpans());
+    m_search.start(m_query, m_session->fileText(), m_session->recordSpans());
     showCount();
     m_sinceShown.start();
     emit resultsChanged();

@@ -418,7 +418,13 @@ public:
     void setTreeAutoExpand(bool on) override { onWindow([&] { w.setTreeAutoExpand(on); }); }
     void expandAllNodes() override { onWindow([&] { w.m_tree->expandAll(); }); }
     void showFileTextTab() override { onWindow([&] { w.m_pages2->setCurrentIndex(1); }); }
-    void bufferChanged() override { onWindow([&] { w.fileTextChanged(); }); }
+    void fileReplaced() override
+    {
+        onWindow([&] {
+            w.m_treeModel->setTree(w.m_session->tree());
+            w.fileTextChanged();
+        });
+    }
     void recordShown() override
     {
         onWindow([&] {
@@ -1119,7 +1125,7 @@ void MainWindow::wireEvents()
     connect(m_grid->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         // The user's widths are the grid's widths; those the program sets come back here too.
         if (!m_syncingGrid && !m_grid->isColumnHidden(column))
-            m_session->grid().setColumnWidth(column, width);
+            m_session->setGridColumnWidth(column, width);
     });
     connect(m_biblRefresh, &QToolButton::clicked, this, &MainWindow::SpeedButton_BiblRefreshClick);
     connect(m_openCancel, &QToolButton::clicked, this, &MainWindow::SpeedButton_OpenCancelClick);
@@ -1727,7 +1733,7 @@ void MainWindow::applyViewOptions()
     options.fieldNameMaxWidth = m_fieldNameMaxWidth->value();
     options.namesByFormat = m_fieldNameByFormat->isChecked();
     m_session->view().setOptions(options);
-    m_session->decoder().setSortByTag(m_sortedByCode->isChecked());
+    m_session->setSortByTag(m_sortedByCode->isChecked());
 }
 
 void MainWindow::setTablesBusyColour(bool busy)
@@ -1826,7 +1832,7 @@ void MainWindow::SG_BRClick()
     // The grid's current cell, set by the click or the key, is the record grid's current row.
     const QModelIndex current = m_grid->currentIndex();
     const QScopedValueRollback<bool> syncing(m_syncingGrid, true);
-    m_session->grid().setCurrentRow(current.isValid() ? RecordGridModel::gridRow(current.row()) : 0);
+    m_session->setGridCurrentRow(current.isValid() ? RecordGridModel::gridRow(current.row()) : 0);
     m_session->view().SG_BRClick();
 }
 
@@ -2047,8 +2053,7 @@ void MainWindow::ResetRecordGrid()
 
 void MainWindow::clearTextBuffer()
 {
-    m_session->textBuffer().clear();
-    fileTextChanged();
+    m_session->close();
 }
 
 void MainWindow::showSelectedRecord()
@@ -2076,7 +2081,7 @@ void MainWindow::fileTextChanged()
     // What a query found belongs to the text it searched.
     m_findBar->clear();
     // An emptied buffer empties the pane at once; that costs nothing.
-    if (m_session->textBuffer().isEmpty()) {
+    if (m_session->fileText().isEmpty()) {
         m_fileTextStale = false;
         m_fileText->clear();
         return;
@@ -2093,7 +2098,7 @@ void MainWindow::showFileText()
         return;
     m_fileTextStale = false;
     // The view shares the buffer's text; it indexes its lines only while it is shown.
-    m_fileText->setText(m_session->textBuffer().text());
+    m_fileText->setText(m_session->fileText());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -2260,7 +2265,7 @@ void MainWindow::copyRecord()
     if (record <= 0)
         return;
     const Span span = m_session->recordSpans().span(record - 1);
-    QGuiApplication::clipboard()->setText(RecordCopyText(m_session->textBuffer().text().mid(span.p, span.q - span.p + 1)));
+    QGuiApplication::clipboard()->setText(RecordCopyText(m_session->fileText().mid(span.p, span.q - span.p + 1)));
 }
 
 } // namespace Corvella

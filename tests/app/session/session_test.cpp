@@ -25,7 +25,16 @@ class OpenLog final : public SessionHost, public ProgressSink, public BusyIndica
 {
 public:
     QStringList calls;
+    // Run after the call of that name ("text loaded", "split"), or "long part ended" after the
+    // long part of an open returned, before the session took what it made.
+    std::function<void(const QString &)> after;
 
+    void note(const QString &call)
+    {
+        calls << call;
+        if (after)
+            after(call);
+    }
     void setStage(const QString &label) override { calls << QStringLiteral("stage ") + label; }
     void setGauge(int value) override { calls << QStringLiteral("gauge %1").arg(value); }
     void setBusy(bool busy) override { calls << (busy ? QStringLiteral("busy") : QStringLiteral("not busy")); }
@@ -39,9 +48,14 @@ public:
     void setTreeAutoExpand(bool on) override { calls << QStringLiteral("auto-expand %1").arg(on); }
     void expandAllNodes() override { calls << QStringLiteral("expand all"); }
     void showFileTextTab() override { calls << QStringLiteral("text tab"); }
-    void bufferChanged() override { calls << QStringLiteral("buffer"); }
-    void textLoaded() override { calls << QStringLiteral("text loaded"); }
-    void recordsSplit() override { calls << QStringLiteral("split"); }
+    void fileReplaced() override { calls << QStringLiteral("file"); }
+    void textLoaded(const FileText &, const LoadFindings &) override { note(QStringLiteral("text loaded")); }
+    void recordsSplit(const SpanList &) override { note(QStringLiteral("split")); }
+    void runOffWindow(const std::function<void()> &work) override
+    {
+        work();
+        note(QStringLiteral("long part ended"));
+    }
     void treePassesDone() override { calls << QStringLiteral("tree done"); }
     void recordShown() override { calls << QStringLiteral("shown"); }
     void openCancelled() override { calls << QStringLiteral("cancelled"); }
@@ -95,14 +109,13 @@ TEST(SessionOpen, EmptiesTheTablesOnceAndBeforeAnythingElse)
         QStringList calls;
     };
     const Case cases[] = {
-        {"no file selected", QString(), {}, {}, {EmptyCounter, "buffer"}},
+        {"no file selected", QString(), {}, {}, {EmptyCounter, "file"}},
         {"text only", file, {.showRecords = false}, {},
-         {EmptyCounter, "buffer", "busy", "not busy", "buffer", "text loaded", "text tab"}},
+         {EmptyCounter, "file", "busy", "not busy", "text loaded", "long part ended", "file", "text tab"}},
         {"full open", file, {}, "text loaded",
-         {EmptyCounter, "buffer", "silver", "gauge 0", "stage File Open  ", "suspend", "busy", "not busy", "buffer",
-          "text loaded"}},
+         {EmptyCounter, "file", "silver", "gauge 0", "stage File Open  ", "suspend", "busy", "not busy", "text loaded"}},
         {"no file at the path", missing, {.treeAutoExpand = true}, {},
-         {EmptyCounter, "buffer", "silver", "gauge 0", "stage File Open  ", "auto-expand 1", "expand all", "white"}},
+         {EmptyCounter, "file", "silver", "gauge 0", "stage File Open  ", "auto-expand 1", "expand all", "white"}},
     };
     for (const Case &c : cases) {
         OpenSession s;
@@ -134,7 +147,7 @@ TEST(SessionOpen, AStopDuringTheTreePassesEmptiesTheTablesWithoutShowingWhatWasB
     EXPECT_EQ(s.log.calls.last(), QStringLiteral("white"));
     EXPECT_EQ(s.session.tree().count(), 0);
     EXPECT_EQ(s.session.catalogue().recordCount(), 0);
-    EXPECT_TRUE(s.session.textBuffer().isEmpty());
+    EXPECT_TRUE(s.session.fileText().isEmpty());
 }
 
 TEST(SessionOpen, FullOpenEndsWithTheFirstRecordShownAndTheTablesWhite)
@@ -154,8 +167,47 @@ TEST(SessionOpen, FullOpenEndsWithTheFirstRecordShownAndTheTablesWhite)
     // Opening it again empties what the first open filled before the new text comes.
     s.log.calls.clear();
     s.session.open(file);
-    EXPECT_EQ(s.log.until(QStringLiteral("silver")), QStringList({EmptyCounter, "buffer", "silver"}));
+    EXPECT_EQ(s.log.until(QStringLiteral("silver")), QStringList({EmptyCounter, "file", "silver"}));
     EXPECT_EQ(s.session.tree().count(), 2);
+}
+
+TEST(SessionOpen, AnOpenAskedForWhileAnotherRunsDropsTheFirstOnesResult)
+{
+    // Wherever the first open stands when the second is asked for (still reading, building, or
+    // done but not yet taken), the session ends with the second file and shows only its record.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = writeTwoRecords(dir);
+    const QString second = WriteFile(dir.path(), QStringLiteral("one.iso"),
+                                     RecordText({{QStringLiteral("001"), QStringLiteral("RU\\NLR\\9")},
+                                                 {QStringLiteral("200"), SubfieldA(QStringLiteral("Второй"))}})
+                                         .toUtf8());
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+
+    for (const QString &moment : {QStringLiteral("text loaded"), QStringLiteral("split"), QStringLiteral("long part ended")}) {
+        OpenSession s;
+        bool asked = false;
+        s.log.after = [&](const QString &call) {
+            if (call == moment && !asked) {
+                asked = true;
+                s.session.open(second);
+            }
+        };
+        s.session.open(first);
+        ASSERT_TRUE(asked) << moment.toStdString();
+        EXPECT_EQ(s.session.openPath(), second) << moment.toStdString();
+        ASSERT_EQ(s.session.tree().count(), 1) << moment.toStdString();
+        EXPECT_EQ(s.session.tree().identifier(0).toString(), QStringLiteral("RU\\NLR\\9")) << moment.toStdString();
+        EXPECT_EQ(s.session.recordSpans().count(), 1) << moment.toStdString();
+        EXPECT_EQ(s.session.shownRecordNumber(), 1) << moment.toStdString();
+        // Nothing of the first open's tables reached the host, and it was not reported cancelled.
+        EXPECT_EQ(s.log.calls.count(QStringLiteral("tree done")), 1) << moment.toStdString();
+        EXPECT_EQ(s.log.calls.count(QStringLiteral("shown")), 1) << moment.toStdString();
+        EXPECT_FALSE(s.log.calls.contains(QStringLiteral("counter Кол-во записей = 2"))) << moment.toStdString();
+        EXPECT_FALSE(s.log.calls.contains(QStringLiteral("cancelled"))) << moment.toStdString();
+        EXPECT_EQ(s.log.calls.last(), QStringLiteral("white")) << moment.toStdString();
+    }
 }
 
 namespace {

@@ -352,32 +352,28 @@ TEST_F(MainWindowTest, TimerStartsAt100MsAndTheFirstTickFinishesTheStartUpOnce)
     auto *timer = find<QTimer>("Timer1");
     auto *version = find<QAction>("nVersion");
     auto *fileText = find<FileTextView>("Memo_Files");
-    TextBuffer &buffer = window.session().textBuffer();
     EXPECT_TRUE(window.isStartupPending());
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(timer->interval(), 100);
     EXPECT_TRUE(version->text().isEmpty());
 
-    buffer.store(QStringLiteral("left from before"));
-    fileText->setText(buffer.text());
+    fileText->setText(FileText(QStringLiteral("left from before")));
     runFirstTick();
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(version->text(), VersionLine());
     EXPECT_TRUE(version->text().startsWith(QStringLiteral("Версия 1.01  (01.09.2010)")));
     EXPECT_TRUE(window.windowState() & Qt::WindowMaximized);
-    EXPECT_TRUE(buffer.isEmpty());
+    EXPECT_TRUE(window.session().fileText().isEmpty());
     EXPECT_TRUE(fileText->text().isEmpty());
     EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
     EXPECT_EQ(find<FontDialog>("FontDialog1")->font(), fileText->font());
 
     // Later ticks only run the clock.
     version->setText(QStringLiteral("changed"));
-    buffer.store(QStringLiteral("kept"));
-    fileText->setText(buffer.text());
+    fileText->setText(FileText(QStringLiteral("kept")));
     window.Timer1Timer();
     EXPECT_EQ(version->text(), QStringLiteral("changed"));
-    EXPECT_EQ(buffer.text().toString(), QStringLiteral("kept"));
     EXPECT_EQ(fileText->text().toString(), QStringLiteral("kept"));
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_TRUE(timer->isActive());

@@ -377,8 +377,8 @@ TEST_F(WindowOpenTest, FileTextIsPutIntoItsPaneOnlyWhenTheTabIsShown)
     EXPECT_EQ(pages->currentIndex(), 0) << "a full open does not change the page";
     EXPECT_TRUE(fileText().isEmpty()) << "the hidden pane is filled when it is shown";
     pages->setCurrentIndex(1);
-    EXPECT_EQ(fileText(), window.session().textBuffer().text().toString());
-    EXPECT_TRUE(find<FileTextView>("Memo_Files")->text().sharesStorageWith(window.session().textBuffer().text()))
+    EXPECT_EQ(fileText(), window.session().fileText().toString());
+    EXPECT_TRUE(find<FileTextView>("Memo_Files")->text().sharesStorageWith(window.session().fileText()))
         << "shared, not copied";
     EXPECT_TRUE(fileText().startsWith(Cp1251Leader));
     EXPECT_TRUE(fileText().contains(QStringLiteral("Собрание сочинений")));
@@ -419,7 +419,7 @@ TEST_F(WindowOpenTest, FileRemovedAfterListingLeavesTheWindowEmptyWithoutAMessag
     EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
     EXPECT_TRUE(detail().isEmpty());
     EXPECT_TRUE(find<QLabel>("Label_RecordFormat")->text().isEmpty()) << "no record shown";
-    EXPECT_TRUE(window.session().textBuffer().isEmpty());
+    EXPECT_TRUE(window.session().fileText().isEmpty());
     EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 0);
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("File Open  "));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
@@ -448,7 +448,7 @@ TEST_F(WindowOpenTest, TextCutAtANulIsToldInTheStageLabel)
     // its tip.
     EXPECT_EQ(find<QWidget>("Panel6")->minimumSizeHint().width(), toolsWidth);
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->toolTip(), find<QLabel>("Label_ProgressWhat")->text());
-    EXPECT_EQ(window.session().textBuffer().text().size(), nul);
+    EXPECT_EQ(window.session().fileText().size(), nul);
     EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(),
               QStringLiteral("Текст обрезан на нулевом байте %1: не показано %2 байт")
                   .arg(nul)
@@ -753,7 +753,7 @@ TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
         EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 0"));
         EXPECT_TRUE(tree().isEmpty());
         EXPECT_EQ(window.session().catalogue().recordCount(), 0);
-        EXPECT_TRUE(window.session().textBuffer().isEmpty());
+        EXPECT_TRUE(window.session().fileText().isEmpty());
         EXPECT_EQ(find<QLabel>("SG_BR_Count")->text(), QStringLiteral("Кол-во строк = 0"));
         EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Открытие файла прервано"));
         EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 0);
