@@ -62,15 +62,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no code tables in %s\n", qPrintable(folder));
         return 2;
     }
-
-    SpanList spanList;
-    DirectoryList directory;
-    FieldTable fieldTable;
     NullMessageSink messages;
     FixedMeasure measure;
-    RecordDecoder decoder(spanList, directory, fieldTable, messages);
+    RecordDecoder decoder(messages);
     RecordGrid grid;
-    RecordView view(grid, decoder, spanList, measure);
+    RecordView view(grid, decoder, measure);
     view.setOptions({true, true, 0, 100});
 
     // Shows without and with the tables in turns, so that both meet the same caches.

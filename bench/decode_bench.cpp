@@ -96,11 +96,8 @@ double timeDecode(RecordDecoder &decoder, const QString &record, bool noSort, qs
 int main()
 {
     const QString record = typicalRecord();
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
-    RecordDecoder decoder(spans, directory, table, messages);
+    RecordDecoder decoder(messages);
 
     qsizetype rows = decoder.DecodeRecord(record, true);
     std::printf("record: %lld characters, %lld fields\n", static_cast<long long>(record.size()),

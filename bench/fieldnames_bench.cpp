@@ -92,15 +92,11 @@ int main(int argc, char **argv)
     for (qint64 t = 0; t < 1000; ++t)
         dictionary.append(tagOf(t) + QStringLiteral("=Field ") + tagOf(t));
     const QString record = manyFieldRecord(fields);
-
-    SpanList spanList;
-    DirectoryList directory;
-    FieldTable fieldTable;
     NullMessageSink messages;
     FixedMeasure measure;
-    RecordDecoder decoder(spanList, directory, fieldTable, messages);
+    RecordDecoder decoder(messages);
     RecordGrid grid;
-    RecordView view(grid, decoder, spanList, measure);
+    RecordView view(grid, decoder, measure);
     view.setOptions({true, false, 0, 100});
 
     QElapsedTimer clock;

@@ -111,11 +111,8 @@ int main(int argc, char **argv)
 
     TextBuffer buffer;
     CharsetOptions options;
-    SpanList fieldSpans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
-    RecordDecoder decoder(fieldSpans, directory, table, messages);
+    RecordDecoder decoder(messages);
     NullBusyIndicator busy;
     NeverStop stop;
     FileTextLoader loader(buffer, options, decoder, messages, busy, stop);

@@ -90,15 +90,12 @@ Result run(qint64 records, bool crafted, size_t seed, size_t share)
     Result result;
     setKeyIndexSeedForTesting(seed);
     const QString text = makeFile(records, crafted, seed, share, result.craftSeconds);
-
-    SpanList spanList;
-    DirectoryList directory;
-    FieldTable fieldTable;
     NullMessageSink messages;
     NeverStop stop;
     NullTreeBuildHost host;
     NullProgressSink progress;
-    RecordDecoder decoder(spanList, directory, fieldTable, messages);
+    RecordDecoder decoder(messages);
+    SpanList spanList;
     RecordCatalogue catalogue;
     RecordTree tree;
     RecordTreeBuilder builder(catalogue, tree, decoder, messages, progress, stop, host);

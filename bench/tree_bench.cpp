@@ -108,14 +108,12 @@ int main(int argc, char **argv)
 
     QElapsedTimer clock;
     clock.start();
-    SpanList spanList;
-    DirectoryList directory;
-    FieldTable fieldTable;
     NullMessageSink messages;
     NeverStop stop;
     NullTreeBuildHost host;
     StageTimes stages(clock);
-    RecordDecoder decoder(spanList, directory, fieldTable, messages);
+    RecordDecoder decoder(messages);
+    SpanList spanList;
     RecordCatalogue catalogue;
     RecordTree tree;
     RecordTreeBuilder builder(catalogue, tree, decoder, messages, stages, stop, host);

@@ -139,14 +139,11 @@ int main(int argc, char **argv)
     std::printf("file text: %lld records, %.0f MB as UTF-16, made in %.2f s\n",
                 (long long)(sets * (1 + volumesPerSet + singlesPerSet)), double(text.size()) * 2 / 1e6,
                 double(clock.nsecsElapsed()) / 1e9);
-
-    SpanList spanList;
-    DirectoryList directory;
-    FieldTable fieldTable;
     NullMessageSink messages;
     NeverStop stop;
     NullProgressSink progress;
-    RecordDecoder decoder(spanList, directory, fieldTable, messages);
+    RecordDecoder decoder(messages);
+    SpanList spanList;
     RecordCatalogue catalogue;
     RecordTree tree;
     RecordTreeModel model(tree);
@@ -166,7 +163,6 @@ int main(int argc, char **argv)
 
     ViewHost host(view, model);
     RecordTreeBuilder builder(catalogue, tree, decoder, messages, progress, stop, host);
-    // The passes refill the span list with field spans, so each build splits the text again.
     const auto build = [&] {
         SplitRecords(text, spanList);
         builder.BuildRecordTree(text, spanList);

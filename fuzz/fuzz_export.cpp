@@ -60,11 +60,8 @@ void checkIso(const QByteArray &bytes, qsizetype records)
 {
     qsizetype at = 0;
     qsizetype seen = 0;
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
-    RecordDecoder decoder(spans, directory, table, messages);
+    RecordDecoder decoder(messages);
     while (at < bytes.size()) {
         const qsizetype end = bytes.indexOf('\x1D', at);
         if (end < 0)

@@ -86,10 +86,7 @@ void exerciseRecords(const QString &text, uint8_t choice)
 {
     CountingMessages messages;
     SpanList records;
-    SpanList fields;
-    DirectoryList directory;
-    FieldTable table;
-    RecordDecoder decoder(fields, directory, table, messages);
+    RecordDecoder decoder(messages);
     decoder.setSortByTag(choice & 1);
 
     const qsizetype count = SplitRecords(text, records);

@@ -221,7 +221,7 @@ public:
     bool shown = false;
 };
 
-// A decoder with working tables of its own, for a thread of the pass other than the owner's.
+// A decoder of its own, for a thread of the pass other than the owner's.
 class ScratchDecoder
 {
 public:
@@ -241,7 +241,7 @@ public:
         const bool made = m_decoder.DecodeRecord(record, true) >= 1;
         const quint8 flaws = m_check.flaws(record, m_decoder);
         if (made)
-            return {Outcome::MakesRow, flaws, m_reader.row(span, m_table, m_subfields)};
+            return {Outcome::MakesRow, flaws, m_reader.row(span, m_decoder.fieldTable(), m_subfields)};
         return {m_messages.shown ? Outcome::ReportsMessage : Outcome::NoRow, flaws, {}};
     }
 
@@ -250,12 +250,9 @@ private:
     QString m_record;
     RecordReader m_reader;
     SpanCheck m_check;
-    SpanList m_spans;
-    DirectoryList m_directory;
-    FieldTable m_table;
     SubfieldList m_subfields;
     FlagMessageSink m_messages;
-    RecordDecoder m_decoder{m_spans, m_directory, m_table, m_messages};
+    RecordDecoder m_decoder{m_messages};
 };
 
 // The records of all blocks but the last, in blocks of BlockSize, decoded by whichever thread

@@ -6,15 +6,12 @@
 
 namespace Corvella {
 
-// A record decoder on working tables of its own, reporting nowhere: for reading a record aside
-// from the tables the window shows.
+// A record decoder reporting nowhere: for reading a record aside from the one the window shows.
 struct QuietDecoder
 {
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
-    RecordDecoder decoder{spans, directory, table, messages};
+    RecordDecoder decoder{messages};
+    const FieldTable &table() const { return decoder.fieldTable(); }
 };
 
 } // namespace Corvella

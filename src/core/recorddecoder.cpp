@@ -7,15 +7,18 @@
 
 namespace Corvella {
 
-RecordDecoder::RecordDecoder(SpanList &spanList, DirectoryList &directoryList, FieldTable &fieldTable,
-                             MessageSink &messages)
-    : m_spans(spanList), m_directory(directoryList), m_fieldTable(fieldTable), m_messages(messages)
-{
-}
+RecordDecoder::RecordDecoder(MessageSink &messages) : m_messages(messages) {}
 
 void RecordDecoder::ResetFieldTable()
 {
     m_fieldTable.clear();
+}
+
+void RecordDecoder::forgetRecord()
+{
+    m_fieldTable.clear();
+    m_spans.clear();
+    m_directory.clear();
 }
 
 EntryData DirectoryEntryData(QStringView record, int base, int start, int length)

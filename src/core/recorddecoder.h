@@ -12,13 +12,13 @@
 
 namespace Corvella {
 
-// Decodes records into the field table, using the shared span list and the directory list as
-// its working lists. The rejection message goes to the message sink.
+// Decodes records: DecodeRecord gives the record's fields in its field table, with the field
+// spans and the directory entries it found on the way. The rejection message goes to the
+// message sink.
 class RecordDecoder
 {
 public:
-    RecordDecoder(SpanList &spanList, DirectoryList &directoryList, FieldTable &fieldTable,
-                  MessageSink &messages);
+    explicit RecordDecoder(MessageSink &messages);
 
     // The state of the option that sorts the record view's fields by tag.
     void setSortByTag(bool on) { m_sortByTag = on; }
@@ -40,6 +40,8 @@ public:
     const std::vector<qsizetype> &skippedEntryIndexes() const { return m_skipped; }
 
     void ResetFieldTable();
+    // Lets go of the record decoded last: the tables point into its text.
+    void forgetRecord();
     // Number of fields when the directory agrees with the field terminators, else 0.
     qsizetype MatchDirectoryToSpans(QStringView record);
     // Number of rows written into the field table; 0 when the record cannot be decoded.
@@ -49,6 +51,9 @@ public:
     qsizetype MatchDirectoryToSpans(QString &&) = delete;
     qsizetype DecodeRecord(QString &&, bool) = delete;
 
+    // What the last DecodeRecord or MatchDirectoryToSpans found: the fields (with the view's
+    // columns), the spans of the fields between terminators, the directory entries. They hold
+    // views into the record's text, and last until the next decode or reset.
     const FieldTable &fieldTable() const { return m_fieldTable; }
     const DirectoryList &directoryList() const { return m_directory; }
     const SpanList &spanList() const { return m_spans; }
@@ -56,9 +61,9 @@ public:
 private:
     qsizetype DecodeThroughDirectory(QStringView record);
 
-    SpanList &m_spans;
-    DirectoryList &m_directory;
-    FieldTable &m_fieldTable;
+    SpanList m_spans;
+    DirectoryList m_directory;
+    FieldTable m_fieldTable;
     MessageSink &m_messages;
     bool m_sortByTag = true;
     bool m_tolerant = false;

@@ -491,7 +491,7 @@ std::optional<ExportFormat> ExportFormatNamed(QStringView name)
 
 struct RecordExportWriter::Private
 {
-    explicit Private(ExportFormat f) : format(f), decoder(spans, directory, table, messages) {}
+    explicit Private(ExportFormat f) : format(f), decoder(messages) {}
 
     // Makes the codes of the format for the bytes of map, unless they are made already.
     void makeCodes(const FileText::ByteMap &map);
@@ -508,11 +508,9 @@ struct RecordExportWriter::Private
                                  std::vector<ExportNote> &notes);
 
     ExportFormat format;
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
     RecordDecoder decoder;
+    const FieldTable &table = decoder.fieldTable();
     bool firstRecord = true;
     // The fields of the record written last, and its field 100 with the character sets
     // marked as UTF-8.
@@ -1237,11 +1235,9 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
 
 QString MnemonicRecordText(QStringView record)
 {
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
-    RecordDecoder decoder(spans, directory, table, messages);
+    RecordDecoder decoder(messages);
+    const FieldTable &table = decoder.fieldTable();
     if (decoder.DecodeRecord(record, true) <= 0)
         return {};
     std::vector<Field> fields;

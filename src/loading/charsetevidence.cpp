@@ -41,7 +41,7 @@ DeclaredCharSet ReadDeclaredCharSet(QStringView firstRecord, bool tolerant)
     quiet.decoder.setTolerant(tolerant);
     if (quiet.decoder.DecodeRecord(firstRecord, true) <= 0)
         return declared;
-    const QStringView data = field100a(quiet.table);
+    const QStringView data = field100a(quiet.table());
     if (data.isEmpty())
         return declared;
     declared.source = DeclaredCharSet::Source::Field100a;

@@ -93,7 +93,7 @@ QString nonNumericPositions(QStringView leader)
 QString identifierOf(QStringView record)
 {
     QuietDecoder quiet;
-    const FieldTable &table = quiet.table;
+    const FieldTable &table = quiet.table();
     quiet.decoder.setTolerant(true);
     if (quiet.decoder.DecodeRecord(record, true) <= 0)
         return {};
@@ -249,7 +249,7 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
             if (f & FlawEntriesOutside) {
                 QuietDecoder quiet;
                 RecordDecoder &decoder = quiet.decoder;
-                const DirectoryList &directory = quiet.directory;
+                const DirectoryList &directory = quiet.decoder.directoryList();
                 decoder.setTolerant(true);
                 decoder.setUtf8Offsets(facts.checks->utf8);
                 decoder.DecodeRecord(read, true);

@@ -313,11 +313,9 @@ private:
     FileText::ByteMap m_yoFreeMap{};
     std::vector<uchar> m_yoBytes;
     bool m_yoFree = false;
-    SpanList m_fieldSpans;
-    DirectoryList m_directory;
-    FieldTable m_table;
     NullMessageSink m_messages;
-    RecordDecoder m_decoder{m_fieldSpans, m_directory, m_table, m_messages};
+    RecordDecoder m_decoder{m_messages};
+    const FieldTable &m_table = m_decoder.fieldTable();
 };
 
 // Records per block: a few megabytes of text, searched in about a millisecond.
@@ -484,11 +482,9 @@ QString RecordIdentifier(const FileText &text, const SpanList &records, qsizetyp
         return {};
     QString scratch;
     const QStringView record = text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
-    SpanList fieldSpans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
-    RecordDecoder decoder(fieldSpans, directory, table, messages);
+    RecordDecoder decoder(messages);
+    const FieldTable &table = decoder.fieldTable();
     if (decoder.DecodeRecord(record, true) < 1)
         return {};
     for (qsizetype r = 1; r <= table.fieldCount(); ++r) {

@@ -44,8 +44,8 @@ QString indicatorText(QStringView indicators)
 
 } // namespace
 
-RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure)
-    : m_grid(grid), m_decoder(decoder), m_spans(spanList), m_measure(measure)
+RecordView::RecordView(RecordGrid &grid, RecordDecoder &decoder, TextMeasure &measure)
+    : m_grid(grid), m_decoder(decoder), m_measure(measure)
 {
 }
 
@@ -97,7 +97,7 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
 {
     const QScopedValueRollback busy(m_busy, m_busy + 1);
     ResetRecordGrid();
-    m_spans.clear();
+    m_decoder.forgetRecord();
     if (recordText.isEmpty())
         return;
     // The format decides how the selected row's codes read; the record text may be gone by then.

@@ -37,8 +37,8 @@ public:
     // The longest value a field row shows after its indicators.
     static constexpr qsizetype MaxValueLength = 99999;
 
-    // spanList is the decoder's span list (List_Buf), emptied at the start of every show.
-    RecordView(RecordGrid &grid, RecordDecoder &decoder, SpanList &spanList, TextMeasure &measure);
+    // Every show starts by letting go of the record the decoder decoded last.
+    RecordView(RecordGrid &grid, RecordDecoder &decoder, TextMeasure &measure);
 
     RecordGrid &grid() { return m_grid; }
     const RecordGrid &grid() const { return m_grid; }
@@ -120,7 +120,6 @@ private:
 
     RecordGrid &m_grid;
     RecordDecoder &m_decoder;
-    SpanList &m_spans;
     TextMeasure &m_measure;
     const FieldNameDictionary *m_dictionary = nullptr;
     std::array<const FieldNameDictionary *, int(RecordFormat::Unknown) + 1> m_formatDictionaries{};

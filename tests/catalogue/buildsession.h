@@ -87,11 +87,10 @@ public:
 // The working tables of one window and a builder over them.
 struct BuildSession
 {
-    SpanList spanList;
-    DirectoryList directory;
-    FieldTable fieldTable;
     BuildLog log;
-    RecordDecoder decoder{spanList, directory, fieldTable, log};
+    RecordDecoder decoder{log};
+    // The record span list.
+    SpanList spanList;
     RecordCatalogue catalogue;
     RecordTree tree;
     RecordTreeBuilder builder{catalogue, tree, decoder, log, log, log, log};

@@ -345,18 +345,18 @@ void expectSameCatalogues(const BuildSession &a, const BuildSession &b)
     EXPECT_EQ(a.log.gauges, b.log.gauges);
     EXPECT_EQ(a.log.checks, b.log.checks);
     // The shared decoder's tables hold the last record alike.
-    ASSERT_GT(a.fieldTable.fieldCount(), 0);
-    ASSERT_EQ(a.fieldTable.fieldCount(), b.fieldTable.fieldCount());
-    for (qsizetype r = 1; r <= a.fieldTable.fieldCount(); ++r) {
+    ASSERT_GT(a.decoder.fieldTable().fieldCount(), 0);
+    ASSERT_EQ(a.decoder.fieldTable().fieldCount(), b.decoder.fieldTable().fieldCount());
+    for (qsizetype r = 1; r <= a.decoder.fieldTable().fieldCount(); ++r) {
         for (int c = 0; c < FieldTable::ColumnCount; ++c)
-            EXPECT_EQ(a.fieldTable.cell(c, r), b.fieldTable.cell(c, r));
+            EXPECT_EQ(a.decoder.fieldTable().cell(c, r), b.decoder.fieldTable().cell(c, r));
     }
-    ASSERT_EQ(a.spanList.count(), b.spanList.count());
-    for (qsizetype i = 0; i < a.spanList.count(); ++i)
-        EXPECT_EQ(a.spanList.line(i), b.spanList.line(i));
-    ASSERT_EQ(a.directory.count(), b.directory.count());
-    for (qsizetype i = 0; i < a.directory.count(); ++i)
-        EXPECT_EQ(a.directory.line(i), b.directory.line(i));
+    ASSERT_EQ(a.decoder.spanList().count(), b.decoder.spanList().count());
+    for (qsizetype i = 0; i < a.decoder.spanList().count(); ++i)
+        EXPECT_EQ(a.decoder.spanList().line(i), b.decoder.spanList().line(i));
+    ASSERT_EQ(a.decoder.directoryList().count(), b.decoder.directoryList().count());
+    for (qsizetype i = 0; i < a.decoder.directoryList().count(); ++i)
+        EXPECT_EQ(a.decoder.directoryList().line(i), b.decoder.directoryList().line(i));
 }
 
 // The catalogue pass over the record spans of fileText, in s.

@@ -116,14 +116,14 @@ QStringList ListLines(const List &list)
     return result;
 }
 
-// The working lists and the field table as the window holds them, with a recording sink.
+// A decoder with a recording sink, and what it decoded last.
 struct Decoder
 {
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     RecordingMessageSink messages;
-    RecordDecoder decoder{spans, directory, table, messages};
+    RecordDecoder decoder{messages};
+    const SpanList &spans = decoder.spanList();
+    const DirectoryList &directory = decoder.directoryList();
+    const FieldTable &table = decoder.fieldTable();
 };
 
 } // namespace Corvella::Test

@@ -62,11 +62,9 @@ QStringList readFields(const QString &text)
 {
     SpanList records;
     SplitRecords(text, records);
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     NullMessageSink messages;
-    RecordDecoder decoder(spans, directory, table, messages);
+    RecordDecoder decoder(messages);
+    const FieldTable &table = decoder.fieldTable();
     QStringList fields;
     for (qsizetype i = 0; i < records.count(); ++i) {
         const Span span = records.span(i);

@@ -94,12 +94,9 @@ protected:
 
     TextBuffer buffer;
     CharsetOptions options;
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     RecordingMessageSink messages;
     CountingStopSignal stop;
-    RecordDecoder decoder{spans, directory, table, messages};
+    RecordDecoder decoder{messages};
     NullBusyIndicator busy;
     FileTextLoader loader{buffer, options, decoder, messages, busy, stop};
 };

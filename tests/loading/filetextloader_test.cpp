@@ -67,12 +67,11 @@ protected:
     QTemporaryDir dir;
     TextBuffer buffer;
     CharsetOptions options;
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable table;
     RecordingMessageSink messages;
     CountingStopSignal events;
-    RecordDecoder decoder{spans, directory, table, messages};
+    RecordDecoder decoder{messages};
+    const DirectoryList &directory = decoder.directoryList();
+    const FieldTable &table = decoder.fieldTable();
     RecordingBusyIndicator busy;
     FileTextLoader loader{buffer, options, decoder, messages, busy, events};
 };

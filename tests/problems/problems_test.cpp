@@ -375,11 +375,9 @@ TEST(ThroughDirectory, AFieldRunsToItsOwnTerminatorOrItsLengthAndUtf8PositionsCo
          {QStringLiteral("Жук"), QStringLiteral("ё")}},
     };
     for (const Case &c : cases) {
-        SpanList spans;
-        DirectoryList directory;
-        FieldTable table;
         Corvella::Test::RecordingMessageSink messages;
-        RecordDecoder decoder(spans, directory, table, messages);
+        RecordDecoder decoder(messages);
+        const FieldTable &table = decoder.fieldTable();
         decoder.setTolerant(true);
         decoder.setUtf8Offsets(c.utf8);
         decoder.DecodeRecord(c.record, true);

@@ -137,11 +137,8 @@ TEST(FindRecordsByIdentifier, ReadsTheCatalogueAndFindsWhatTheRecordsHold)
     const Files &f = generated();
     for (const FileText *text : {&f.asString, &f.asBytes}) {
         RecordCatalogue catalogue;
-        SpanList fieldSpans;
-        DirectoryList directory;
-        FieldTable table;
         NullMessageSink messages;
-        RecordDecoder decoder(fieldSpans, directory, table, messages);
+        RecordDecoder decoder(messages);
         NullProgressSink progress;
         NeverStop stop;
         SubfieldList subfields;

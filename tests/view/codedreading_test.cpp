@@ -49,14 +49,11 @@ protected:
     bool readingHas(const QString &line) const { return grid.readingText().split(u'\n').contains(line); }
 
     CodeTables tables;
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable fields;
     RecordingMessageSink messages;
-    RecordDecoder decoder{spans, directory, fields, messages};
+    RecordDecoder decoder{messages};
     RecordGrid grid;
     FixedTextMeasure measure;
-    RecordView view{grid, decoder, spans, measure};
+    RecordView view{grid, decoder, measure};
 };
 
 } // namespace
@@ -102,7 +99,7 @@ TEST_F(CodedReadingTest, AHandedOverRecordIsReadAsWellAndAResetForgetsIt)
 {
     QString record = rusmarcRecord();
     view.ShowRecord(std::move(record));
-    fields.clear();
+    decoder.ResetFieldTable();
     select(3);
     EXPECT_TRUE(readingHas(QStringLiteral("    22-24 Язык каталогизации: rus — русский")));
 

@@ -22,14 +22,10 @@ TEST(RecordGridModel, FollowsTheGridThroughResetsAndShows)
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.columnCount(), 4);
-
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable fields;
     RecordingMessageSink messages;
-    RecordDecoder decoder(spans, directory, fields, messages);
+    RecordDecoder decoder(messages);
     FixedTextMeasure measure;
-    RecordView view(grid, decoder, spans, measure);
+    RecordView view(grid, decoder, measure);
 
     view.ResetRecordGrid();
     EXPECT_EQ(model.columnCount(), 5);

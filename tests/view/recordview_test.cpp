@@ -56,18 +56,16 @@ protected:
         EXPECT_EQ(row(1), QStringList(5, QString()));
         EXPECT_EQ(grid.counterText(), QStringLiteral("Кол-во строк = 0"));
         EXPECT_TRUE(grid.detailText().isEmpty());
-        EXPECT_EQ(fields.fieldCount(), 0);
+        EXPECT_EQ(decoder.fieldTable().fieldCount(), 0);
     }
 
     FieldNameDictionary dictionary{Dictionary};
-    SpanList spans;
-    DirectoryList directory;
-    FieldTable fields;
     RecordingMessageSink messages;
-    RecordDecoder decoder{spans, directory, fields, messages};
+    RecordDecoder decoder{messages};
+    const SpanList &spans = decoder.spanList();
     RecordGrid grid;
     FixedTextMeasure measure;
-    RecordView view{grid, decoder, spans, measure};
+    RecordView view{grid, decoder, measure};
 };
 
 // Fields 200, 001, 101, 200 in this order in the data area.
@@ -240,7 +238,7 @@ TEST_F(RecordViewTest, ARecordHandedOverShowsAsAViewOfItAndHoldsItsLongestValueO
         const char16_t *begin = reinterpret_cast<const char16_t *>(handed.constData());
         const char16_t *end = begin + handed.size();
         view.ShowRecord(std::move(handed));
-        fields.clear();
+        decoder.ResetFieldTable();
         ASSERT_EQ(qsizetype(viewed.size()), grid.rowCount());
         for (qsizetype r = 0; r < grid.rowCount(); ++r)
             EXPECT_EQ(row(r), viewed[size_t(r)]) << r;
@@ -337,7 +335,8 @@ TEST_F(RecordViewTest, NoRecordLeavesTheViewEmptyAndNothingOfTheLastRecordComesB
     expectEmptyView();
     EXPECT_EQ(spans.count(), 0);
 
-    spans.append({1, 2});
+    view.ShowRecord(unorderedRecord());
+    ASSERT_GT(spans.count(), 0);
     view.ShowRecord(QString());
     EXPECT_EQ(spans.count(), 0);
     expectEmptyView();

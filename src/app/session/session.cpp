@@ -26,9 +26,9 @@ Session::Session(const SessionServices &services)
       m_stop(services.stop),
       m_openStop(services.stop, m_latest),
       m_file(std::make_shared<const OpenedFile>()),
-      m_decoder(m_listBuf, m_directoryList, m_fieldTable, m_messages),
+      m_decoder(m_messages),
       m_loader(m_buffer, m_charset, m_decoder, m_messages, services.busy, m_openStop),
-      m_view(m_grid, m_decoder, m_listBuf, services.measure)
+      m_view(m_grid, m_decoder, services.measure)
 {
     m_view.setDictionary(&m_reference.fieldNames());
     for (RecordFormat format : {RecordFormat::UnimarcAuthority, RecordFormat::Marc21Bibliographic, RecordFormat::Marc21Authority})
@@ -55,7 +55,7 @@ bool Session::take(std::shared_ptr<const OpenedFile> file)
 
 void Session::emptyAll(quint64 generation)
 {
-    m_listBuf.clear();
+    m_decoder.forgetRecord();
     m_buffer.clear();
     m_view.ResetRecordGrid();
     m_shownRow = 0;
@@ -186,8 +186,7 @@ void Session::OpenRecordFile(const QString &path, quint64 generation)
     // The decoder's tables point into the record the catalogue pass decoded last (in a file of
     // one record: all of it), which need not stay beside the file.
     const auto releaseScratch = [&] {
-        m_fieldTable.clear();
-        m_listBuf.clear();
+        m_decoder.forgetRecord();
         next->catalogue.sharedRecordScratch() = QString();
     };
     try {
@@ -201,12 +200,12 @@ void Session::OpenRecordFile(const QString &path, quint64 generation)
             // The build decodes every record anew, so the first record that the detection
             // decoded need not stay beside the file's text while it runs (in a file of one
             // record: all of it).
-            m_fieldTable.clear();
+            m_decoder.ResetFieldTable();
             m_loader.releaseFirstRecord();
 
             m_busyIndicator.setBusy(true);
             notBusy.emplace([this] { m_busyIndicator.setBusy(false); });
-            m_listBuf.clear();
+            m_decoder.forgetRecord();
             // A single-byte decoding notes the record terminators as it goes: the split need
             // not look for them again, and takes them as they are.
             RecordEnds recordEnds = m_buffer.takeRecordEnds();
@@ -303,7 +302,7 @@ void Session::showRecordOfSelectedNode()
         // The record is handed over: its longest value keeps its storage, so a record of 40 MiB
         // is held once. The field table no longer holds the record's fields after that.
         m_view.ShowRecord(std::move(record));
-        m_fieldTable.clear();
+        m_decoder.ResetFieldTable();
     }
     m_host.recordShown();
 }

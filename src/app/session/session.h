@@ -290,10 +290,6 @@ private:
 
     std::shared_ptr<const OpenedFile> m_file;
 
-    // The decoder's working tables: the fields and the directory of the record decoded last.
-    SpanList m_listBuf;
-    DirectoryList m_directoryList;
-    FieldTable m_fieldTable;
     RecordDecoder m_decoder;
     // Where the loader puts the text it reads, until the open takes it.
     TextBuffer m_buffer;
