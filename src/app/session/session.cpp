@@ -16,6 +16,34 @@ namespace {
 
 inline constexpr char16_t StageFileOpen[] = u"File Open  ";
 
+// Fills file.nodeOfRecord from its built catalogue and tree.
+void MapRecordsToNodes(OpenedFile &file)
+{
+    const SpanList &recordSpans = file.recordSpans;
+    const RecordCatalogue &catalogue = file.catalogue;
+    file.nodeOfRecord.assign(size_t(recordSpans.count()), -1);
+    const qsizetype rows = catalogue.recordCount();
+    // The catalogue's rows stand in file order, so one walk along the record spans finds them.
+    BigVector<qint32> recordOfRow(size_t(rows) + 1, -1);
+    SpanList::Reader spans(recordSpans, 0);
+    qsizetype record = 0;
+    Span span = recordSpans.isEmpty() ? Span{} : spans.next();
+    for (qsizetype row = 1; row <= rows; ++row) {
+        const qint32 p = catalogue.row(row).p;
+        while (record < recordSpans.count() && span.q < p) {
+            if (++record < recordSpans.count())
+                span = spans.next();
+        }
+        if (record < recordSpans.count() && span.p <= p)
+            recordOfRow[size_t(row)] = qint32(record);
+    }
+    for (qint32 node = 0; node < qint32(file.tree.count()); ++node) {
+        const qint32 row = file.tree.catalogueRow(node);
+        if (row >= 1 && row <= rows && recordOfRow[size_t(row)] >= 0)
+            file.nodeOfRecord[size_t(recordOfRow[size_t(row)])] = node;
+    }
+}
+
 } // namespace
 
 Session::Session(const SessionServices &services)
@@ -49,6 +77,8 @@ bool Session::take(std::shared_ptr<const OpenedFile> file)
     // The file shown before goes only once the host has let go of it.
     const std::shared_ptr<const OpenedFile> before = std::exchange(m_file, std::move(file));
     m_selectedNode = -1;
+    m_shownRow = 0;
+    m_shownFormat.reset();
     m_host.fileReplaced();
     return true;
 }
@@ -58,8 +88,6 @@ void Session::emptyAll(quint64 generation)
     m_decoder.forgetRecord();
     m_buffer.clear();
     m_view.ResetRecordGrid();
-    m_shownRow = 0;
-    m_shownFormat.reset();
     auto empty = std::make_shared<OpenedFile>();
     empty->generation = generation;
     m_host.setRecordCounter(RecordCounterText(0));
@@ -219,7 +247,7 @@ void Session::OpenRecordFile(const QString &path, quint64 generation)
             m_treePassesReported = false;
             builder.runPasses(next->text, &next->recordSpans);
             releaseScratch();
-            mapRecordsToNodes(*next);
+            MapRecordsToNodes(*next);
             collectProblems(*next, &builder.unplacedRows());
         });
     } catch (const Cancelled &) {
@@ -315,33 +343,6 @@ void Session::selectNode(qint32 node)
 void Session::selectNodeWithKey(QStringView key)
 {
     selectNode(m_file->tree.firstNodeWithKey(key));
-}
-
-void Session::mapRecordsToNodes(OpenedFile &file)
-{
-    const SpanList &recordSpans = file.recordSpans;
-    const RecordCatalogue &catalogue = file.catalogue;
-    file.nodeOfRecord.assign(size_t(recordSpans.count()), -1);
-    const qsizetype rows = catalogue.recordCount();
-    // The catalogue's rows stand in file order, so one walk along the record spans finds them.
-    BigVector<qint32> recordOfRow(size_t(rows) + 1, -1);
-    SpanList::Reader spans(recordSpans, 0);
-    qsizetype record = 0;
-    Span span = recordSpans.isEmpty() ? Span{} : spans.next();
-    for (qsizetype row = 1; row <= rows; ++row) {
-        const qint32 p = catalogue.row(row).p;
-        while (record < recordSpans.count() && span.q < p) {
-            if (++record < recordSpans.count())
-                span = spans.next();
-        }
-        if (record < recordSpans.count() && span.p <= p)
-            recordOfRow[size_t(row)] = qint32(record);
-    }
-    for (qint32 node = 0; node < qint32(file.tree.count()); ++node) {
-        const qint32 row = file.tree.catalogueRow(node);
-        if (row >= 1 && row <= rows && recordOfRow[size_t(row)] >= 0)
-            file.nodeOfRecord[size_t(recordOfRow[size_t(row)])] = node;
-    }
 }
 
 qsizetype Session::shownRecordNumber() const

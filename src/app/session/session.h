@@ -156,6 +156,7 @@ public:
     // The open file as its last open made it; an empty one while no file is open. Never null.
     // The session lets go of it at the next open or emptying: keep the pointer to read it longer.
     const std::shared_ptr<const OpenedFile> &file() const { return m_file; }
+    // Views of file(): like it, they last until the next open or emptying.
     const FileText &fileText() const { return m_file->text; }
     // The record span list of the open file; empty while no file's records are open.
     const SpanList &recordSpans() const { return m_file->recordSpans; }
@@ -250,10 +251,11 @@ private:
         OpenOptions options;
     };
 
-    // One open; throws Cancelled when it was stopped or a later open was asked for.
+    // One open. A stop empties the tables again and tells the host, unless a later open was
+    // asked for: that one takes the tables over.
     void openOne(const QString &path, const OpenOptions &options);
     // Takes file as the open file when it comes from the latest open; the selection and the
-    // record shown go. False (file dropped) otherwise.
+    // shown record's place go with the file before. False (file dropped) otherwise.
     bool take(std::shared_ptr<const OpenedFile> file);
     // Takes an empty file of generation: every table empty, the record view reset.
     void emptyAll(quint64 generation);
@@ -265,8 +267,6 @@ private:
     // The problems list of an open whose build has just ended (with unplaced), or of a
     // text-only open.
     void collectProblems(OpenedFile &file, const std::vector<UnplacedRow> *unplaced);
-    // Fills file.nodeOfRecord from its built catalogue and tree.
-    static void mapRecordsToNodes(OpenedFile &file);
 
     // Building the tree, as the builder asks.
     void suspendTreeRedraw() override { m_host.suspendTreeRedraw(); }

@@ -1182,7 +1182,8 @@ TEST_F(WindowOpenTest, ChainOfFortyThousandLevelsExpandsAndNavigates)
     find<QAction>("N2_FileOpen")->trigger();
     EXPECT_TRUE(window.treeAutoExpand());
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-1"));
-    const QModelIndex again = model->indexOfNode(recordTree.firstNodeWithKey(u"chain-40000"));
+    // The open built a tree of its own.
+    const QModelIndex again = model->indexOfNode(window.session().tree().firstNodeWithKey(u"chain-40000"));
     treeView->scrollTo(again);
     clickNode(again);
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("chain-40000"));
