@@ -9,6 +9,38 @@ namespace Corvella {
 
 namespace {
 
+// The field that the directory entry at entry (the offset of its line in the record) names,
+// found by order: the entries, ordered by their starts, pair with the fields between the
+// terminators of the data area, as the record decoder pairs them. For a record whose directory
+// counts what the text does not (a text decoded from UTF-8 counts characters where the
+// directory counts bytes). Null when the data area holds fewer fields than the directory names.
+QStringView fieldByOrder(QStringView record, qsizetype base, qsizetype entry)
+{
+    const int start = EntryStart(record.sliced(entry, 12));
+    qsizetype rank = 0;
+    qsizetype entries = 0;
+    for (qsizetype other = 24; other + 12 <= base - 1; other += 12, ++entries) {
+        const int otherStart = EntryStart(record.sliced(other, 12));
+        if (otherStart < start || (otherStart == start && other < entry))
+            ++rank;
+    }
+    qsizetype fieldStart = base;
+    for (qsizetype field = 0; field < entries; ++field) {
+        const qsizetype end = record.indexOf(QChar(FieldTerminator), fieldStart);
+        if (end < 0)
+            return {};
+        if (field == rank) {
+            // The other fields must be there as well.
+            qsizetype last = end;
+            for (qsizetype rest = field + 1; rest < entries && last >= 0; ++rest)
+                last = record.indexOf(QChar(FieldTerminator), last + 1);
+            return last >= 0 ? record.sliced(fieldStart, end - fieldStart) : QStringView();
+        }
+        fieldStart = end + 1;
+    }
+    return {};
+}
+
 // The data of each field tagged tag, through the directory, until visit returns true.
 template <typename Visit>
 void forFieldsTagged(QStringView record, QStringView tag, Visit visit)
@@ -25,9 +57,13 @@ void forFieldsTagged(QStringView record, QStringView tag, Visit visit)
         const qsizetype length = EntryLength(line);
         if (start >= record.size() || length <= 0)
             continue;
-        QStringView data = record.sliced(start, std::min(length, record.size() - start));
-        if (data.endsWith(QChar(FieldTerminator)))
-            data.chop(1);
+        const qsizetype end = start + length - 1;
+        QStringView data;
+        if ((start == base || record[start - 1] == QChar(FieldTerminator)) && end < record.size() &&
+            record[end] == QChar(FieldTerminator))
+            data = record.sliced(start, length - 1);
+        else if (data = fieldByOrder(record, base, entry); data.isNull())
+            continue;
         if (visit(data))
             return;
     }

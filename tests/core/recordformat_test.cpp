@@ -17,6 +17,25 @@ Field f100(const QString &a)
 const Field Marc008{QStringLiteral("008"), QStringLiteral("970602s1954    xx            000 0 eng d")};
 const Field Marc245{QStringLiteral("245"), QStringLiteral("10") + Sf + QStringLiteral("aTitle")};
 
+// A record as a file in UTF-8 holds it, decoded: its leader and directory count bytes, its text
+// characters.
+QString Utf8CountedRecord(const std::vector<Field> &fields, const QString &leaderStatus)
+{
+    QString directory;
+    QString data;
+    qsizetype dataBytes = 0;
+    for (const Field &f : fields) {
+        const qsizetype length = f.value.toUtf8().size() + 1;
+        directory += f.tag + QString::number(length).rightJustified(4, u'0') + QString::number(dataBytes).rightJustified(5, u'0');
+        data += f.value + QChar(0x1E);
+        dataBytes += length;
+    }
+    directory += QChar(0x1E);
+    const qsizetype base = 24 + directory.size();
+    return QString::number(base + dataBytes + 1).rightJustified(5, u'0') + leaderStatus + QStringLiteral("22") +
+           QString::number(base).rightJustified(5, u'0') + QStringLiteral("   450 ") + directory + data + QChar(0x1D);
+}
+
 } // namespace
 
 TEST(RecordFormat, DecidedFromTheLeaderAndTheFixedFields)
@@ -56,4 +75,35 @@ TEST(RecordFormat, DecidedFromTheLeaderAndTheFixedFields)
     QString outside = MakeRecord({Marc008}, QStringLiteral("nam "));
     outside.replace(24 + 7, 5, QStringLiteral("90000"));
     EXPECT_EQ(DetectRecordFormat(outside), RecordFormat::Unknown);
+}
+
+TEST(RecordFormat, ARecordWhoseDirectoryCountsUtf8BytesIsReadByTheOrderOfItsFields)
+{
+    // Cyrillic before the fixed fields moves every later start the directory gives.
+    const Field f010{QStringLiteral("010"), QStringLiteral("  ") + Sf + QStringLiteral("d2404 руб.")};
+    const Field f040{QStringLiteral("040"), QStringLiteral("  ") + Sf + QStringLiteral("aБиблиотека")};
+    struct Case
+    {
+        const char *what;
+        QString record;
+        RecordFormat expected;
+    };
+    const Case cases[] = {
+        {"RUSMARC bibliographic", Utf8CountedRecord({f010, f100(QStringLiteral("20150912d1979    u  y0rusy50      ca"))}, QStringLiteral("nam0 ")),
+         RecordFormat::UnimarcBibliographic},
+        {"RUSMARC authority", Utf8CountedRecord({f010, f100(QStringLiteral("20020101arusy50      ba0"))}, QStringLiteral("cx   ")),
+         RecordFormat::UnimarcAuthority},
+        {"MARC 21 bibliographic", Utf8CountedRecord({f040, Marc008, Marc245}, QStringLiteral("nam a")),
+         RecordFormat::Marc21Bibliographic},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(DetectRecordFormat(c.record), c.expected) << c.what;
+        // Read through the directory alone, the starts would miss.
+        EXPECT_NE(c.record.toUtf8().size(), c.record.size()) << c.what;
+    }
+
+    // The directory names a field the data area does not hold: nothing is guessed.
+    QString missing = Utf8CountedRecord({f040, Marc008}, QStringLiteral("nam a"));
+    missing.remove(missing.lastIndexOf(QChar(0x1E)), 1);
+    EXPECT_EQ(DetectRecordFormat(missing), RecordFormat::Unknown);
 }
