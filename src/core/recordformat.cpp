@@ -4,44 +4,56 @@
 #include "text.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace Corvella {
 
 namespace {
 
-// The field that the directory entry at entry (the offset of its line in the record) names,
-// found by order: the entries, ordered by their starts, pair with the fields between the
-// terminators of the data area, as the record decoder pairs them. For a record whose directory
-// counts what the text does not (a text decoded from UTF-8 counts characters where the
-// directory counts bytes). Null when the data area holds fewer fields than the directory names.
-QStringView fieldByOrder(QStringView record, qsizetype base, qsizetype entry)
+// The fields of a record taken by order, for a record whose directory counts what its text
+// does not (a text decoded from UTF-8 counts characters where the directory counts bytes): the
+// directory's entries, ordered by their starts, pair with the fields between the terminators of
+// the data area, as the record decoder pairs them. Made once for a record, on first need.
+class FieldsByOrder
 {
-    const int start = EntryStart(record.sliced(entry, 12));
-    qsizetype rank = 0;
-    qsizetype entries = 0;
-    for (qsizetype other = 24; other + 12 <= base - 1; other += 12, ++entries) {
-        const int otherStart = EntryStart(record.sliced(other, 12));
-        if (otherStart < start || (otherStart == start && other < entry))
-            ++rank;
-    }
-    qsizetype fieldStart = base;
-    for (qsizetype field = 0; field < entries; ++field) {
-        const qsizetype end = record.indexOf(QChar(FieldTerminator), fieldStart);
-        if (end < 0)
-            return {};
-        if (field == rank) {
-            // The other fields must be there as well.
-            qsizetype last = end;
-            for (qsizetype rest = field + 1; rest < entries && last >= 0; ++rest)
-                last = record.indexOf(QChar(FieldTerminator), last + 1);
-            return last >= 0 ? record.sliced(fieldStart, end - fieldStart) : QStringView();
+public:
+    FieldsByOrder(QStringView record, qsizetype base)
+    {
+        std::vector<std::pair<int, qsizetype>> starts; // (start, entry)
+        for (qsizetype entry = 24; entry + 12 <= base - 1; entry += 12)
+            starts.emplace_back(EntryStart(record.sliced(entry, 12)), entry);
+        std::stable_sort(starts.begin(), starts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        std::vector<QStringView> fields;
+        for (qsizetype from = base; fields.size() < starts.size();) {
+            const qsizetype end = record.indexOf(QChar(FieldTerminator), from);
+            if (end < 0)
+                return;
+            fields.push_back(record.sliced(from, end - from));
+            from = end + 1;
         }
-        fieldStart = end + 1;
+        for (size_t i = 0; i < starts.size(); ++i)
+            m_fields.emplace_back(starts[i].second, fields[i]);
+        std::sort(m_fields.begin(), m_fields.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     }
-    return {};
-}
 
-// The data of each field tagged tag, through the directory, until visit returns true.
+    // The field of the entry whose line stands at offset entry; null when the data area holds
+    // fewer fields than the directory names.
+    QStringView field(qsizetype entry) const
+    {
+        const auto found = std::lower_bound(m_fields.begin(), m_fields.end(), entry,
+                                            [](const auto &pair, qsizetype e) { return pair.first < e; });
+        return found != m_fields.end() && found->first == entry ? found->second : QStringView();
+    }
+
+private:
+    std::vector<std::pair<qsizetype, QStringView>> m_fields; // (entry, field), by entry
+};
+
+// The data of each field tagged tag, through the directory, until visit returns true. A start
+// that does not fall on a field (no terminator before it, or none at its end) is not trusted:
+// the field is then taken by order.
 template <typename Visit>
 void forFieldsTagged(QStringView record, QStringView tag, Visit visit)
 {
@@ -49,6 +61,7 @@ void forFieldsTagged(QStringView record, QStringView tag, Visit visit)
     const int base = BaseAddress(leader);
     if (base <= 24 || base > record.size())
         return;
+    std::optional<FieldsByOrder> byOrder;
     for (qsizetype entry = 24; entry + 12 <= base - 1; entry += 12) {
         const QStringView line = record.sliced(entry, 12);
         if (EntryTag(line) != tag)
@@ -60,10 +73,15 @@ void forFieldsTagged(QStringView record, QStringView tag, Visit visit)
         const qsizetype end = start + length - 1;
         QStringView data;
         if ((start == base || record[start - 1] == QChar(FieldTerminator)) && end < record.size() &&
-            record[end] == QChar(FieldTerminator))
+            record[end] == QChar(FieldTerminator)) {
             data = record.sliced(start, length - 1);
-        else if (data = fieldByOrder(record, base, entry); data.isNull())
-            continue;
+        } else {
+            if (!byOrder)
+                byOrder.emplace(record, base);
+            data = byOrder->field(entry);
+            if (data.isNull())
+                continue;
+        }
         if (visit(data))
             return;
     }
