@@ -1,6 +1,7 @@
 // The whole data path from file bytes: load (detection, each list entry, an explicit code
-// page), split, catalogue, tree, every record shown; and the record functions straight on the
-// decoded text. The file must come out of it unchanged.
+// page, and tolerant reading for inputs whose first byte is odd), split, catalogue, tree, every
+// record shown; and the record functions straight on the decoded text. The file must come out
+// of it unchanged.
 
 #include "fuzzsupport.h"
 
@@ -172,15 +173,20 @@ void showEveryNode(Session &session)
     }
 }
 
-void open(World &w, const QString &path, bool autoView)
+void open(World &w, const QString &path, bool autoView, bool tolerant = false)
 {
     // The measure remembers every text it measured: one file's worth at most.
     w.measure.measuredWidths.clear();
     w.measure.measuredHeights.clear();
     try {
-        w.session.open(path, {.showRecords = autoView});
+        w.session.open(path, {.showRecords = autoView, .tolerant = tolerant, .problemsInsteadOfBoxes = tolerant});
     } catch (const Error &) {
         // A file that cannot be read or decoded reaches the user as an error: a valid outcome.
+    }
+    // Every problem names a record of the file, or none.
+    for (const Problem &problem : w.session.problems()) {
+        if (problem.record < 0 || problem.record > w.session.recordSpans().count())
+            Fail("a problem names a record the file does not have");
     }
     if (w.messages.depth != 0)
         Fail("a message batch stayed open");
@@ -218,6 +224,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     open(w, path, true);
     showEveryNode(w.session);
     exerciseRecords(w.session.fileText(), last);
+    // Reading everything the file holds, with the list in place of message boxes.
+    if (first & 1) {
+        open(w, path, true, true);
+        showEveryNode(w.session);
+    }
 
     for (int entry = 0; entry < CharsetOptions::EntryCount; ++entry) {
         if (!(last & (1u << (entry == 6 ? 0 : entry))))
