@@ -10,18 +10,10 @@
 # and a count; exits 1 on any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -ge 2 ] || { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 2; }
-old="$1"
-new="$2"
-shift 2
 # shellcheck source=bench/compare_files.sh
 source bench/compare_files.sh
-gather_files "$@"
+start_comparison "$0" 2,10 "$@"
 optionSets=("" "--charset 0" "--charset 1" "--charset 2" "--charset 3" "--charset 4" "--charset 5" "--charset 6" "--tolerant")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-differences=0
-runs=0
 for f in "${files[@]}"; do
     for options in "${optionSets[@]}"; do
         for format in iso2709 marcxml mnemonic json; do
