@@ -6,7 +6,6 @@
 #include "core/text.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace Corvella {
 
@@ -245,13 +244,7 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
     if (text.isEmpty() || !spans)
         return;
     m_progress.setStage(QString::fromUtf16(StageListCreate));
-    // DecodeRecord refills the decoder's span list with each record's field spans: a record
-    // list that is that list is copied first. Any other is read as it stands; a copy would
-    // double what a file of tiny records costs.
-    std::optional<SpanList> copy;
-    if (spans == &m_decoder.spanList())
-        copy = *spans;
-    const SpanList &records = copy ? *copy : *spans;
+    const SpanList &records = *spans;
     SubfieldList subfields;
 
     m_host.suspendTreeRedraw();

@@ -108,7 +108,7 @@ public:
                       MessageSink &messages, ProgressSink &progress, const StopSignal &stop, TreeBuildHost &host);
 
     // spans: the record span list, nullptr when there is none; it must not change while the
-    // build runs, unless it is the decoder's own span list, which is copied first.
+    // build runs (the decoder's own span list, which every decode refills, is not one).
     void BuildRecordTree(const FileText &text, const SpanList *spans);
     void BuildRecordTree(const FileText &text, const SpanList &spans) { BuildRecordTree(text, &spans); }
 
