@@ -5,10 +5,10 @@
 #include "core/record.h"
 #include "core/recordformat.h"
 #include "core/recorddecoder.h"
+#include "core/regularfile.h"
 #include "core/spans.h"
 #include "core/text.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -1167,9 +1167,10 @@ constexpr qsizetype WriteSize = 4 << 20;
 ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QString &path, const QString &inputPath,
                             const ExportSelection &selection, ProgressSink &progress, const StopSignal &stop)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (!target.isEmpty() && target == QFileInfo(inputPath).canonicalFilePath())
+    // The source reached through another link or a bind mount is the source too.
+    if (IsSameFile(path, inputPath))
         throw Error(UserTexts::ExportOntoItsSource.with({path}));
+    RequireWritableAsRegularFile(path);
     progress.setStage(QString::fromUtf16(StageExport));
     progress.setGauge(0);
 

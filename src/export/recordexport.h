@@ -98,8 +98,9 @@ struct ExportSelection
 // Writes the records of text (a file's text, cut into records as an open cuts it) to path in
 // format. The file is written under a temporary name and renamed at the end, so a failure or a
 // stop leaves nothing under path. Reports the stage and the gauge, and checks for a stop after
-// each record (Cancelled). Throws Error naming path when it cannot be written, or when it is
-// inputPath, the file the records come from.
+// each record (Cancelled). Throws Error naming path when it cannot be written, when something
+// other than a regular file stands there (see RequireWritableAsRegularFile), or when it is
+// inputPath, the file the records come from, by any name (IsSameFile).
 ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QString &path, const QString &inputPath,
                             const ExportSelection &selection, ProgressSink &progress, const StopSignal &stop);
 

@@ -4,6 +4,7 @@
 #include "../../loading/loadingtestdata.h"
 #include "codes/codetables.h"
 #include "view/recordgrid.h"
+#include "../../writetargets.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -528,6 +529,48 @@ TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
     const DumpResult unwritable = runDump({"--export", "marcxml", "--output", dir.filePath("no/such/out.xml"), input});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_TRUE(unwritable.errors.contains("out.xml"));
+}
+
+TEST(Dump, ExportRefusesAFifoADeviceOrItsInputWithTheReasonAndAStatusOfOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = writeRecords(dir, threeRecords());
+    const QString fifo = dir.filePath(QStringLiteral("out.fifo"));
+    ASSERT_TRUE(Corvella::Test::MakeFifo(fifo));
+    const QString link = dir.filePath(QStringLiteral("link.iso"));
+    ASSERT_TRUE(QFile::link(input, link));
+    const QByteArray before = [&] {
+        QFile file(input);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    struct Case
+    {
+        QString output;
+        Corvella::Test::FileKind kindAfter;
+        QByteArray reason;
+    };
+    const Case cases[] = {
+        {fifo, Corvella::Test::FileKind::Fifo, "это не обычный файл, а канал, устройство или сокет"},
+        {QStringLiteral("/dev/null"), Corvella::Test::FileKind::CharacterDevice, "это не обычный файл, а канал, устройство или сокет"},
+        {dir.path(), Corvella::Test::FileKind::Folder, "это папка"},
+        {link, Corvella::Test::FileKind::Regular, "Экспорт не пишет в файл, из которого читает"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        const DumpResult r = runDump({"--export", "json", "--output", c.output, input});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.ofType("export").isEmpty());
+        EXPECT_TRUE(r.errors.startsWith("corvella-dump: ")) << r.errors.constData();
+        EXPECT_TRUE(r.errors.contains(c.reason)) << r.errors.constData();
+        EXPECT_TRUE(r.errors.contains(QFile::encodeName(c.output))) << r.errors.constData();
+        // A special file replaced here stops the table before /dev/null's turn.
+        ASSERT_EQ(Corvella::Test::KindAt(c.output), c.kindAfter);
+    }
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 namespace {
