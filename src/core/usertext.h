@@ -47,6 +47,8 @@ inline constexpr UserTextPattern PropertyReadOnly{"PropertyReadOnly", u"Свой
 inline constexpr UserTextPattern CannotWriteFile{"CannotWriteFile", u"Не удалось записать файл \"%1\": %2"};
 inline constexpr UserTextPattern ExportOntoItsSource{"ExportOntoItsSource",
                                                      u"Экспорт не пишет в файл, из которого читает: \"%1\""};
+inline constexpr UserTextPattern SaveOntoRecordsFile{"SaveOntoRecordsFile",
+                                                     u"Список замечаний не записывается поверх файла записей: \"%1\""};
 inline constexpr UserTextPattern FileTooLong{"FileTooLong",
                                              u"Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер"};
 inline constexpr UserTextPattern TextTooLong{"TextTooLong", u"Текст длиннее %1 символов не помещается в буфер"};

@@ -1,6 +1,10 @@
 #include "problemlistmodel.h"
 
+#include "core/error.h"
+#include "core/regularfile.h"
+
 #include <QIODevice>
+#include <QSaveFile>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -22,13 +26,26 @@ QString tabCell(QString text)
     return text;
 }
 
+// Whether a spreadsheet would read a cell beginning so as a formula (or, for a tab or a carriage
+// return, strip them and read what follows as one).
+bool startsFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
 QString csvCell(const QString &text)
 {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+    // An identifier such as "=HYPERLINK(...)" is text in the file, never a formula: such a cell
+    // gets a leading quote inside quotes, the way spreadsheets keep a cell as text.
+    const bool formula = startsFormula(text);
+    if (!formula && !text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' % quoted % u'"';
+    return u'"' % (formula ? QStringLiteral("'") : QString()) % quoted % u'"';
 }
 
 } // namespace
@@ -269,6 +286,16 @@ Qt::ItemFlags ProblemListModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void SaveProblemsCsv(const ProblemListModel &model, const QString &path, const QString &recordsPath)
+{
+    if (IsSameFile(path, recordsPath))
+        throw Error(UserTexts::SaveOntoRecordsFile.with({path}));
+    RequireWritableAsRegularFile(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !model.writeCsv(file) || !file.commit())
+        throw Error(UserTexts::CannotWriteFile.with({path, file.errorString()}));
 }
 
 } // namespace Corvella

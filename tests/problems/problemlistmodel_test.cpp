@@ -1,7 +1,12 @@
+#include "core/error.h"
 #include "problems/problemlistmodel.h"
+#include "../writetargets.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include "support/modelwarnings.h"
@@ -12,6 +17,9 @@ using namespace Corvella;
 
 namespace {
 
+using Corvella::Test::KindAt;
+using Corvella::Test::SpecialTarget;
+using Corvella::Test::SpecialTargets;
 using Corvella::Test::WarningCollector;
 
 const UserTextPattern Mismatch{"TestMismatch", u"Поля справочника: %1, поля данных: %2"};
@@ -162,6 +170,98 @@ TEST(ProblemListModel, CsvHasTitlesQuotesWhereNeededAndCrLfLines)
     // A device that takes nothing fails the write.
     QBuffer closed;
     EXPECT_FALSE(model.writeCsv(closed));
+}
+
+TEST(ProblemListModel, CsvCellsThatWouldStartAFormulaAreQuotedTextWithALeadingApostrophe)
+{
+    struct Case
+    {
+        QString identifier;
+        QString cell;
+    };
+    const Case cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"")},
+        {QStringLiteral("+1+1"), QStringLiteral("\"'+1+1\"")},
+        {QStringLiteral("-2+3"), QStringLiteral("\"'-2+3\"")},
+        {QStringLiteral("@SUM(A1:A9)"), QStringLiteral("\"'@SUM(A1:A9)\"")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("\"'\t=1+1\"")},
+        {QStringLiteral("\r=1+1"), QStringLiteral("\"'\r=1+1\"")},
+        // Inside the text, or after a blank, nothing starts a formula.
+        {QStringLiteral("RU\\=1"), QStringLiteral("RU\\=1")},
+        {QStringLiteral(" =1+1"), QStringLiteral(" =1+1")},
+        {QStringLiteral("a,=b"), QStringLiteral("\"a,=b\"")},
+    };
+    ProblemList list;
+    for (const Case &c : cases)
+        list.append({1, -1, c.identifier, QString(), ProblemKind::NotInTree, WholeFile.with()});
+    ProblemListModel model;
+    model.setProblems(list);
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(model.writeCsv(buffer));
+    const QString text = QString::fromUtf8(buffer.data().mid(3));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 2) << text.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].identifier.toStdString());
+        EXPECT_EQ(lines[qsizetype(i) + 1], QStringLiteral("1,,%1,,Нет в дереве,\"Файл в UTF-8, прочитан как windows-1251\"").arg(cases[i].cell));
+    }
+    // The copied rows are tab-separated text, not CSV: they keep the identifier as it is.
+    EXPECT_EQ(model.rowsAsTabText({1}).section(u'\t', 2, 2), QStringLiteral("+1+1"));
+}
+
+TEST(SaveProblemsCsv, WritesARegularFileAndRefusesTheRecordsFileByAnyNameAndSpecialFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ProblemListModel model;
+    model.setProblems(sampleList());
+    const QString records = dir.filePath(QStringLiteral("records.iso"));
+    {
+        QFile file(records);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("records");
+    }
+    const QString symlink = dir.filePath(QStringLiteral("symlink.iso"));
+    ASSERT_TRUE(QFile::link(records, symlink));
+    const QString hardLink = dir.filePath(QStringLiteral("hardlink.iso"));
+    ASSERT_EQ(::link(QFile::encodeName(records).constData(), QFile::encodeName(hardLink).constData()), 0);
+    const auto failure = [&](const QString &path) -> std::optional<Error> {
+        try {
+            SaveProblemsCsv(model, path, records);
+        } catch (const Error &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+
+    const QString saved = dir.filePath(QStringLiteral("records-problems.csv"));
+    EXPECT_FALSE(failure(saved).has_value());
+    QFile csv(saved);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 5);
+
+    for (const QString &path : {records, symlink, hardLink}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::optional<Error> refused = failure(path);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->message().key, u"SaveOntoRecordsFile");
+        EXPECT_EQ(refused->text(), QStringLiteral("Список замечаний не записывается поверх файла записей: \"%1\"").arg(path));
+        QFile file(records);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "records");
+    }
+
+    for (const SpecialTarget &target : SpecialTargets(dir.path())) {
+        SCOPED_TRACE(target.label.toStdString());
+        const std::optional<Error> refused = failure(target.path);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->message().key, u"CannotWriteFile");
+        ASSERT_TRUE(refused->reason().has_value());
+        EXPECT_EQ(refused->reason()->key, target.reason);
+        // A special file replaced here stops the table before /dev/null's turn.
+        ASSERT_EQ(KindAt(target.path), target.kind);
+    }
 }
 
 TEST(ProblemListModel, AMillionRowsAreSharedNotCopiedAndCountedOnce)

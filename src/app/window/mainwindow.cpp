@@ -65,7 +65,6 @@
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -1665,12 +1664,7 @@ void MainWindow::SpeedButton_ProblemsSaveClick()
     const QString path = ProblemsFileDialog::choose(this, input.absolutePath(), input.completeBaseName() + QStringLiteral("-problems.csv"));
     if (path.isEmpty())
         return;
-    guarded([&] {
-        // The file is replaced only when the whole list is written.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !m_problemsModel->writeCsv(file) || !file.commit())
-            throw Error(UserTexts::CannotWriteFile.with({path, file.errorString()}));
-    });
+    guarded([&] { SaveProblemsCsv(*m_problemsModel, path, m_session->openPath()); });
 }
 
 void MainWindow::showRecordPlace()
