@@ -55,6 +55,7 @@ inline constexpr UserTextPattern TextTooLong{"TextTooLong", u"Текст дли�
 inline constexpr UserTextPattern UnknownError{"UnknownError", u"Неизвестная ошибка"};
 // Messages.
 inline constexpr UserTextPattern FileNotFound{"FileNotFound", u"Файл \"%1\" не найден."};
+inline constexpr UserTextPattern ReplaceExistingFile{"ReplaceExistingFile", u"Файл \"%1\" уже существует. Заменить его?"};
 
 // Reasons.
 inline constexpr UserTextPattern NotRegularFile{"NotRegularFile", u"это не обычный файл, а канал, устройство или сокет"};

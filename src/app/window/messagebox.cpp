@@ -24,28 +24,41 @@ TestHooks &hooks()
     return instance;
 }
 
-} // namespace
-
-MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool offerSkip)
+// The answer the hooks give to a box of text, recorded as shown; nothing when no answer is set.
+std::optional<MessageBox::Answer> hookedAnswer(const QString &text, bool offerSkip)
 {
     TestHooks &h = hooks();
-    if (!h.answers.isEmpty() || h.defaultAnswer) {
-        h.shown.append({text, offerSkip});
-        const Answer answer = h.answers.isEmpty() ? *h.defaultAnswer : h.answers.dequeue();
-        if (h.whileShown) {
-            // A copy: the action may change the hooks.
-            const auto action = h.whileShown;
-            action(text);
-        }
-        // A skip answer means nothing to a box that does not offer it.
-        return offerSkip ? answer : Answer::Ok;
+    if (h.answers.isEmpty() && !h.defaultAnswer)
+        return std::nullopt;
+    h.shown.append({text, offerSkip});
+    const MessageBox::Answer answer = h.answers.isEmpty() ? *h.defaultAnswer : h.answers.dequeue();
+    if (h.whileShown) {
+        // A copy: the action may change the hooks.
+        const auto action = h.whileShown;
+        action(text);
     }
+    return answer;
+}
 
-    QMessageBox box(parent);
+void setUp(QMessageBox &box, const QString &text)
+{
     box.setWindowTitle(ApplicationTitle());
     box.setIcon(QMessageBox::NoIcon);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
+MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool offerSkip)
+{
+    if (const std::optional<Answer> answer = hookedAnswer(text, offerSkip)) {
+        // A skip answer means nothing to a box that does not offer it.
+        return offerSkip && *answer == Answer::SkipRest ? Answer::SkipRest : Answer::Ok;
+    }
+
+    QMessageBox box(parent);
+    setUp(box, text);
     QPushButton *ok = box.addButton(QMessageBox::Ok);
     QPushButton *skip = nullptr;
     if (offerSkip)
@@ -54,6 +67,19 @@ MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool o
     box.setEscapeButton(ok);
     box.exec();
     return skip && box.clickedButton() == skip ? Answer::SkipRest : Answer::Ok;
+}
+
+bool MessageBox::ask(QWidget *parent, const QString &text)
+{
+    if (const std::optional<Answer> answer = hookedAnswer(text, false))
+        return *answer == Answer::Yes;
+
+    QMessageBox box(parent);
+    setUp(box, text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString MessageBox::skipButtonText()

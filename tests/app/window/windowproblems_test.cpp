@@ -371,6 +371,51 @@ TEST_F(WindowProblemsTest, TheListIsNeverSavedOverTheRecordsFileNorInPlaceOfAFif
     EXPECT_EQ(dir.entryList(QDir::Files | QDir::NoSymLinks), QStringList{QStringLiteral("records.iso")});
 }
 
+TEST_F(WindowProblemsTest, ANameTypedWithoutExtensionIsAskedAboutBeforeTheCsvReplacesAFileOfThatName)
+{
+    open(QStringLiteral("records.iso"), linked("x", {}, "X") + linked("x", {}, "Y"));
+    ASSERT_GE(problems()->rowCount(), 1);
+    const QString report = QDir(folder.path()).filePath(QStringLiteral("report"));
+    const QString csv = report + QStringLiteral(".csv");
+    {
+        QFile existing(csv);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    const auto content = [&csv] {
+        QFile file(csv);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // No: the file stays as it was.
+    MessageBox::resetTestHooks();
+    MessageBox::enqueueAnswer(MessageBox::Answer::No);
+    ProblemsFileDialog::enqueueAnswer(report);
+    find<QToolButton>("SpeedButton_ProblemsSave")->click();
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown().first().text, QStringLiteral("Файл \"%1\" уже существует. Заменить его?").arg(csv));
+    EXPECT_EQ(content(), "kept");
+    EXPECT_FALSE(QFile::exists(report));
+
+    // Yes: the list replaces it.
+    MessageBox::resetTestHooks();
+    MessageBox::enqueueAnswer(MessageBox::Answer::Yes);
+    ProblemsFileDialog::enqueueAnswer(report);
+    find<QToolButton>("SpeedButton_ProblemsSave")->click();
+    EXPECT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_TRUE(content().startsWith("\xEF\xBB\xBF"));
+
+    // A name given with its extension was asked about in the dialog: no second question.
+    MessageBox::resetTestHooks();
+    MessageBox::setDefaultAnswer(MessageBox::Answer::No);
+    ProblemsFileDialog::enqueueAnswer(csv);
+    QFile::remove(csv);
+    ASSERT_TRUE(QFile(csv).open(QIODevice::WriteOnly));
+    find<QToolButton>("SpeedButton_ProblemsSave")->click();
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_TRUE(content().startsWith("\xEF\xBB\xBF"));
+}
+
 TEST_F(WindowProblemsTest, TheStatusLineTellsTheShownRecordsNumberInTheFileAndItsByteOffset)
 {
     // The first record has no node: the second record is the first node.
