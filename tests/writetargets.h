@@ -66,6 +66,12 @@ inline bool MakeNullDevice(const QString &path)
     return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
+// A second name of the file at target.
+inline bool MakeHardLink(const QString &target, const QString &link)
+{
+    return ::link(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()) == 0;
+}
+
 struct SpecialTarget
 {
     QString label;

@@ -81,7 +81,7 @@ TEST(IsSameFile, KnowsAFileByEveryNameAndThePortableWayByItsCanonicalPath)
     const QString symlink = dir.filePath(QStringLiteral("symlink.iso"));
     ASSERT_TRUE(QFile::link(records, symlink));
     const QString hardLink = dir.filePath(QStringLiteral("hardlink.iso"));
-    ASSERT_EQ(::link(QFile::encodeName(records).constData(), QFile::encodeName(hardLink).constData()), 0);
+    ASSERT_TRUE(MakeHardLink(records, hardLink));
     const QString missing = dir.filePath(QStringLiteral("missing.iso"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
 

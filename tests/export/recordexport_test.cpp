@@ -365,7 +365,7 @@ TEST(RecordExport, RefusesToWriteOverItsSourceByAnyName)
     const QString symlink = dir.filePath(QStringLiteral("symlink.iso"));
     ASSERT_TRUE(QFile::link(source, symlink));
     const QString hardLink = dir.filePath(QStringLiteral("hardlink.iso"));
-    ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(hardLink).constData()), 0);
+    ASSERT_TRUE(Corvella::Test::MakeHardLink(source, hardLink));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
 
     const FileText file(text);

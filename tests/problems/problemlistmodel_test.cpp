@@ -225,7 +225,7 @@ TEST(SaveProblemsCsv, WritesARegularFileAndRefusesTheRecordsFileByAnyNameAndSpec
     const QString symlink = dir.filePath(QStringLiteral("symlink.iso"));
     ASSERT_TRUE(QFile::link(records, symlink));
     const QString hardLink = dir.filePath(QStringLiteral("hardlink.iso"));
-    ASSERT_EQ(::link(QFile::encodeName(records).constData(), QFile::encodeName(hardLink).constData()), 0);
+    ASSERT_TRUE(Corvella::Test::MakeHardLink(records, hardLink));
     const auto failure = [&](const QString &path) -> std::optional<Error> {
         try {
             SaveProblemsCsv(model, path, records);

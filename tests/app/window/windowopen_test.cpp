@@ -958,7 +958,7 @@ TEST_F(WindowOpenTest, ExportRefusesAFifoAFolderAndItsSourceByAnyNameAndAsksBefo
     const QString symlink = dir.filePath(QStringLiteral("symlink.mrc"));
     ASSERT_TRUE(QFile::link(source, symlink));
     const QString hardLink = dir.filePath(QStringLiteral("hardlink.mrc"));
-    ASSERT_EQ(::link(QFile::encodeName(source).constData(), QFile::encodeName(hardLink).constData()), 0);
+    ASSERT_TRUE(Corvella::Test::MakeHardLink(source, hardLink));
 
     struct Case
     {
