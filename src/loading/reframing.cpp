@@ -154,44 +154,58 @@ qsizetype MarkAfterGap(QByteArrayView bytes, qsizetype at)
     return bytes.sliced(at).startsWith(Utf8Mark) ? at : -1;
 }
 
+// Calls found(at, record) with the offset and 1-based number of each record after a record
+// terminator, in order, until it returns false.
+template<typename Found>
+void ForEachRecordAfterATerminator(QByteArrayView file, const StopSignal &stop, Found found)
+{
+    const char *const begin = file.data();
+    const char *const end = begin + file.size();
+    qsizetype record = 1;
+    qsizetype checked = 0;
+    for (const char *at = begin; at < end;) {
+        const char *terminator = static_cast<const char *>(std::memchr(at, RecordTerminator, size_t(end - at)));
+        if (!terminator)
+            return;
+        at = terminator + 1;
+        if (!found(at - begin, ++record))
+            return;
+        if (at - begin - checked >= StopCheckBytes) {
+            stop.checkpoint();
+            checked = at - begin;
+        }
+    }
+}
+
 // Leaves out the UTF-8 byte-order marks that begin records when at least one stands after a
-// record terminator: a file made of exports put one after another, each with its mark.
+// record terminator: a file made of exports put one after another, each with its mark. The
+// bytes are read twice rather than the marks' places kept: a file of a million marks costs no
+// list of them.
 void LeaveOutMarksBetweenRecords(QByteArrayView file, ReframedBytes &reframed, const StopSignal &stop)
 {
-    std::vector<qsizetype> marks;
-    qsizetype record = 1;
-    if (file.startsWith(Utf8Mark))
-        marks.push_back(0);
-    RecordRuns runs;
-    if (!marks.empty())
-        AddToRuns(runs, record);
     bool between = false;
-    qsizetype checked = 0;
-    for (const char *found = static_cast<const char *>(std::memchr(file.data(), RecordTerminator, size_t(file.size())));
-         found; found = static_cast<const char *>(std::memchr(found + 1, RecordTerminator, size_t(file.data() + file.size() - found - 1)))) {
-        const qsizetype at = found - file.data() + 1;
-        ++record;
-        if (const qsizetype mark = MarkAfterGap(file, at); mark >= 0) {
-            marks.push_back(mark);
-            AddToRuns(runs, record);
-            between = true;
-        }
-        if (at - checked >= StopCheckBytes) {
-            stop.checkpoint();
-            checked = at;
-        }
-        if (at == file.size())
-            break;
-    }
+    ForEachRecordAfterATerminator(file, stop, [&](qsizetype at, qsizetype) {
+        between = MarkAfterGap(file, at) >= 0;
+        return !between;
+    });
     if (!between)
         return;
     QByteArray bytes;
-    bytes.reserve(file.size() - qsizetype(marks.size()) * Utf8MarkSize + 1);
+    bytes.reserve(file.size() + 1);
+    RecordRuns runs;
     qsizetype copied = 0;
-    for (const qsizetype mark : marks) {
-        bytes.append(file.sliced(copied, mark - copied));
-        copied = mark + Utf8MarkSize;
+    if (file.startsWith(Utf8Mark)) {
+        copied = Utf8MarkSize;
+        AddToRuns(runs, 1);
     }
+    ForEachRecordAfterATerminator(file, stop, [&](qsizetype at, qsizetype record) {
+        if (const qsizetype mark = MarkAfterGap(file, at); mark >= 0) {
+            bytes.append(file.sliced(copied, mark - copied));
+            copied = mark + Utf8MarkSize;
+            AddToRuns(runs, record);
+        }
+        return true;
+    });
     bytes.append(file.sliced(copied));
     reframed.bytes = std::move(bytes);
     reframed.changed = true;
