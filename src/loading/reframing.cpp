@@ -217,12 +217,7 @@ void LeaveOutMarksBetweenRecords(QByteArrayView file, ReframedBytes &reframed, c
 void TerminateLastRecord(QByteArrayView file, ReframedBytes &reframed)
 {
     const QByteArrayView bytes = reframed.changed ? QByteArrayView(reframed.bytes) : file;
-    const char *last = nullptr;
-    for (qsizetype i = bytes.size() - 1; i >= 0 && !last; --i) {
-        if (bytes[i] == RecordTerminator)
-            last = bytes.data() + i;
-    }
-    qsizetype begin = last ? last - bytes.data() + 1 : 0;
+    qsizetype begin = bytes.lastIndexOf(char(RecordTerminator)) + 1;
     qsizetype end = bytes.size();
     while (begin < end && IsGapByte(bytes[begin]))
         ++begin;
