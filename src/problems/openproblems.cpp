@@ -139,11 +139,63 @@ void addCharSetProblems(const CharSetFindings &found, TextMaker &texts, ProblemL
         add(texts.make(ProblemTexts::CharSetFileIsUtf8, {number(found.utf8.nonAsciiBytes), used}));
     if (found.replacements > 0)
         add(texts.make(ProblemTexts::CharSetReplacements, {number(found.replacements), number(found.firstReplacement)}));
+    const QStringList faults{number(found.chosenShare), number(found.utf8.faults), number(found.utf8.firstFault)};
     if (found.choice == CharSetFindings::Choice::ValidUtf8)
         add(texts.make(ProblemTexts::CharSetChosenUtf8));
+    else if (found.choice == CharSetFindings::Choice::MostlyUtf8)
+        add(texts.make(ProblemTexts::CharSetChosenMostlyUtf8, faults));
+    else if (found.choice == CharSetFindings::Choice::KeptUtf8)
+        add(texts.make(ProblemTexts::CharSetKeptUtf8, faults));
     else if (found.choice == CharSetFindings::Choice::Letters)
         add(texts.make(ProblemTexts::CharSetChosenByLetters,
                        {used, number(found.chosenShare), CharSetName(found.replacedEntry), number(std::max(0, found.replacedShare))}));
+}
+
+// One line per run of records with the same finding: a file of a million empty records does
+// not hold a million lines.
+void addRuns(const RecordRuns &runs, ProblemKind kind, const UserTextPattern &one, const UserTextPattern &many,
+             TextMaker &texts, ProblemList &list)
+{
+    for (const RecordRun &run : runs) {
+        Problem p;
+        p.record = run.first;
+        p.kind = kind;
+        p.text = run.count == 1 ? texts.make(one)
+                                : texts.make(many, {number(run.first), number(run.first + run.count - 1), number(run.count)});
+        list.append(std::move(p));
+    }
+}
+
+// The records that hold nothing to read, which the catalogue pass passes over without a word:
+// those of no characters, and those of a leader alone (with or without the directory's
+// terminator).
+void addRecordsWithoutFields(const OpenFacts &facts, TextMaker &texts, ProblemList &list)
+{
+    RecordRuns empty;
+    RecordRuns leaderOnly;
+    const FileText &text = facts.text;
+    SpanList::Reader reader(facts.spans, 0);
+    for (qsizetype i = 0; i < facts.spans.count(); ++i) {
+        const Span span = reader.next();
+        if (span.p == span.q) {
+            AddToRuns(empty, i + 1);
+            continue;
+        }
+        qsizetype from = span.p;
+        while (from < span.q && IsBetweenRecords(text.at(from)))
+            ++from;
+        qsizetype size = span.q - from;
+        if (size == LeaderLength + 1 && text.at(span.q - 1) == FieldTerminator)
+            --size;
+        bool numeric = size == LeaderLength;
+        for (qsizetype at = from; numeric && at < from + 5; ++at)
+            numeric = text.at(at) >= u'0' && text.at(at) <= u'9';
+        if (numeric)
+            AddToRuns(leaderOnly, i + 1);
+    }
+    addRuns(empty, ProblemKind::EmptyRecord, ProblemTexts::EmptyRecord, ProblemTexts::EmptyRecords, texts, list);
+    addRuns(leaderOnly, ProblemKind::LeaderOnlyRecord, ProblemTexts::LeaderOnlyRecord, ProblemTexts::LeaderOnlyRecords,
+            texts, list);
 }
 
 } // namespace
@@ -184,6 +236,14 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
         p.byteOffset = skipped->firstByteOffset;
         p.text = texts.make(ProblemTexts::NulsBetweenRecordsSkipped,
                             {number(skipped->count), number(skipped->firstByteOffset)});
+        list.append(std::move(p));
+    }
+    if (const std::optional<IsisFraming> &isis = facts.load.isis) {
+        Problem p;
+        p.kind = ProblemKind::IsisFraming;
+        p.text = texts.make(ProblemTexts::IsisFramingRead,
+                            {number(isis->records), number(isis->lineLength), number(isis->lineBreaks),
+                             CharSetName(facts.load.charSet.usedEntry, facts.load.charSet.usedCodePage)});
         list.append(std::move(p));
     }
     const qsizetype fileLevel = list.size();
@@ -299,17 +359,45 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
             p.text = texts.make(ProblemTexts::SharedIdentifier, {p.identifier, numbers.join(QStringLiteral(", "))});
             list.append(std::move(p));
         }
-        // Characters after the last record's terminator that only separate records.
+        addRecordsWithoutFields(facts, texts, list);
+        addRuns(facts.load.byteOrderMarks, ProblemKind::ByteOrderMarkBetweenRecords, ProblemTexts::ByteOrderMarkSkipped,
+                ProblemTexts::ByteOrderMarksSkipped, texts, list);
         const qsizetype count = facts.spans.count();
+        if (facts.load.unterminatedStart && count > 0) {
+            Problem p;
+            p.record = count;
+            p.kind = ProblemKind::UnterminatedRecord;
+            p.text = texts.make(ProblemTexts::UnterminatedRecordRead);
+            list.append(std::move(p));
+        }
+        // What stands after the last record's terminator: characters that only separate
+        // records, a record without its terminator, or stray bytes too few to be a record.
         const qsizetype end = count > 0 ? qsizetype(facts.spans.span(count - 1).q) + 1 : 0;
-        if (count > 0 && end < facts.text.size()) {
+        qsizetype firstOther = -1;
+        qsizetype lastOther = -1;
+        for (qsizetype at = end; at < facts.text.size(); ++at) {
+            if (IsBetweenRecords(facts.text.at(at)))
+                continue;
+            if (firstOther < 0)
+                firstOther = at;
+            lastOther = at;
+        }
+        if (firstOther >= 0) {
+            Problem p;
+            const qint64 restOffset = RecordByteOffset(facts.load, count, end);
+            p.byteOffset = restOffset < 0 ? -1 : restOffset + (firstOther - end);
+            const qint64 bytes = p.byteOffset < 0 ? lastOther - firstOther + 1 : facts.load.fileSize - p.byteOffset;
+            const bool record = lastOther - firstOther + 1 >= LeaderLength;
+            p.kind = record ? ProblemKind::UnterminatedRecord : ProblemKind::StrayBytes;
+            p.text = texts.make(record ? ProblemTexts::UnterminatedRecordLeftOut : ProblemTexts::StrayBytesAfterLastRecord,
+                                {number(bytes), number(p.byteOffset)});
+            list.insert(fileLevel, std::move(p));
+        } else if (count > 0 && end < facts.text.size()) {
             const QString rest = facts.text.mid(end);
-            if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return IsBetweenRecords(c.unicode()); })) {
-                Problem p;
-                p.kind = ProblemKind::BytesBetweenRecords;
-                p.text = texts.make(ProblemTexts::BytesAfterLastRecord, {number(rest.size()), betweenNames(rest)});
-                list.insert(fileLevel, std::move(p));
-            }
+            Problem p;
+            p.kind = ProblemKind::BytesBetweenRecords;
+            p.text = texts.make(ProblemTexts::BytesAfterLastRecord, {number(rest.size()), betweenNames(rest)});
+            list.insert(fileLevel, std::move(p));
         }
     }
     const auto byRecord = [](const Problem &a, const Problem &b) { return a.record < b.record; };

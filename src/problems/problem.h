@@ -26,6 +26,18 @@ enum class ProblemKind {
     BytesBetweenRecords,
     // The character set: what the file declares, what was used, and the evidence against it.
     CharacterSet,
+    // A record of no characters: two record terminators side by side.
+    EmptyRecord,
+    // A record of its leader alone (and the directory's terminator): no field to read.
+    LeaderOnlyRecord,
+    // The last record has no record terminator: left out, or tolerantly read to the end.
+    UnterminatedRecord,
+    // Bytes after the last record's terminator that are too few to be a record.
+    StrayBytes,
+    // A UTF-8 byte-order mark before a record, after the record before it: tolerantly left out.
+    ByteOrderMarkBetweenRecords,
+    // The ISIS family's framing read tolerantly: line breaks inside records, "#" terminators.
+    IsisFraming,
 };
 
 // One finding of an open. Numbers and offsets are 0 where a finding concerns the whole file.

@@ -14,7 +14,7 @@ namespace Corvella {
 
 namespace {
 
-constexpr int KindCount = int(ProblemKind::CharacterSet) + 1;
+constexpr int KindCount = int(ProblemKind::IsisFraming) + 1;
 
 // A cell of a tab-separated line keeps to one cell and one line.
 QString tabCell(QString text)
@@ -89,6 +89,24 @@ QStringList ProblemListModel::defaultKindNames()
             break;
         case ProblemKind::CharacterSet:
             names += QStringLiteral("Кодировка");
+            break;
+        case ProblemKind::EmptyRecord:
+            names += QStringLiteral("Пустая запись");
+            break;
+        case ProblemKind::LeaderOnlyRecord:
+            names += QStringLiteral("Запись без полей");
+            break;
+        case ProblemKind::UnterminatedRecord:
+            names += QStringLiteral("Запись без разделителя");
+            break;
+        case ProblemKind::StrayBytes:
+            names += QStringLiteral("Лишние байты");
+            break;
+        case ProblemKind::ByteOrderMarkBetweenRecords:
+            names += QStringLiteral("Метка порядка байтов");
+            break;
+        case ProblemKind::IsisFraming:
+            names += QStringLiteral("Формат ISIS");
             break;
         }
     }
