@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <map>
 
+#include <sys/stat.h>
+
 using namespace Corvella;
 
 namespace {
@@ -419,6 +421,26 @@ TEST(Dump, UnreadableGroupListIsReportedAndTheRecordsAreStillPrinted)
     EXPECT_EQ(r.status, 0) << r.errors.constData();
     EXPECT_TRUE(r.errors.contains("rm_groups.txt")) << r.errors.constData();
     EXPECT_EQ(r.ofType("node").size(), 3);
+    EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 3"));
+}
+
+TEST(Dump, CodeTablesThatAreDevicesOrFifosAreReportedAtOnceAndTheRecordsStillPrinted)
+{
+    // A table linked to /dev/zero would be read without end, a FIFO waited on: each is named on
+    // the error stream, and the dump goes on.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString codes = dir.filePath(QStringLiteral("Setting/codes/"));
+    ASSERT_TRUE(QDir().mkpath(codes));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), codes + QStringLiteral("zero.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(codes + QStringLiteral("fifo.txt")).constData(), 0600), 0);
+    const DumpResult r = runDump({"--summary", "--codes", "--data", dir.filePath("Setting"), writeRecords(dir, threeRecords())});
+    EXPECT_EQ(r.status, 0) << r.errors.constData();
+    for (const char *name : {"fifo.txt", "zero.txt"}) {
+        const QString line = QStringLiteral("corvella-dump: Не удаётся открыть файл \"%1%2\": это не обычный файл, а канал, устройство или сокет\n")
+                                 .arg(codes, QLatin1String(name));
+        EXPECT_TRUE(r.errors.contains(line.toUtf8())) << r.errors.constData();
+    }
     EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 3"));
 }
 
