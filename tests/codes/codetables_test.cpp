@@ -537,11 +537,11 @@ TEST(CodeTables, FilesAreReadAsReferenceListsAndTheirFaultsNameTheEncoding)
         if (c.problem.isEmpty()) {
             EXPECT_EQ(problems, QStringList());
         } else {
-            ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
-            EXPECT_TRUE(problems[0].startsWith(QString::fromLatin1(c.name) + u':')
-                        || problems[0].contains(u'"' + path + u'"'))
-                << problems[0].toStdString();
-            EXPECT_TRUE(problems[0].endsWith(c.problem)) << problems[0].toStdString();
+            EXPECT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+            const QString problem = problems.value(0);
+            EXPECT_TRUE(problem.startsWith(QString::fromLatin1(c.name) + u':') || problem.contains(u'"' + path + u'"'))
+                << problem.toStdString();
+            EXPECT_TRUE(problem.endsWith(c.problem)) << problem.toStdString();
         }
         EXPECT_EQ(tables.readingCount(), c.read ? 1 : 0);
         if (c.read) {
