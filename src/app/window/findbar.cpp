@@ -53,7 +53,10 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("Label_FindCount"));
     m_count->setProperty(FoundTextProperty, QStringLiteral("найдено: %1"));
-    m_count->setProperty(UncheckedTextProperty, QStringLiteral("(не проверено записей: %1 — выражение слишком сложное)"));
+    // Short beside the field; the tip says what it means.
+    m_count->setProperty(UncheckedTextProperty, QStringLiteral("(не проверено: %1)"));
+    m_count->setToolTip(QStringLiteral("Найденные записи; «не проверено» - записи, на которых регулярное выражение "
+                                       "сдалось: для них оно слишком сложное; среди них могут быть подходящие"));
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("Label_FindError"));

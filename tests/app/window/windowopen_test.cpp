@@ -1621,7 +1621,7 @@ TEST_F(WindowOpenTest, TheCountSaysHowManyRecordsARegularExpressionCouldNotCheck
     clickFile(QStringLiteral("backtracking.iso"));
     search(window, QStringLiteral("(a+)+b|X"), QString(), true);
     EXPECT_EQ(find<QLabel>("Label_FindCount")->text(),
-              QStringLiteral("найдено: 1 (не проверено записей: 1 — выражение слишком сложное)"));
+              QStringLiteral("найдено: 1 (не проверено: 1)"));
     search(window, QStringLiteral("(a+)+X"), QString(), true);
     EXPECT_EQ(find<QLabel>("Label_FindCount")->text(), QStringLiteral("найдено: 1"));
 }
