@@ -56,6 +56,8 @@ inline constexpr UserTextPattern UnknownError{"UnknownError", u"Неизвест
 // Messages.
 inline constexpr UserTextPattern FileNotFound{"FileNotFound", u"Файл \"%1\" не найден."};
 inline constexpr UserTextPattern ReplaceExistingFile{"ReplaceExistingFile", u"Файл \"%1\" уже существует. Заменить его?"};
+// The faults, one a line, follow the colon (its value begins with a line break).
+inline constexpr UserTextPattern CodeTablesFaults{"CodeTablesFaults", u"Таблицы кодов прочитаны не полностью:%1"};
 
 // Reasons.
 inline constexpr UserTextPattern NotRegularFile{"NotRegularFile", u"это не обычный файл, а канал, устройство или сокет"};
@@ -63,6 +65,7 @@ inline constexpr UserTextPattern ReadFailed{"ReadFailed", u"ошибка чте�
 inline constexpr UserTextPattern WriteFailed{"WriteFailed", u"ошибка записи"};
 inline constexpr UserTextPattern FileChangedWhileRead{"FileChangedWhileRead",
                                                       u"файл изменился или стал недоступен во время загрузки"};
+inline constexpr UserTextPattern FileOverLimit{"FileOverLimit", u"файл больше %1 МБ"};
 inline constexpr UserTextPattern WholeNumberExpected{"WholeNumberExpected", u"ожидается целое число"};
 inline constexpr UserTextPattern NumberOutOfRange{"NumberOutOfRange", u"число вне допустимых пределов"};
 inline constexpr UserTextPattern TrueOrFalseExpected{"TrueOrFalseExpected", u"ожидается True или False"};

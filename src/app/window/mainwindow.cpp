@@ -1345,6 +1345,7 @@ void MainWindow::Timer1Timer()
             clearTextBuffer();
             ResetRecordGrid();
             m_filesGroup->setEnabled(true);
+            loadCodeTables();
             LoadReferenceLists();
             autoSizeRecordGrid();
         });
@@ -1962,9 +1963,6 @@ void MainWindow::setProgramFolders()
 {
     m_places = findWindowPlaces();
     m_session->referenceLists().setDataFolders(m_places.DataFolders);
-    // The code tables of the first data folder that has them.
-    if (const QString folder = FirstFolderHolding(m_places.DataFolders, u"codes"); !folder.isEmpty())
-        m_session->loadCodeTables(folder + QStringLiteral("codes"));
 }
 
 void MainWindow::bindSettings()
@@ -2037,6 +2035,29 @@ void MainWindow::LoadReferenceLists()
 {
     m_session->referenceLists().LoadReferenceLists();
     showReferenceLists(this, m_session->referenceLists());
+}
+
+void MainWindow::loadCodeTables()
+{
+    // The code tables of the first data folder that has them, read once the window is up. What
+    // could not be read is told as a reference list that cannot be read is, in the error
+    // report: the tables are the program's, not the open file's, so the problems list is no
+    // place for them.
+    const QString folder = FirstFolderHolding(m_places.DataFolders, u"codes");
+    if (folder.isEmpty())
+        return;
+    QStringList problems;
+    m_session->loadCodeTables(folder + QStringLiteral("codes"), &problems);
+    if (problems.isEmpty())
+        return;
+    // A box shows a screenful; the dump prints every one.
+    constexpr qsizetype ShownProblems = 20;
+    QString lines;
+    for (const QString &problem : problems.first(std::min(problems.size(), ShownProblems)))
+        lines += u'\n' + problem;
+    if (problems.size() > ShownProblems)
+        lines += QStringLiteral("\n… (+%1)").arg(problems.size() - ShownProblems);
+    ShowErrorReport(this, ShownText(this, UserTexts::CodeTablesFaults.with({lines})));
 }
 
 void MainWindow::ResetRecordGrid()

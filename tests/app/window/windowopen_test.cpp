@@ -1613,6 +1613,19 @@ TEST_F(WindowOpenTest, ASearchFindsAcrossFieldsCaseAndYoFreeAndBadQueriesSayWhy)
     EXPECT_EQ(tree(), Cp1251Tree);
 }
 
+TEST_F(WindowOpenTest, TheCountSaysHowManyRecordsARegularExpressionCouldNotCheck)
+{
+    // (a+)+b tries every way of cutting the letters "a" of the second title and gives up.
+    writeFile(QStringLiteral("backtracking.iso"), cp1251Record("RU\\1", {}, "ab") + cp1251Record("RU\\2", {}, QByteArray(30, 'a') + "X"));
+    showFolder();
+    clickFile(QStringLiteral("backtracking.iso"));
+    search(window, QStringLiteral("(a+)+b|X"), QString(), true);
+    EXPECT_EQ(find<QLabel>("Label_FindCount")->text(),
+              QStringLiteral("найдено: 1 (не проверено: 1)"));
+    search(window, QStringLiteral("(a+)+X"), QString(), true);
+    EXPECT_EQ(find<QLabel>("Label_FindCount")->text(), QStringLiteral("найдено: 1"));
+}
+
 TEST_F(WindowOpenTest, CtrlGGoesToARecordByNumberOffsetOrIdentifier)
 {
     // Record 2 names a parent the file does not hold: it has no node, and is shown in the text.
