@@ -4,12 +4,45 @@
 
 namespace Corvella {
 
+quint16 *PositionList::onesPage()
+{
+    // Never written: a list takes it for a page only when that page is full.
+    static const auto page = [] {
+        auto steps = std::make_unique<quint16[]>(size_t(PageSize));
+        std::fill_n(steps.get(), PageSize, quint16(1));
+        return steps;
+    }();
+    return page.get();
+}
+
+void PositionList::PageDeleter::operator()(quint16 *page) const
+{
+    if (page != onesPage())
+        delete[] page;
+}
+
+quint16 *PositionList::newPage()
+{
+    return new quint16[size_t(PageSize)];
+}
+
+void PositionList::shareFullPage()
+{
+    Page &page = m_pages.back();
+    if (page.get() != onesPage() && std::equal(page.get(), page.get() + PageSize, onesPage()))
+        page.reset(onesPage());
+}
+
 PositionList::PositionList(const PositionList &other)
     : m_count(other.m_count), m_wide(other.m_wide), m_blocks(other.m_blocks), m_last(other.m_last)
 {
     m_pages.reserve(other.m_pages.size());
-    for (const std::unique_ptr<quint16[]> &page : other.m_pages) {
-        m_pages.push_back(std::make_unique_for_overwrite<quint16[]>(size_t(PageSize)));
+    for (const Page &page : other.m_pages) {
+        if (page.get() == onesPage()) {
+            m_pages.emplace_back(onesPage());
+            continue;
+        }
+        m_pages.emplace_back(newPage());
         std::copy_n(page.get(), PageSize, m_pages.back().get());
     }
 }
@@ -42,9 +75,10 @@ void PositionList::append(qint32 position)
     if ((m_count & ((qsizetype(1) << BlockShift) - 1)) == 0)
         m_blocks.push_back({position, qint32(m_wide.size()) + (fits ? 0 : 1)});
     if ((m_count & (PageSize - 1)) == 0)
-        m_pages.push_back(std::make_unique_for_overwrite<quint16[]>(size_t(PageSize)));
+        m_pages.emplace_back(newPage());
     m_pages.back()[m_count & (PageSize - 1)] = fits ? quint16(step) : quint16(0);
-    ++m_count;
+    if ((++m_count & (PageSize - 1)) == 0)
+        shareFullPage();
     if (!fits)
         m_wide.push_back(position);
     m_last = position;
@@ -84,7 +118,8 @@ void PositionList::squeeze()
 
 std::size_t PositionList::capacityBytes() const
 {
-    return m_pages.size() * PageSize * sizeof(quint16) + m_pages.capacity() * sizeof(m_pages[0]) +
+    const auto own = std::count_if(m_pages.begin(), m_pages.end(), [](const Page &page) { return page.get() != onesPage(); });
+    return size_t(own) * PageSize * sizeof(quint16) + m_pages.capacity() * sizeof(m_pages[0]) +
            m_wide.capacity() * sizeof(qint32) + m_blocks.capacity() * sizeof(Block);
 }
 

@@ -15,7 +15,7 @@ namespace Corvella {
 // so the list of its record ends must cost less than its text. Every 32nd position is kept
 // whole as well, so any position is found with at most 31 additions. The steps stand in pages
 // of their own, so that lists taken one after another into one never need room for the whole
-// beside the parts.
+// beside the parts; a page of steps of one (a run of empty records) is one page shared by all.
 class PositionList
 {
 public:
@@ -87,7 +87,18 @@ private:
     static constexpr qsizetype PageSize = qsizetype(1) << PageShift;
     quint16 step(qsizetype i) const { return m_pages[size_t(i >> PageShift)][i & (PageSize - 1)]; }
 
-    std::vector<std::unique_ptr<quint16[]>> m_pages;
+    // Frees a page unless it is the shared page of steps of one.
+    struct PageDeleter
+    {
+        void operator()(quint16 *page) const;
+    };
+    using Page = std::unique_ptr<quint16[], PageDeleter>;
+    static quint16 *newPage();
+    static quint16 *onesPage();
+    // Gives the last page, when full of steps of one, back for the shared one.
+    void shareFullPage();
+
+    std::vector<Page> m_pages;
     qsizetype m_count = 0;
     std::vector<qint32> m_wide;
     std::vector<Block> m_blocks;

@@ -236,3 +236,32 @@ TEST(PositionList, ListsTakenOneAfterAnotherReadAsOneListAcrossPagesAndWideSteps
     EXPECT_TRUE(copy.isEmpty());
     EXPECT_EQ(moved.at(moved.count() - 1), positions.back() + 5);
 }
+
+TEST(PositionList, AFloodOfEmptyRecordsSharesOnePageOfSteps)
+{
+    // Fifty million record terminators in a row would otherwise take 100 MB of steps.
+    constexpr qint32 Count = 1'000'000;
+    PositionList flood;
+    PositionList parts[2];
+    for (qint32 i = 1; i <= Count; ++i) {
+        flood.append(i);
+        parts[i <= Count / 3 ? 0 : 1].append(i);
+    }
+    EXPECT_LT(flood.capacityBytes(), size_t(Count) / 2);
+    PositionList taken;
+    taken.take(parts[0]);
+    taken.take(parts[1]);
+    EXPECT_LT(taken.capacityBytes(), size_t(Count) / 2);
+    PositionList copy = taken;
+    // A step of another length after the flood goes into a page of its own.
+    copy.append(Count + 300);
+    for (const PositionList *list : {&flood, &taken, &copy}) {
+        ASSERT_GE(list->count(), Count);
+        PositionList::Reader reader(*list, 0);
+        for (qint32 i = 1; i <= Count; ++i)
+            ASSERT_EQ(reader.next(), i);
+        EXPECT_EQ(list->at(Count / 2), Count / 2 + 1);
+    }
+    EXPECT_EQ(copy.at(Count), Count + 300);
+    EXPECT_EQ(taken.count(), Count);
+}
