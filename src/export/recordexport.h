@@ -2,6 +2,7 @@
 
 #include "core/filetext.h"
 #include "core/host.h"
+#include "core/spans.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +38,9 @@ struct ExportNote
     qsizetype record = 0;
     bool skipped = false;
     QString text;
+    // How many records from record on the note stands for: records in a row with the same
+    // note (a file of a million one-byte records) are one note.
+    qsizetype records = 1;
 };
 
 struct ExportOutcome
@@ -103,6 +107,11 @@ struct ExportSelection
 // inputPath, the file the records come from, by any name (IsSameFile).
 ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QString &path, const QString &inputPath,
                             const ExportSelection &selection, ProgressSink &progress, const StopSignal &stop);
+// The same for the records of spans, the record span list of text as an open made it: an
+// export of a file already open cuts it into records no second time.
+ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportFormat format, const QString &path,
+                            const QString &inputPath, const ExportSelection &selection, ProgressSink &progress,
+                            const StopSignal &stop);
 
 inline constexpr char16_t StageExport[] = u"Экспорт записей";
 

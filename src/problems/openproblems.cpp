@@ -212,11 +212,19 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
 {
     TextMaker texts;
     ProblemList list;
-    // Room for them all at once: a million findings do not grow the list by halves.
+    // Room for them all at once: a million findings do not grow the list by halves. Records
+    // without a row (too short or too damaged to give one) may come in floods of the same
+    // finding, which take a line a run, so they are not counted one by one.
     qsizetype expected = 8;
     if (facts.checks) {
-        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed)
-            expected += std::popcount(unsigned(flawed.flaws));
+        qsizetype rowless = 0;
+        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed) {
+            if (flawed.row >= 1)
+                expected += std::popcount(unsigned(flawed.flaws));
+            else
+                rowless += flawed.count;
+        }
+        expected += std::min<qsizetype>(rowless, 4096);
         expected += qsizetype(facts.catalogue.rowsWithEarlierId().size());
     }
     if (facts.unplaced)
@@ -257,7 +265,9 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
 
     if (facts.checks) {
         QString scratch;
-        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed) {
+        // The findings of one record; those of records without a row, which a file may hold
+        // by the million, widen the line of the same finding about the record before.
+        const auto addRecord = [&](const CatalogueChecks::Flawed &flawed) {
             const Span span = facts.spans.span(flawed.index);
             const QStringView whole = facts.text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
             qsizetype skip = 0;
@@ -268,13 +278,18 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
             const QStringView read = facts.tolerant ? record : whole;
             Problem base;
             base.record = qsizetype(flawed.index) + 1;
-            base.identifier = flawed.row >= 1 ? idOfRow(flawed.row) : identifierOf(record);
+            // A record too short for a leader has no directory to name its 001.
+            constexpr qsizetype Leader = 24;
+            base.identifier = flawed.row >= 1 ? idOfRow(flawed.row) : record.size() > Leader ? identifierOf(record) : QString();
             const auto add = [&](ProblemKind kind, UserText text, QString tag = {}) {
                 Problem p = base;
                 p.kind = kind;
                 p.tag = std::move(tag);
                 p.text = std::move(text);
-                list.append(std::move(p));
+                if (flawed.row >= 1)
+                    list.append(std::move(p));
+                else
+                    AppendProblem(list, std::move(p));
             };
             const quint8 f = flawed.flaws;
             if (f & FlawBytesBefore) {
@@ -320,6 +335,12 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
                         entry.tag.toString());
                 }
             }
+        };
+        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed) {
+            CatalogueChecks::Flawed one = flawed;
+            one.count = 1;
+            for (qint32 k = 0; k < flawed.count; ++k, ++one.index)
+                addRecord(one);
         }
     }
     if (facts.unplaced) {

@@ -56,11 +56,18 @@ struct Problem
     // A readable text: a pattern of the user texts' catalogue with its values, so that the
     // window shows it in the interface language (UserText::text() gives the Russian).
     UserText text;
+    // How many records from record on the line stands for: records in a row with the same
+    // finding and no identifier (a file of a million one-byte records) are one line.
+    qsizetype records = 1;
 
     friend bool operator==(const Problem &, const Problem &) = default;
 };
 
 using ProblemList = QList<Problem>;
+
+// Appends problem to list, or widens a line among its last ones when problem is the same
+// finding about the record right after that line's last one and neither has an identifier.
+void AppendProblem(ProblemList &list, Problem &&problem);
 
 // The kind's name in machine-readable output ("directory-mismatch", "not-in-tree" ...).
 QString ProblemKindName(ProblemKind kind);

@@ -120,27 +120,39 @@ void ProblemListModel::setProblems(const ProblemList &list)
     // Counted once here: the summary line asks for it after every open. An open lists its
     // problems in record order, so one pass counts them; another order is sorted first.
     m_recordsWithProblems = 0;
+    // The last record counted; a line may stand for a run of records.
     qsizetype last = 0;
+    qsizetype lastStart = 0;
     bool ordered = true;
     for (const Problem &problem : list) {
-        if (problem.record <= 0 || problem.record == last)
+        if (problem.record <= 0)
             continue;
-        if (problem.record < last) {
+        if (problem.record < lastStart) {
             ordered = false;
             break;
         }
-        last = problem.record;
-        ++m_recordsWithProblems;
+        lastStart = problem.record;
+        const qsizetype end = problem.record + problem.records - 1;
+        if (end > last) {
+            m_recordsWithProblems += end - std::max(last, problem.record - 1);
+            last = end;
+        }
     }
     if (!ordered) {
-        std::vector<qsizetype> records;
-        records.reserve(size_t(list.size()));
+        std::vector<std::pair<qsizetype, qsizetype>> runs;
+        runs.reserve(size_t(list.size()));
         for (const Problem &problem : list) {
             if (problem.record > 0)
-                records.push_back(problem.record);
+                runs.emplace_back(problem.record, problem.record + problem.records - 1);
         }
-        std::sort(records.begin(), records.end());
-        m_recordsWithProblems = qsizetype(std::unique(records.begin(), records.end()) - records.begin());
+        std::sort(runs.begin(), runs.end());
+        m_recordsWithProblems = 0;
+        last = 0;
+        for (const auto &[first, end] : runs) {
+            if (end > last)
+                m_recordsWithProblems += end - std::max(last, first - 1);
+            last = std::max(last, end);
+        }
     }
     endResetModel();
 }
@@ -193,7 +205,11 @@ QString ProblemListModel::cellText(int row, int column) const
         return {};
     switch (Column(column)) {
     case Record:
-        return problem->record > 0 ? QString::number(problem->record) : QString();
+        if (problem->record <= 0)
+            return {};
+        if (problem->records > 1)
+            return QString::number(problem->record) % u'–' % QString::number(problem->record + problem->records - 1);
+        return QString::number(problem->record);
     case ByteOffset: {
         const qint64 offset = problem->byteOffset >= 0 || problem->record <= 0 || !m_offsetOf ? problem->byteOffset
                                                                                                 : m_offsetOf(problem->record);

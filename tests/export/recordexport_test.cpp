@@ -395,6 +395,30 @@ TEST(RecordExport, RefusesToWriteOverItsSourceByAnyName)
     }
 }
 
+TEST(RecordExport, RecordsInARowWithTheSameNoteAreOneNoteThatCountsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NullProgressSink progress;
+    NeverStop never;
+    QString broken = rusmarcRecord(QStringLiteral("сломана"));
+    broken.remove(broken.lastIndexOf(u'\x1E', broken.size() - 3), 1);
+    const QString good = rusmarcRecord(QStringLiteral("целая"));
+    // Two runs of the same damage, apart; then records too short for a leader.
+    const QString text = broken.repeated(3) + good + broken.repeated(2) + good + QStringLiteral("x\x1D").repeated(1000);
+    const ExportOutcome outcome =
+        ExportRecords(FileText(text), ExportFormat::Iso2709Utf8, dir.filePath(QStringLiteral("out.mrc")), QString(), {}, progress, never);
+    EXPECT_EQ(outcome.written, 2);
+    EXPECT_EQ(outcome.skipped, 1005);
+    ASSERT_EQ(outcome.notes.size(), 3u);
+    const std::pair<qsizetype, qsizetype> runs[] = {{1, 3}, {5, 2}, {8, 1000}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcome.notes[i].record, runs[i].first);
+        EXPECT_EQ(outcome.notes[i].records, runs[i].second);
+        EXPECT_TRUE(outcome.notes[i].skipped);
+    }
+}
+
 TEST(RecordExport, AWriteFailingOrAStopMidwayThroughABigExportLeavesNothingUnderTheName)
 {
     // Some 10 MB of MARCXML: buffers go to the writing thread before the end.

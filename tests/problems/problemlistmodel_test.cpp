@@ -280,3 +280,31 @@ TEST(ProblemListModel, AMillionRowsAreSharedNotCopiedAndCountedOnce)
     EXPECT_EQ(cell(model, 999'999, ProblemListModel::Record), QStringLiteral("500000"));
     EXPECT_EQ(cell(model, 999'999, ProblemListModel::ByteOffset), QStringLiteral("9999990"));
 }
+
+TEST(ProblemListModel, ALineForARunOfRecordsShowsTheRunAndCountsEachRecordOnce)
+{
+    const UserText text = Mismatch.with({"1", "2"});
+    struct Case
+    {
+        const char *what;
+        ProblemList list;
+        qsizetype recordsWithProblems;
+        QString firstRecordCell;
+    };
+    Problem run{5, 100, QString(), QString(), ProblemKind::LeaderNotNumeric, text};
+    run.records = 1'000'000;
+    Problem inside{7, 104, QString(), QString(), ProblemKind::RecordLengthMismatch, text};
+    Problem after{1'000'005, -1, QStringLiteral("A"), QString(), ProblemKind::NotInTree, text};
+    Problem before{2, 10, QStringLiteral("B"), QString(), ProblemKind::NotInTree, text};
+    const Case cases[] = {
+        {"a run alone", {run}, 1'000'000, QStringLiteral("5–1000004")},
+        {"a run and a record inside it and one after it", {run, inside, after}, 1'000'001, QStringLiteral("5–1000004")},
+        {"out of order", {after, run, before, inside}, 1'000'002, QStringLiteral("1000005")},
+    };
+    for (const Case &c : cases) {
+        ProblemListModel model;
+        model.setProblems(c.list);
+        EXPECT_EQ(model.recordsWithProblems(), c.recordsWithProblems) << c.what;
+        EXPECT_EQ(cell(model, 0, ProblemListModel::Record), c.firstRecordCell) << c.what;
+    }
+}

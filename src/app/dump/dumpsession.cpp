@@ -417,9 +417,12 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     printer.write(JsonLine("counter").add("text", printer.recordCounter()));
     if (options.problems) {
         for (const Problem &p : session.problems()) {
-            printer.write(JsonLine("problem", out)
-                              .add("record", qint64(p.record))
-                              .add("offset", p.byteOffset)
+            JsonLine line("problem", out);
+            line.add("record", qint64(p.record));
+            // A run of records with the same finding says how many records it stands for.
+            if (p.records > 1)
+                line.add("records", qint64(p.records));
+            printer.write(line.add("offset", p.byteOffset)
                               .add("id", p.identifier)
                               .add("tag", p.tag)
                               .add("kind", ProblemKindName(p.kind))
@@ -445,8 +448,13 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     if (options.exportFormat) {
         try {
             const ExportOutcome outcome = session.exportRecords(*options.exportFormat, options.output, ExportScope::AllRecords);
-            for (const ExportNote &note : outcome.notes)
-                printer.write(JsonLine("exportNote").add("record", note.record).add("skipped", qint64(note.skipped)).add("text", note.text));
+            for (const ExportNote &note : outcome.notes) {
+                JsonLine line("exportNote");
+                line.add("record", note.record);
+                if (note.records > 1)
+                    line.add("records", note.records);
+                printer.write(line.add("skipped", qint64(note.skipped)).add("text", note.text));
+            }
             printer.write(JsonLine("export").add("format", ExportFormatName(*options.exportFormat)).add("written", outcome.written).add("skipped", outcome.skipped));
             std::fflush(out);
         } catch (const Error &e) {

@@ -1431,7 +1431,9 @@ void MainWindow::exportRecords(int scopeValue)
     lines += QStringLiteral("Записано записей: %1, не записано: %2.").arg(outcome.written).arg(outcome.skipped);
     for (size_t i = 0; i < std::min(Shown, outcome.notes.size()); ++i) {
         const ExportNote &note = outcome.notes[i];
-        lines += QStringLiteral("Запись %1: %2%3").arg(note.record).arg(note.text, note.skipped ? QStringLiteral(" (не записана)") : QString());
+        const QString records = note.records > 1 ? QStringLiteral("Записи %1–%2").arg(note.record).arg(note.record + note.records - 1)
+                                                 : QStringLiteral("Запись %1").arg(note.record);
+        lines += QStringLiteral("%1: %2%3").arg(records, note.text, note.skipped ? (note.records > 1 ? QStringLiteral(" (не записаны)") : QStringLiteral(" (не записана)")) : QString());
     }
     if (outcome.notes.size() > Shown)
         lines += QStringLiteral("… и ещё замечаний: %1").arg(outcome.notes.size() - Shown);
