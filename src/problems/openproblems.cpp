@@ -159,6 +159,7 @@ void addRuns(const RecordRuns &runs, ProblemKind kind, const UserTextPattern &on
     for (const RecordRun &run : runs) {
         Problem p;
         p.record = run.first;
+        p.records = run.count;
         p.kind = kind;
         p.text = run.count == 1 ? texts.make(one)
                                 : texts.make(many, {number(run.first), number(run.first + run.count - 1), number(run.count)});
