@@ -65,7 +65,7 @@ const QList<UserTextPattern> &UserTexts::all()
             PropertyNotFromText, PropertyReadOnly,     FileTooLong,         TextTooLong,         UnknownError,
             FileNotFound,        NotRegularFile,       ReadFailed,          WriteFailed,         FileChangedWhileRead,
             WholeNumberExpected, NumberOutOfRange,     TrueOrFalseExpected, NumberExpected,      NameOfExpected,
-            SystemError,
+            SystemError,         FileTooLarge,
         };
         for (const UserTextPattern &reason : SystemReasons)
             list.append(reason);
