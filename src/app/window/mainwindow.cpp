@@ -1409,6 +1409,7 @@ void MainWindow::exportRecords(int scopeValue)
     if (!choice)
         return;
     BusyScope busy(*this);
+    const QScopedValueRollback<bool> exporting(m_exporting, true);
     const auto cannotCancel = cancellable();
     ExportOutcome outcome;
     const bool done = guarded([&] {
@@ -1522,7 +1523,13 @@ void MainWindow::FormCloseQuery()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // An open under way stops; the settings are written as on any close.
+    // An export may be minutes of the user's own work, and a stopped one writes nothing: it is
+    // stopped only when they say so.
+    if (m_exporting && !MessageBox::ask(this, QStringLiteral("Экспорт не закончен. Прервать его и закрыть окно?"))) {
+        event->ignore();
+        return;
+    }
+    // An open or an export under way stops; the settings are written as on any close.
     SpeedButton_OpenCancelClick();
     FormCloseQuery();
     event->accept();

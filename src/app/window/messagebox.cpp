@@ -24,28 +24,41 @@ TestHooks &hooks()
     return instance;
 }
 
-} // namespace
-
-MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool offerSkip)
+// The answer the test hooks give, with the request recorded; none when no answer is set.
+std::optional<MessageBox::Answer> answerFromHooks(const QString &text, bool offerSkip)
 {
     TestHooks &h = hooks();
-    if (!h.answers.isEmpty() || h.defaultAnswer) {
-        h.shown.append({text, offerSkip});
-        const Answer answer = h.answers.isEmpty() ? *h.defaultAnswer : h.answers.dequeue();
-        if (h.whileShown) {
-            // A copy: the action may change the hooks.
-            const auto action = h.whileShown;
-            action(text);
-        }
-        // A skip answer means nothing to a box that does not offer it.
-        return offerSkip ? answer : Answer::Ok;
+    if (h.answers.isEmpty() && !h.defaultAnswer)
+        return std::nullopt;
+    h.shown.append({text, offerSkip});
+    const MessageBox::Answer answer = h.answers.isEmpty() ? *h.defaultAnswer : h.answers.dequeue();
+    if (h.whileShown) {
+        // A copy: the action may change the hooks.
+        const auto action = h.whileShown;
+        action(text);
     }
+    return answer;
+}
 
-    QMessageBox box(parent);
+void prepareBox(QMessageBox &box, const QString &text)
+{
     box.setWindowTitle(ApplicationTitle());
     box.setIcon(QMessageBox::NoIcon);
     box.setText(text);
     box.setTextFormat(Qt::PlainText);
+}
+
+} // namespace
+
+MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool offerSkip)
+{
+    if (const std::optional<Answer> answer = answerFromHooks(text, offerSkip)) {
+        // A skip answer means nothing to a box that does not offer it.
+        return offerSkip && *answer == Answer::SkipRest ? Answer::SkipRest : Answer::Ok;
+    }
+
+    QMessageBox box(parent);
+    prepareBox(box, text);
     QPushButton *ok = box.addButton(QMessageBox::Ok);
     QPushButton *skip = nullptr;
     if (offerSkip)
@@ -54,6 +67,21 @@ MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool o
     box.setEscapeButton(ok);
     box.exec();
     return skip && box.clickedButton() == skip ? Answer::SkipRest : Answer::Ok;
+}
+
+bool MessageBox::ask(QWidget *parent, const QString &text)
+{
+    if (const std::optional<Answer> answer = answerFromHooks(text, false))
+        return *answer == Answer::Yes;
+
+    QMessageBox box(parent);
+    prepareBox(box, text);
+    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
+    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 QString MessageBox::skipButtonText()
