@@ -2014,8 +2014,9 @@ void MainWindow::bindSettings()
         Step::TreeAndView, {Setting::RecentFiles.begin(), Setting::RecentFiles.end()},
         [this] { return m_recentFiles.paths(); },
         [this](const QStringList &stored) {
+            // A file that is not there now (on a stick not plugged in, a share not mounted) stays
+            // listed, disabled, and is stored again at the close: it may well come back.
             m_recentFiles.setPaths(stored);
-            m_recentFiles.dropMissing();
             showRecentFiles();
         });
 }
@@ -2032,7 +2033,13 @@ void MainWindow::applyStoredLanguageSettings()
 
 void MainWindow::writeSettings()
 {
-    Corvella::writeSettings(m_places.SettingsFile, m_settings.gather());
+    // Another copy of the program holds the file: its close may well write over this one's, but
+    // the user must know that this window's choices are not kept.
+    if (Corvella::writeSettings(m_places.SettingsFile, m_settings.gather()) == IniWriteResult::LockHeld)
+        m_messageSink.showMessage(QStringLiteral("Настройки не сохранены: файл настроек \"%1\" занят другой копией программы "
+                                                 "(её файл блокировки \"%2\").")
+                                      .arg(QDir::toNativeSeparators(m_places.SettingsFile),
+                                           QDir::toNativeSeparators(IniLockPath(m_places.SettingsFile))));
 }
 
 void MainWindow::ApplyTranslation()
