@@ -1412,16 +1412,19 @@ void MainWindow::exportRecords(int scopeValue)
     const QScopedValueRollback<bool> exporting(m_exporting, true);
     const auto cannotCancel = cancellable();
     ExportOutcome outcome;
+    bool stopped = false;
     const bool done = guarded([&] {
         try {
             outcome = m_session->exportRecords(choice->format, choice->path, scope);
         } catch (const Cancelled &) {
+            // The user's own stop (the cancel button, a close): the status line says it, no
+            // error box.
+            stopped = true;
             m_progressSink->setGauge(0);
             m_progressSink->setStage(m_openCancel->property(ExportCancelledTextProperty).toString());
-            throw;
         }
     });
-    if (!done)
+    if (!done || stopped)
         return;
     m_progressSink->setStage(QStringLiteral("Записано записей: %1").arg(outcome.written));
     if (outcome.notes.empty())

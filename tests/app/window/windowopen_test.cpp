@@ -821,6 +821,7 @@ TEST_F(WindowOpenTest, ClosingTheWindowDuringAnExportAsksWhetherToStopIt)
         const QString target = QDir(folder.path()).filePath(name);
         ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{target, ExportFormat::Mnemonic});
         MessageBox::resetTestHooks();
+        MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
         MessageBox::enqueueAnswer(c.answer);
         bool exportingAtTheClose = false;
         // The first turn of the event loop comes while the export's worker writes.
@@ -830,8 +831,11 @@ TEST_F(WindowOpenTest, ClosingTheWindowDuringAnExportAsksWhetherToStopIt)
         });
         find<QAction>("N6_ExportAllRecords")->trigger();
         ASSERT_TRUE(exportingAtTheClose);
-        ASSERT_EQ(MessageBox::shown().size(), 1);
+        // Asked once, before anything else; an export that ends then reports its notes (the
+        // records have no field 100).
+        ASSERT_FALSE(MessageBox::shown().isEmpty());
         EXPECT_EQ(MessageBox::shown().first().text, QStringLiteral("Экспорт не закончен. Прервать его и закрыть окно?"));
+        EXPECT_EQ(MessageBox::shown().size(), c.closes ? 1 : 2) << MessageBox::shown().last().text.left(100).toStdString();
         EXPECT_EQ(window.isVisible(), !c.closes);
         EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), c.stage);
         EXPECT_FALSE(window.isBusy());
