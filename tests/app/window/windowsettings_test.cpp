@@ -345,7 +345,8 @@ TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutRepeatsAndMissin
     Testing::writeFileBytes(gone, "x");
     createWindow();
     emit find<QMenu>("N7_RecentFiles")->aboutToShow();
-    EXPECT_TRUE(find<QMenu>("N7_RecentFiles")->actions().value(1)->isEnabled());
+    ASSERT_EQ(find<QMenu>("N7_RecentFiles")->actions().size(), 3);
+    EXPECT_TRUE(find<QMenu>("N7_RecentFiles")->actions()[1]->isEnabled());
     closeWindow();
 
     // Nothing listed: the submenu is there, disabled.
