@@ -7,6 +7,7 @@ Shapes, at scale 1 (the benchmark) and small (a few kilobytes, for comparing out
   terminators.iso   record terminators (0x1D) only: 50 MiB of empty records
   linefeeds.iso     line feeds (0x0A) only: 100 MiB of empty lines
   tiny.iso          1,000,000 of the smallest records that make a tree node (001 and 200)
+  onebyte.iso       records of one byte each ("x" and a record terminator): 10 MiB, 5,242,880 records
   huge.iso          one record whose field 200 holds 40 MiB of text
 """
 import os
@@ -63,6 +64,7 @@ def main():
     linefeeds = 5000 if small else 100 * mib
     tiny = 200 if small else 1000000
     huge = 70000 if small else 40 * mib
+    onebyte = 3000 if small else 10 * mib
 
     write(os.path.join(out, "terminators.iso"), (b"\x1d" * mib for _ in range(terminators // mib)))
     with open(os.path.join(out, "terminators.iso"), "ab") as f:
@@ -72,6 +74,7 @@ def main():
         f.write(b"\n" * (linefeeds % mib))
     write(os.path.join(out, "tiny.iso"), (tiny_record(n) for n in range(1, tiny + 1)))
     write(os.path.join(out, "huge.iso"), [huge_record(huge)])
+    write(os.path.join(out, "onebyte.iso"), [b"x\x1d" * (onebyte // 2)])
     return 0
 
 

@@ -6,9 +6,11 @@
 #   bench/shapes_bench.sh [--build-dir DIR] [--scale 1|small] [--pause SECONDS]
 #
 # Shapes (bench/make_shapes.py, written once into bench/data/shapes/): 50 MiB of record
-# terminators, 100 MiB of line feeds, 1,000,000 tiny records, one record of 40 MiB. For each it
+# terminators, 100 MiB of line feeds, 1,000,000 tiny records, one record of 40 MiB, 10 MiB of
+# records of one byte each. For each it
 # runs, one after another with a pause before each:
 #   dump      corvella-dump --summary FILE
+#   export    the same with --export iso2709 into a temporary file
 #   window    corvella-bench-window FILE, then a sample file in the same window (the memory
 #             left after it is what the shape's open kept)
 #   text tab  corvella-bench-window --text-tab FILE: the open, then the tab "Текст файла"
@@ -41,7 +43,7 @@ done
 
 dir="bench/data/shapes"
 [ "$scale" = small ] && dir="bench/data/shapes-small"
-if [ ! -s "$dir/huge.iso" ]; then
+if [ ! -s "$dir/onebyte.iso" ]; then
     echo "Writing the shapes into $dir ..."
     python3 bench/make_shapes.py --scale "$scale" "$dir"
 fi
@@ -63,13 +65,18 @@ field() { grep "\"file\":\"$1\"" <<<"$out" | tail -1 | grep -o "\"$2\":[^,}]*" |
 verdict() { awk -v v="$1" -v goal="$2" 'BEGIN { print (v <= goal) ? "met" : "NOT met" }'; }
 
 printf '%-16s %9s %11s %9s %9s %8s  %s\n' shape "file MiB" "goal MiB" "run" "wall s" "peak MiB" "goal"
-for shape in terminators linefeeds tiny huge; do
+for shape in terminators linefeeds tiny huge onebyte; do
     file="$dir/$shape.iso"
     mb=$(awk -v b="$(stat -L -c %s "$file")" 'BEGIN { printf "%.1f", b / 1048576 }')
     goal=$(awk -v m="$mb" 'BEGIN { printf "%.0f", 3 * m + 100 }')
 
     measure "$dump" --summary --data data/Setting "$file"
     printf '%-16s %9s %11s %9s %9s %8s  %s\n' "$shape" "$mb" "$goal" dump "$wall" "$peak" "$(verdict "$peak" "$goal")"
+
+    exported=$(mktemp)
+    measure "$dump" --summary --data data/Setting --export iso2709 --output "$exported" "$file"
+    rm -f "$exported"
+    printf '%-16s %9s %11s %9s %9s %8s  %s\n' "" "" "" export "$wall" "$peak" "$(verdict "$peak" "$goal")"
 
     measure "$window" --runs 1 --data data/Setting "$file" "$sample"
     kept=$(field "$(basename "$sample")" rssAfterMb)

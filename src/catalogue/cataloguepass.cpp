@@ -112,6 +112,19 @@ quint8 LeaderFlaws(QStringView record, bool utf8)
     return flaws;
 }
 
+bool MayGiveRow(const FileText &text, Span span)
+{
+    // A row needs a field read by the terminators (the one that ends the directory and one
+    // after a field) or a base address of data past the leader.
+    constexpr qint32 Leader = 24;
+    if (span.q - span.p >= Leader)
+        return true;
+    int terminators = 0;
+    for (qint32 i = span.p; i < span.q && terminators < 2; ++i)
+        terminators += text.at(i) == FieldTerminator ? 1 : 0;
+    return terminators >= 2;
+}
+
 namespace {
 
 // What the pass makes of one span before and after decoding its record.
@@ -353,15 +366,13 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
 {
     catalogue.setFileText(text);
     const qsizetype n = spans.count();
-    // Rows and their index are made for the records that can give one: empty spans are
-    // skipped, and a file may hold nothing else.
+    // Rows and their index are made for the records that can give one, and a file may hold
+    // nothing else: millions of empty spans, or of a byte or two each.
     qsizetype filled = 0;
     {
         SpanList::Reader reader(spans, 0);
-        for (qsizetype i = 0; i < n; ++i) {
-            const Span span = reader.next();
-            filled += span.p < span.q ? 1 : 0;
-        }
+        for (qsizetype i = 0; i < n; ++i)
+            filled += MayGiveRow(text, reader.next()) ? 1 : 0;
     }
     catalogue.reserve(filled);
     if (checks) {
@@ -375,8 +386,16 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
             return;
         if (madeRow)
             checks->rowRecords.push_back(qint32(i));
-        if (flaws != 0)
-            checks->flawed.push_back({qint32(i), madeRow ? qint32(catalogue.recordCount()) : -1, flaws});
+        if (flaws == 0)
+            return;
+        if (!madeRow && !checks->flawed.empty()) {
+            CatalogueChecks::Flawed &last = checks->flawed.back();
+            if (last.row < 0 && last.flaws == flaws && last.index + last.count == i) {
+                ++last.count;
+                return;
+            }
+        }
+        checks->flawed.push_back({qint32(i), madeRow ? qint32(catalogue.recordCount()) : -1, flaws});
     };
     SpanCheck sharedCheck(checks);
     // The shared decoder's tables point into the record it decoded last, so its text stays

@@ -55,6 +55,9 @@ inline bool IsBetweenRecords(char16_t c)
 // in record, its text from the leader to its terminator. utf8: its length in the file is
 // counted in UTF-8 bytes.
 quint8 LeaderFlaws(QStringView record, bool utf8);
+// Whether the record of span could give a catalogue row, strictly or tolerantly read: false
+// for spans too short for a leader with fewer than two field terminators.
+bool MayGiveRow(const FileText &text, Span span);
 // The length in UTF-8 bytes of text decoded from UTF-8: a replacement character counts as the
 // one faulty byte it stands for.
 qsizetype Utf8Length(QStringView text);
@@ -69,11 +72,14 @@ struct CatalogueChecks
     bool utf8 = false;
 
     // A record with flaws: its index in the record span list, the flaws, its row (-1: none).
+    // Records without a row that follow each other with the same flaws are one entry of count
+    // records from index on: a file may be millions of them.
     struct Flawed
     {
         qint32 index = 0;
         qint32 row = -1;
         quint8 flaws = 0;
+        qint32 count = 1;
     };
     // Found: the record span list's index of each row's record, by row - 1.
     std::vector<qint32> rowRecords;

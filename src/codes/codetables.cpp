@@ -1,9 +1,10 @@
 #include "codetables.h"
 
+#include "core/error.h"
+#include "reference/textlines.h"
+
 #include <QDate>
 #include <QDir>
-#include <QFile>
-#include <QStringConverter>
 
 namespace Corvella {
 
@@ -299,18 +300,35 @@ private:
 
 void CodeTables::loadFolder(const QString &folder, QStringList *problems)
 {
+    const auto problem = [problems](const QString &text) {
+        if (problems)
+            problems->append(text);
+    };
     const QDir dir(folder);
-    for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (problems)
-                problems->append(QStringLiteral("%1: не читается").arg(name));
+    // FIFOs, devices and broken links too, so that the reader names them rather than the
+    // listing passing over them.
+    for (const QString &name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::System, QDir::Name)) {
+        TextFileText file;
+        try {
+            // The reader of the reference lists: no device, no FIFO, nothing past its size limit.
+            file = ReadTextFile(dir.filePath(name));
+        } catch (const Error &e) {
+            problem(e.text());
             continue;
         }
-        QString text = QString::fromUtf8(file.readAll());
-        if (text.startsWith(QChar(0xFEFF)))
-            text.remove(0, 1);
-        addText(text, name, problems);
+        // No table holds a NUL; a text of UTF-16 without its byte-order mark, read as UTF-8 or
+        // as windows-1251, has one beside every Latin letter.
+        if (file.text.contains(QChar(0))) {
+            problem(QStringLiteral("%1: таблица не прочитана: в ней нулевые байты, похоже, она в UTF-16 без метки "
+                                   "порядка байтов, а ожидается UTF-8 (или UTF-16 с меткой)")
+                        .arg(name));
+            continue;
+        }
+        if (file.damaged) {
+            problem(QStringLiteral("%1: текст не весь читается как %2: такие байты показаны как «%3»")
+                        .arg(name, TextFileEncodingName(file.encoding), QChar(QChar::ReplacementCharacter)));
+        }
+        addText(file.text, name, problems);
     }
 }
 

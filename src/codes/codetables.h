@@ -67,8 +67,12 @@ struct FieldReading
 class CodeTables
 {
 public:
-    // Reads every file "*.txt" of folder in name order. Problems ("file:line: what") go to
-    // problems when given; a line that cannot be read is skipped, the rest is kept.
+    // Reads every file "*.txt" of folder in name order, as the reference lists are read
+    // (ReadTextFile: UTF-8, UTF-16 with a byte-order mark or windows-1251; no FIFO or device; at
+    // most MaxTextFileSize bytes). Problems ("file:line: what", "file: what", or the reader's
+    // failure naming the path) go to problems when given; a file that cannot be read, or holds
+    // NULs as UTF-16 without a byte-order mark does, is skipped with its reason; a line that
+    // cannot be read is skipped, the rest is kept.
     void loadFolder(const QString &folder, QStringList *problems = nullptr);
     // Adds the readings and tables of one file text; source names it in problems.
     void addText(QStringView text, const QString &source, QStringList *problems = nullptr);

@@ -1,6 +1,9 @@
 #include "regularfile.h"
 
+#include "error.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -82,6 +85,40 @@ RegularFileOpen OpenRegularFile(const QString &path)
     ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
     result.handle = handle;
     return result;
+}
+
+void RequireWritableAsRegularFile(const QString &path)
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        const int error = errno;
+        // A new name; a folder on the way that is missing is the write's own failure to tell.
+        if (IsMissingError(error))
+            return;
+        throw Error(UserTexts::CannotWriteFile.with({path}), SystemErrorReason(error));
+    }
+    if (S_ISREG(info.st_mode))
+        return;
+    throw Error(UserTexts::CannotWriteFile.with({path}),
+                S_ISDIR(info.st_mode) ? SystemErrorReason(EISDIR) : UserTexts::NotRegularFile.with());
+}
+
+bool IsSameFile(const QString &a, const QString &b)
+{
+#ifdef Q_OS_UNIX
+    struct stat first, second;
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#else
+    return IsSameFileByPath(a, b);
+#endif
+}
+
+bool IsSameFileByPath(const QString &a, const QString &b)
+{
+    const QString canonical = QFileInfo(a).canonicalFilePath();
+    return !canonical.isEmpty() && canonical == QFileInfo(b).canonicalFilePath();
 }
 
 } // namespace Corvella

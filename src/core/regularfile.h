@@ -30,6 +30,20 @@ bool IsMissingError(int error);
 // the open.
 RegularFileOpen OpenRegularFile(const QString &path);
 
+// Throws Error (CannotWriteFile naming path, with the reason) unless path may be written anew as
+// a regular file, a new file renamed over what is there: nothing is there yet, or a regular file
+// is, through links too. A folder, a FIFO, a device or a socket is refused, since the rename
+// would put a file in its place (as root, /dev/null would become one).
+void RequireWritableAsRegularFile(const QString &path);
+
+// Whether a and b name one existing file, links followed: by device and inode where the system
+// has them, so that a hard link or a bind mount of a file is that file too; elsewhere as
+// IsSameFileByPath. False when either is missing.
+bool IsSameFile(const QString &a, const QString &b);
+// The same by canonical path, the way of systems without inodes: a hard link or a bind mount
+// passes for another file.
+bool IsSameFileByPath(const QString &a, const QString &b);
+
 // The system's text for an error number, as in its error messages.
 QString SystemErrorText(int error);
 

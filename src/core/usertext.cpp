@@ -65,7 +65,8 @@ const QList<UserTextPattern> &UserTexts::all()
             PropertyNotFromText, PropertyReadOnly,     FileTooLong,         TextTooLong,         UnknownError,
             FileNotFound,        NotRegularFile,       ReadFailed,          WriteFailed,         FileChangedWhileRead,
             WholeNumberExpected, NumberOutOfRange,     TrueOrFalseExpected, NumberExpected,      NameOfExpected,
-            SystemError,         FileTooLarge,
+            SystemError,         SaveOntoRecordsFile,  ReplaceExistingFile, FileOverLimit,       CodeTablesFaults,
+            FileTooLarge,
         };
         for (const UserTextPattern &reason : SystemReasons)
             list.append(reason);

@@ -47,6 +47,8 @@ inline constexpr UserTextPattern PropertyReadOnly{"PropertyReadOnly", u"Свой
 inline constexpr UserTextPattern CannotWriteFile{"CannotWriteFile", u"Не удалось записать файл \"%1\": %2"};
 inline constexpr UserTextPattern ExportOntoItsSource{"ExportOntoItsSource",
                                                      u"Экспорт не пишет в файл, из которого читает: \"%1\""};
+inline constexpr UserTextPattern SaveOntoRecordsFile{"SaveOntoRecordsFile",
+                                                     u"Список замечаний не записывается поверх файла записей: \"%1\""};
 inline constexpr UserTextPattern FileTooLong{"FileTooLong",
                                              u"Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер"};
 inline constexpr UserTextPattern FileTooLarge{
@@ -55,6 +57,9 @@ inline constexpr UserTextPattern TextTooLong{"TextTooLong", u"Текст дли�
 inline constexpr UserTextPattern UnknownError{"UnknownError", u"Неизвестная ошибка"};
 // Messages.
 inline constexpr UserTextPattern FileNotFound{"FileNotFound", u"Файл \"%1\" не найден."};
+inline constexpr UserTextPattern ReplaceExistingFile{"ReplaceExistingFile", u"Файл \"%1\" уже существует. Заменить его?"};
+// The faults, one a line, follow the colon (its value begins with a line break).
+inline constexpr UserTextPattern CodeTablesFaults{"CodeTablesFaults", u"Таблицы кодов прочитаны не полностью:%1"};
 
 // Reasons.
 inline constexpr UserTextPattern NotRegularFile{"NotRegularFile", u"это не обычный файл, а канал, устройство или сокет"};
@@ -62,6 +67,7 @@ inline constexpr UserTextPattern ReadFailed{"ReadFailed", u"ошибка чте�
 inline constexpr UserTextPattern WriteFailed{"WriteFailed", u"ошибка записи"};
 inline constexpr UserTextPattern FileChangedWhileRead{"FileChangedWhileRead",
                                                       u"файл изменился или стал недоступен во время загрузки"};
+inline constexpr UserTextPattern FileOverLimit{"FileOverLimit", u"файл больше %1 МБ"};
 inline constexpr UserTextPattern WholeNumberExpected{"WholeNumberExpected", u"ожидается целое число"};
 inline constexpr UserTextPattern NumberOutOfRange{"NumberOutOfRange", u"число вне допустимых пределов"};
 inline constexpr UserTextPattern TrueOrFalseExpected{"TrueOrFalseExpected", u"ожидается True или False"};

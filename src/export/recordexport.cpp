@@ -5,10 +5,10 @@
 #include "core/record.h"
 #include "core/recordformat.h"
 #include "core/recorddecoder.h"
+#include "core/regularfile.h"
 #include "core/spans.h"
 #include "core/text.h"
 
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -1162,14 +1162,48 @@ private:
 // The bytes gathered before they are handed to the writer: what one write takes to the disk.
 constexpr qsizetype WriteSize = 4 << 20;
 
+// Joins each note from index added on that leaves its record out to the same note about the
+// record before, among the few notes before added, so that a run of records left out for the
+// same reason (a file of a million one-byte records) is one note. Notes about records written
+// stay one a record.
+void joinNoteRuns(std::vector<ExportNote> &notes, size_t added)
+{
+    constexpr size_t LookBack = 8;
+    size_t kept = added;
+    for (size_t i = added; i < notes.size(); ++i) {
+        ExportNote &note = notes[i];
+        bool joined = false;
+        for (size_t j = added; note.skipped && j > 0 && j + LookBack > added && !joined; --j) {
+            ExportNote &run = notes[j - 1];
+            if (run.record + run.records == note.record && run.skipped == note.skipped && run.text == note.text) {
+                run.records += note.records;
+                joined = true;
+            }
+        }
+        if (!joined)
+            notes[kept++] = std::move(note);
+    }
+    notes.resize(kept);
+}
+
 } // namespace
 
 ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QString &path, const QString &inputPath,
                             const ExportSelection &selection, ProgressSink &progress, const StopSignal &stop)
 {
-    const QString target = QFileInfo(path).canonicalFilePath();
-    if (!target.isEmpty() && target == QFileInfo(inputPath).canonicalFilePath())
+    SpanList spans;
+    SplitRecords(text, spans);
+    return ExportRecords(text, spans, format, path, inputPath, selection, progress, stop);
+}
+
+ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportFormat format, const QString &path,
+                            const QString &inputPath, const ExportSelection &selection, ProgressSink &progress,
+                            const StopSignal &stop)
+{
+    // The source reached through another link or a bind mount is the source too.
+    if (IsSameFile(path, inputPath))
         throw Error(UserTexts::ExportOntoItsSource.with({path}));
+    RequireWritableAsRegularFile(path);
     progress.setStage(QString::fromUtf16(StageExport));
     progress.setGauge(0);
 
@@ -1184,8 +1218,6 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw cannotWrite();
 
-    SpanList spans;
-    SplitRecords(text, spans);
     // A text held as bytes is written from its bytes, through codes made once for each byte.
     const FileText::ByteMap *map = text.byteMap();
     if (map && !ByteMapKeepsAsciiApart(*map))
@@ -1213,10 +1245,13 @@ ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QSt
             const bool asBytes = map && RecordHeadIsAscii(record);
             if (map && !asBytes)
                 record = text.range(first, last, scratch);
+            const size_t noted = outcome.notes.size();
             if (writer.write(i + 1, record, asBytes ? map : nullptr, out, outcome.notes))
                 ++outcome.written;
             else
                 ++outcome.skipped;
+            if (outcome.notes.size() > noted)
+                joinNoteRuns(outcome.notes, noted);
             if (out.size() >= WriteSize && !background.hand(out))
                 throw cannotWrite();
             progress.setGauge(GaugeValue(i, n));

@@ -2,6 +2,7 @@
 
 #include "core/filetext.h"
 #include "core/host.h"
+#include "core/spans.h"
 
 #include <QByteArray>
 #include <QString>
@@ -37,6 +38,9 @@ struct ExportNote
     qsizetype record = 0;
     bool skipped = false;
     QString text;
+    // How many records from record on the note stands for: records in a row with the same
+    // note (a file of a million one-byte records) are one note.
+    qsizetype records = 1;
 };
 
 struct ExportOutcome
@@ -98,10 +102,16 @@ struct ExportSelection
 // Writes the records of text (a file's text, cut into records as an open cuts it) to path in
 // format. The file is written under a temporary name and renamed at the end, so a failure or a
 // stop leaves nothing under path. Reports the stage and the gauge, and checks for a stop after
-// each record (Cancelled). Throws Error naming path when it cannot be written, or when it is
-// inputPath, the file the records come from.
+// each record (Cancelled). Throws Error naming path when it cannot be written, when something
+// other than a regular file stands there (see RequireWritableAsRegularFile), or when it is
+// inputPath, the file the records come from, by any name (IsSameFile).
 ExportOutcome ExportRecords(const FileText &text, ExportFormat format, const QString &path, const QString &inputPath,
                             const ExportSelection &selection, ProgressSink &progress, const StopSignal &stop);
+// The same for the records of spans, the record span list of text as an open made it: an
+// export of a file already open cuts it into records no second time.
+ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportFormat format, const QString &path,
+                            const QString &inputPath, const ExportSelection &selection, ProgressSink &progress,
+                            const StopSignal &stop);
 
 inline constexpr char16_t StageExport[] = u"Экспорт записей";
 

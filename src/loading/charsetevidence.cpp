@@ -118,9 +118,16 @@ Utf8Evidence ScanUtf8(QByteArrayView bytes, bool stopAtFault)
             continue;
         }
         evidence.nonAsciiBytes += more + 1;
+        ++evidence.sequences;
         i += more + 1;
     }
     return evidence;
+}
+
+int Utf8SequenceShare(const Utf8Evidence &evidence)
+{
+    const qint64 all = evidence.sequences + evidence.faults;
+    return all == 0 ? -1 : int(evidence.sequences * 100 / all);
 }
 
 int LetterShare(QByteArrayView bytes, int entry)
@@ -141,7 +148,7 @@ int LetterShare(QByteArrayView bytes, int entry)
 int TolerantCharSetEntry(QByteArrayView bytes, int entry, CharSetFindings &findings)
 {
     findings.choice = CharSetFindings::Choice::None;
-    const Utf8Evidence utf8 = ScanUtf8(bytes, true);
+    const Utf8Evidence utf8 = ScanUtf8(bytes, false);
     if (utf8.valid) {
         if (utf8.nonAsciiBytes > 0 && entry != 1) {
             findings.choice = CharSetFindings::Choice::ValidUtf8;
@@ -149,6 +156,16 @@ int TolerantCharSetEntry(QByteArrayView bytes, int entry, CharSetFindings &findi
             return 1;
         }
         return entry;
+    }
+    if (const int share = Utf8SequenceShare(utf8); share >= MostlyUtf8Percent) {
+        findings.chosenShare = share;
+        if (entry == 1) {
+            findings.choice = CharSetFindings::Choice::KeptUtf8;
+            return entry;
+        }
+        findings.choice = CharSetFindings::Choice::MostlyUtf8;
+        findings.replacedEntry = entry;
+        return 1;
     }
     // Not UTF-8: a single-byte set, judged by the letters it makes of the first records.
     const QByteArrayView sample = bytes.first(std::min(bytes.size(), LetterSampleBytes));

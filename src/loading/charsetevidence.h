@@ -43,12 +43,22 @@ struct Utf8Evidence
     qint64 nonAsciiBytes = 0;
     // Whether all bytes read are UTF-8 (a scan that stops at the first fault reads no further).
     bool valid = true;
+    // Well-formed sequences of two to four bytes.
+    qint64 sequences = 0;
     // Faulty sequences, each of which a UTF-8 decoding replaces, and where the first begins.
     qint64 faults = 0;
     qint64 firstFault = -1;
 };
 // Scans bytes for UTF-8; with stopAtFault the scan ends at the first faulty sequence.
 Utf8Evidence ScanUtf8(QByteArrayView bytes, bool stopAtFault);
+
+// The share, in percent, of well-formed sequences among the sequences above ASCII of a full
+// scan; -1 when there are none.
+int Utf8SequenceShare(const Utf8Evidence &evidence);
+// A file whose bytes above ASCII make well-formed UTF-8 at least this often is UTF-8 with some
+// faults: text in a single-byte set almost never does (a Cyrillic lowercase letter of
+// windows-1251 would have to be followed by two bytes of 0x80-0xBF).
+inline constexpr int MostlyUtf8Percent = 90;
 
 // The share, in percent, of letters among the characters above ASCII that list entry makes
 // of bytes (a single-byte entry: 0, 2 or 3); -1 when bytes hold nothing above ASCII.
@@ -71,9 +81,11 @@ struct CharSetFindings
     qint64 replacements = 0;
     qint64 firstReplacement = -1;
 
-    enum class Choice { None, ValidUtf8, Letters };
+    enum class Choice { None, ValidUtf8, MostlyUtf8, KeptUtf8, Letters };
     // Tolerant reading replaced the entry the declaration gave (declaredEntryUsed) with the one
-    // used, for this reason; for Letters, the shares in percent.
+    // used, for this reason; for Letters, the shares in percent. MostlyUtf8: UTF-8 with faults
+    // replaced another entry; KeptUtf8: UTF-8 with faults was kept, the faults notwithstanding;
+    // for both, chosenShare is the share of well-formed sequences.
     Choice choice = Choice::None;
     int replacedEntry = -1;
     int chosenShare = 0;
@@ -87,7 +99,8 @@ inline constexpr qsizetype LetterSampleBytes = qsizetype(256) << 10;
 
 // The entry tolerant reading uses for bytes that entry (the detection's) would decode, and
 // why, in findings (choice, replacedEntry, shares): a valid UTF-8 file with bytes above ASCII
-// is UTF-8; one that is not UTF-8 takes, among the single-byte entries, the one whose letters
+// is UTF-8, and so is one whose sequences above ASCII are well-formed at least
+// MostlyUtf8Percent of the time (a few bad bytes do not make it another set); any other takes, among the single-byte entries, the one whose letters
 // share is highest over the first records, entry winning when it is a single-byte one within
 // NearTie points of it.
 inline constexpr int NearTie = 5;

@@ -347,27 +347,45 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
     FileBytes file(path);
     m_charSet = {};
     m_nulsSkipped.reset();
-    m_charSet.declared = ReadDeclaredCharSet(firstRecordAsCp1251(file.bytes()), m_decoder.tolerant());
+    // The bytes made anew are not kept beside the text once it is stored.
+    const auto dropReframed = qScopeGuard([this] { m_reframed = {}; });
+    // Tolerant reading makes every record of the file one of the text first, where the chosen
+    // set reads terminators and line breaks as bytes of their own (the detection only chooses
+    // such sets).
+    if (m_tolerant) {
+        const bool bytesOfTheirOwn = [&] {
+            if (m_options.autodetect())
+                return true;
+            const TextDecoding chosen = m_options.useCodePage() && m_options.codePage() >= 0
+                                            ? TextDecoding::forCodePage(m_options.codePage())
+                                            : TextDecoding::forListIndex(m_options.charSetIndex());
+            return chosen.isSingleByte() || chosen.kind() == TextDecoding::Kind::Utf8;
+        }();
+        if (bytesOfTheirOwn)
+            m_reframed = ReframeForTolerantReading(file.bytes(), m_stop);
+    }
+    const QByteArrayView bytes = sourceBytes(file);
+    m_charSet.declared = ReadDeclaredCharSet(firstRecordAsCp1251(bytes), m_decoder.tolerant());
     // Tolerant reading replaces a set the bytes plainly contradict.
     const auto tolerantEntry = [&](int entry) {
-        return m_tolerant ? TolerantCharSetEntry(file.bytes(), entry, m_charSet) : entry;
+        return m_tolerant ? TolerantCharSetEntry(bytes, entry, m_charSet) : entry;
     };
     if (m_options.autodetect()) {
         // The detection starts by storing the whole file as windows-1251; a file whose text
         // would not fit fails there, before any message. Below half the limit it always fits.
-        if (file.bytes().size() > MaxTextUnits / 2) {
+        if (bytes.size() > MaxTextUnits / 2) {
             // Every single-byte decoding makes a text as long as windows-1251 does, so when the
             // detection is going to choose one, its store is that check, made before the
             // detection.
-            const int entry = tolerantEntry(charSetIndexAfterDetection(file.bytes()));
+            const int entry = tolerantEntry(charSetIndexAfterDetection(bytes));
             const TextDecoding chosen = TextDecoding::forListIndex(entry);
             if (chosen.isSingleByte()) {
                 FileText text;
                 RecordEnds recordEnds;
                 qsizetype nulOffset = -1;
                 if (!decodeFile(file, chosen, text, recordEnds, nulOffset))
-                    throw Error(tooLongMessage(path, file.bytes(), chosen));
-                detectCharSet(file.bytes());
+                    throw Error(tooLongMessage(path, bytes, chosen));
+                detectCharSet(bytes);
                 if (m_tolerant)
                     m_options.setCharSetIndex(entry);
                 m_charSet.usedEntry = entry;
@@ -375,11 +393,11 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
                 m_buffer.store(std::move(text), std::move(recordEnds));
                 return findings(file, nulOffset, chosen);
             }
-            const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(file.bytes());
+            const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(bytes);
             if (length > MaxTextUnits)
-                throw Error(tooLongMessage(path, file.bytes(), chosen));
+                throw Error(tooLongMessage(path, bytes, chosen));
         }
-        detectCharSet(file.bytes());
+        detectCharSet(bytes);
         if (m_tolerant)
             m_options.setCharSetIndex(tolerantEntry(m_options.charSetIndex()));
     } else if (m_options.useCodePage() && m_options.codePage() >= 0) {
@@ -396,27 +414,34 @@ LoadFindings FileTextLoader::store(FileBytes &file, const TextDecoding &decoding
     RecordEnds recordEnds;
     qsizetype nulOffset = -1;
     if (!decodeFile(file, decoding, text, recordEnds, nulOffset))
-        throw Error(tooLongMessage(path, file.bytes(), decoding));
+        throw Error(tooLongMessage(path, sourceBytes(file), decoding));
     file.checkRead();
     m_buffer.store(std::move(text), std::move(recordEnds));
     return findings(file, nulOffset, decoding);
 }
 
+QByteArrayView FileTextLoader::sourceBytes(const FileBytes &file) const
+{
+    return m_reframed.changed ? QByteArrayView(m_reframed.bytes) : file.bytes();
+}
+
 bool FileTextLoader::decodeFile(FileBytes &file, const TextDecoding &decoding, FileText &text,
                                 RecordEnds &recordEnds, qsizetype &nulOffset)
 {
-    if (!decoding.decodeInto(file.bytes(), text, file.releaser(m_stop), &recordEnds, &nulOffset))
+    const QByteArrayView bytes = sourceBytes(file);
+    const ConsumedBytes stopCheck = [this](qsizetype) { m_stop.checkpoint(); };
+    // Bytes made anew are in memory anyway: only the file's mapping is given back as it goes.
+    if (!decoding.decodeInto(bytes, text, m_reframed.changed ? stopCheck : file.releaser(m_stop), &recordEnds, &nulOffset))
         return false;
     if (!m_tolerant || nulOffset < 0)
         return true;
-    const qsizetype start = file.bytes().startsWith(decoding.byteOrderMark()) ? decoding.byteOrderMark().size() : 0;
-    std::optional<BytesWithoutGapNuls> without = WithoutNulsBetweenRecords(file.bytes(), decoding.kind(), start, nulOffset, m_stop);
+    const qsizetype start = bytes.startsWith(decoding.byteOrderMark()) ? decoding.byteOrderMark().size() : 0;
+    std::optional<BytesWithoutGapNuls> without = WithoutNulsBetweenRecords(bytes, decoding.kind(), start, nulOffset, m_stop);
     if (!without)
         return true;
     m_stop.checkpoint();
     text = {};
     qsizetype cut = -1;
-    const ConsumedBytes stopCheck = [this](qsizetype) { m_stop.checkpoint(); };
     if (!decoding.decodeInto(without->bytes, text, stopCheck, &recordEnds, &cut))
         return false;
     m_nulsSkipped = without->skipped;
@@ -430,14 +455,21 @@ LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset
     LoadFindings found;
     found.charSet = m_charSet;
     found.nulsSkipped = m_nulsSkipped;
+    found.byteOrderMarks = m_reframed.byteOrderMarks;
+    found.unterminatedStart = m_reframed.unterminatedStart;
+    found.isis = m_reframed.isis;
+    found.fileSize = file.bytes().size();
     GatherCharSetEvidence(file.bytes(), found.charSet);
     QByteArrayView shown = file.bytes();
     if (nulOffset >= 0 && nulOffset < file.bytes().size()) {
         found.cutAtNul = TextCutAtNul{m_buffer.text().size(), nulOffset, file.bytes().size() - nulOffset};
         shown = shown.first(nulOffset);
     }
-    found.unitsAreBytes = decoding.isSingleByte() && !m_nulsSkipped && m_buffer.text().size() == shown.size();
-    if (!found.unitsAreBytes && decoding.kind() != TextDecoding::Kind::Utf7) {
+    found.unitsAreBytes = decoding.isSingleByte() && !m_nulsSkipped && !m_reframed.changed && m_buffer.text().size() == shown.size();
+    if (m_reframed.isis) {
+        // The file holds no record terminators: the framing's reading knows where records begin.
+        found.recordStarts = m_reframed.recordStarts;
+    } else if (!found.unitsAreBytes && decoding.kind() != TextDecoding::Kind::Utf7) {
         const qsizetype start = shown.startsWith(decoding.byteOrderMark()) ? decoding.byteOrderMark().size() : 0;
         found.recordStarts = RecordStartsInBytes(shown, decoding.kind(), start);
         file.checkRead();

@@ -2,6 +2,7 @@
 
 #include "charsetevidence.h"
 #include "charsetoptions.h"
+#include "reframing.h"
 #include "textbuffer.h"
 #include "textdecoding.h"
 
@@ -65,6 +66,14 @@ struct LoadFindings
     // the file's n-th record terminator, record 1 after the byte-order mark left out. Empty for
     // UTF-7, whose terminators need not stand as bytes of their own.
     std::vector<qint64> recordStarts;
+    // What tolerant reading changed in the bytes before decoding them (see
+    // ReframeForTolerantReading): the records before which a byte-order mark was left out, the
+    // offset of a last record that had no terminator, the ISIS framing read.
+    RecordRuns byteOrderMarks;
+    std::optional<qint64> unterminatedStart;
+    // The file's size in bytes.
+    qint64 fileSize = 0;
+    std::optional<IsisFraming> isis;
 };
 
 // The offset in the file of the first byte of the record whose first unit stands at the
@@ -103,7 +112,9 @@ private:
     // messages or its tables.
     int charSetIndexAfterDetection(QByteArrayView bytes) const;
     LoadFindings store(FileBytes &file, const TextDecoding &decoding, const QString &path);
-    // Decodes the file's bytes into text, as TextDecoding::decodeInto does. Under tolerant
+    // The bytes the load decodes: the file's own, or those tolerant reading made of them.
+    QByteArrayView sourceBytes(const FileBytes &file) const;
+    // Decodes the load's bytes into text, as TextDecoding::decodeInto does. Under tolerant
     // reading a text cut at a NUL that stands between records is decoded again from the bytes
     // without the NULs that stand there, which the findings then tell.
     bool decodeFile(FileBytes &file, const TextDecoding &decoding, FileText &text, RecordEnds &recordEnds,
@@ -123,6 +134,7 @@ private:
     // The findings of the load under way.
     CharSetFindings m_charSet;
     std::optional<NulsBetweenRecordsSkipped> m_nulsSkipped;
+    ReframedBytes m_reframed;
 };
 
 } // namespace Corvella

@@ -139,11 +139,63 @@ void addCharSetProblems(const CharSetFindings &found, TextMaker &texts, ProblemL
         add(texts.make(ProblemTexts::CharSetFileIsUtf8, {number(found.utf8.nonAsciiBytes), used}));
     if (found.replacements > 0)
         add(texts.make(ProblemTexts::CharSetReplacements, {number(found.replacements), number(found.firstReplacement)}));
+    const QStringList faults{number(found.chosenShare), number(found.utf8.faults), number(found.utf8.firstFault)};
     if (found.choice == CharSetFindings::Choice::ValidUtf8)
         add(texts.make(ProblemTexts::CharSetChosenUtf8));
+    else if (found.choice == CharSetFindings::Choice::MostlyUtf8)
+        add(texts.make(ProblemTexts::CharSetChosenMostlyUtf8, faults));
+    else if (found.choice == CharSetFindings::Choice::KeptUtf8)
+        add(texts.make(ProblemTexts::CharSetKeptUtf8, faults));
     else if (found.choice == CharSetFindings::Choice::Letters)
         add(texts.make(ProblemTexts::CharSetChosenByLetters,
                        {used, number(found.chosenShare), CharSetName(found.replacedEntry), number(std::max(0, found.replacedShare))}));
+}
+
+// One line per run of records with the same finding: a file of a million empty records does
+// not hold a million lines.
+void addRuns(const RecordRuns &runs, ProblemKind kind, const UserTextPattern &one, const UserTextPattern &many,
+             TextMaker &texts, ProblemList &list)
+{
+    for (const RecordRun &run : runs) {
+        Problem p;
+        p.record = run.first;
+        p.kind = kind;
+        p.text = run.count == 1 ? texts.make(one)
+                                : texts.make(many, {number(run.first), number(run.first + run.count - 1), number(run.count)});
+        list.append(std::move(p));
+    }
+}
+
+// The records that hold nothing to read, which the catalogue pass passes over without a word:
+// those of no characters, and those of a leader alone (with or without the directory's
+// terminator).
+void addRecordsWithoutFields(const OpenFacts &facts, TextMaker &texts, ProblemList &list)
+{
+    RecordRuns empty;
+    RecordRuns leaderOnly;
+    const FileText &text = facts.text;
+    SpanList::Reader reader(facts.spans, 0);
+    for (qsizetype i = 0; i < facts.spans.count(); ++i) {
+        const Span span = reader.next();
+        if (span.p == span.q) {
+            AddToRuns(empty, i + 1);
+            continue;
+        }
+        qsizetype from = span.p;
+        while (from < span.q && IsBetweenRecords(text.at(from)))
+            ++from;
+        qsizetype size = span.q - from;
+        if (size == LeaderLength + 1 && text.at(span.q - 1) == FieldTerminator)
+            --size;
+        bool numeric = size == LeaderLength;
+        for (qsizetype at = from; numeric && at < from + 5; ++at)
+            numeric = text.at(at) >= u'0' && text.at(at) <= u'9';
+        if (numeric)
+            AddToRuns(leaderOnly, i + 1);
+    }
+    addRuns(empty, ProblemKind::EmptyRecord, ProblemTexts::EmptyRecord, ProblemTexts::EmptyRecords, texts, list);
+    addRuns(leaderOnly, ProblemKind::LeaderOnlyRecord, ProblemTexts::LeaderOnlyRecord, ProblemTexts::LeaderOnlyRecords,
+            texts, list);
 }
 
 } // namespace
@@ -160,11 +212,19 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
 {
     TextMaker texts;
     ProblemList list;
-    // Room for them all at once: a million findings do not grow the list by halves.
+    // Room for them all at once: a million findings do not grow the list by halves. Records
+    // without a row (too short or too damaged to give one) may come in floods of the same
+    // finding, which take a line a run, so they are not counted one by one.
     qsizetype expected = 8;
     if (facts.checks) {
-        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed)
-            expected += std::popcount(unsigned(flawed.flaws));
+        qsizetype rowless = 0;
+        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed) {
+            if (flawed.row >= 1)
+                expected += std::popcount(unsigned(flawed.flaws));
+            else
+                rowless += flawed.count;
+        }
+        expected += std::min<qsizetype>(rowless, 4096);
         expected += qsizetype(facts.catalogue.rowsWithEarlierId().size());
     }
     if (facts.unplaced)
@@ -186,6 +246,14 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
                             {number(skipped->count), number(skipped->firstByteOffset)});
         list.append(std::move(p));
     }
+    if (const std::optional<IsisFraming> &isis = facts.load.isis) {
+        Problem p;
+        p.kind = ProblemKind::IsisFraming;
+        p.text = texts.make(ProblemTexts::IsisFramingRead,
+                            {number(isis->records), number(isis->lineLength), number(isis->lineBreaks),
+                             CharSetName(facts.load.charSet.usedEntry, facts.load.charSet.usedCodePage)});
+        list.append(std::move(p));
+    }
     const qsizetype fileLevel = list.size();
     const RecordCatalogue &catalogue = facts.catalogue;
     const auto recordOfRow = [&](qint32 row) -> qsizetype {
@@ -197,7 +265,9 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
 
     if (facts.checks) {
         QString scratch;
-        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed) {
+        // The findings of one record; those of records without a row, which a file may hold
+        // by the million, widen the line of the same finding about the record before.
+        const auto addRecord = [&](const CatalogueChecks::Flawed &flawed) {
             const Span span = facts.spans.span(flawed.index);
             const QStringView whole = facts.text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
             qsizetype skip = 0;
@@ -208,13 +278,18 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
             const QStringView read = facts.tolerant ? record : whole;
             Problem base;
             base.record = qsizetype(flawed.index) + 1;
-            base.identifier = flawed.row >= 1 ? idOfRow(flawed.row) : identifierOf(record);
+            // A record too short for a leader has no directory to name its 001.
+            constexpr qsizetype Leader = 24;
+            base.identifier = flawed.row >= 1 ? idOfRow(flawed.row) : record.size() > Leader ? identifierOf(record) : QString();
             const auto add = [&](ProblemKind kind, UserText text, QString tag = {}) {
                 Problem p = base;
                 p.kind = kind;
                 p.tag = std::move(tag);
                 p.text = std::move(text);
-                list.append(std::move(p));
+                if (flawed.row >= 1)
+                    list.append(std::move(p));
+                else
+                    AppendProblem(list, std::move(p));
             };
             const quint8 f = flawed.flaws;
             if (f & FlawBytesBefore) {
@@ -260,6 +335,12 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
                         entry.tag.toString());
                 }
             }
+        };
+        for (const CatalogueChecks::Flawed &flawed : facts.checks->flawed) {
+            CatalogueChecks::Flawed one = flawed;
+            one.count = 1;
+            for (qint32 k = 0; k < flawed.count; ++k, ++one.index)
+                addRecord(one);
         }
     }
     if (facts.unplaced) {
@@ -299,17 +380,45 @@ ProblemList CollectOpenProblems(const OpenFacts &facts)
             p.text = texts.make(ProblemTexts::SharedIdentifier, {p.identifier, numbers.join(QStringLiteral(", "))});
             list.append(std::move(p));
         }
-        // Characters after the last record's terminator that only separate records.
+        addRecordsWithoutFields(facts, texts, list);
+        addRuns(facts.load.byteOrderMarks, ProblemKind::ByteOrderMarkBetweenRecords, ProblemTexts::ByteOrderMarkSkipped,
+                ProblemTexts::ByteOrderMarksSkipped, texts, list);
         const qsizetype count = facts.spans.count();
+        if (facts.load.unterminatedStart && count > 0) {
+            Problem p;
+            p.record = count;
+            p.kind = ProblemKind::UnterminatedRecord;
+            p.text = texts.make(ProblemTexts::UnterminatedRecordRead);
+            list.append(std::move(p));
+        }
+        // What stands after the last record's terminator: characters that only separate
+        // records, a record without its terminator, or stray bytes too few to be a record.
         const qsizetype end = count > 0 ? qsizetype(facts.spans.span(count - 1).q) + 1 : 0;
-        if (count > 0 && end < facts.text.size()) {
+        qsizetype firstOther = -1;
+        qsizetype lastOther = -1;
+        for (qsizetype at = end; at < facts.text.size(); ++at) {
+            if (IsBetweenRecords(facts.text.at(at)))
+                continue;
+            if (firstOther < 0)
+                firstOther = at;
+            lastOther = at;
+        }
+        if (firstOther >= 0) {
+            Problem p;
+            const qint64 restOffset = RecordByteOffset(facts.load, count, end);
+            p.byteOffset = restOffset < 0 ? -1 : restOffset + (firstOther - end);
+            const qint64 bytes = p.byteOffset < 0 ? lastOther - firstOther + 1 : facts.load.fileSize - p.byteOffset;
+            const bool record = lastOther - firstOther + 1 >= LeaderLength;
+            p.kind = record ? ProblemKind::UnterminatedRecord : ProblemKind::StrayBytes;
+            p.text = texts.make(record ? ProblemTexts::UnterminatedRecordLeftOut : ProblemTexts::StrayBytesAfterLastRecord,
+                                {number(bytes), number(p.byteOffset)});
+            list.insert(fileLevel, std::move(p));
+        } else if (count > 0 && end < facts.text.size()) {
             const QString rest = facts.text.mid(end);
-            if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return IsBetweenRecords(c.unicode()); })) {
-                Problem p;
-                p.kind = ProblemKind::BytesBetweenRecords;
-                p.text = texts.make(ProblemTexts::BytesAfterLastRecord, {number(rest.size()), betweenNames(rest)});
-                list.insert(fileLevel, std::move(p));
-            }
+            Problem p;
+            p.kind = ProblemKind::BytesBetweenRecords;
+            p.text = texts.make(ProblemTexts::BytesAfterLastRecord, {number(rest.size()), betweenNames(rest)});
+            list.insert(fileLevel, std::move(p));
         }
     }
     const auto byRecord = [](const Problem &a, const Problem &b) { return a.record < b.record; };

@@ -26,6 +26,18 @@ enum class ProblemKind {
     BytesBetweenRecords,
     // The character set: what the file declares, what was used, and the evidence against it.
     CharacterSet,
+    // A record of no characters: two record terminators side by side.
+    EmptyRecord,
+    // A record of its leader alone (and the directory's terminator): no field to read.
+    LeaderOnlyRecord,
+    // The last record has no record terminator: left out, or tolerantly read to the end.
+    UnterminatedRecord,
+    // Bytes after the last record's terminator that are too few to be a record.
+    StrayBytes,
+    // A UTF-8 byte-order mark before a record, after the record before it: tolerantly left out.
+    ByteOrderMarkBetweenRecords,
+    // The ISIS family's framing read tolerantly: line breaks inside records, "#" terminators.
+    IsisFraming,
 };
 
 // One finding of an open. Numbers and offsets are 0 where a finding concerns the whole file.
@@ -44,11 +56,18 @@ struct Problem
     // A readable text: a pattern of the user texts' catalogue with its values, so that the
     // window shows it in the interface language (UserText::text() gives the Russian).
     UserText text;
+    // How many records from record on the line stands for: records in a row with the same
+    // finding and no identifier (a file of a million one-byte records) are one line.
+    qsizetype records = 1;
 
     friend bool operator==(const Problem &, const Problem &) = default;
 };
 
 using ProblemList = QList<Problem>;
+
+// Appends problem to list, or widens a line among its last ones when problem is the same
+// finding about the record right after that line's last one and neither has an identifier.
+void AppendProblem(ProblemList &list, Problem &&problem);
 
 // The kind's name in machine-readable output ("directory-mismatch", "not-in-tree" ...).
 QString ProblemKindName(ProblemKind kind);

@@ -1,6 +1,10 @@
 #include "problemlistmodel.h"
 
+#include "core/error.h"
+#include "core/regularfile.h"
+
 #include <QIODevice>
+#include <QSaveFile>
 #include <QStringBuilder>
 
 #include <algorithm>
@@ -10,7 +14,7 @@ namespace Corvella {
 
 namespace {
 
-constexpr int KindCount = int(ProblemKind::CharacterSet) + 1;
+constexpr int KindCount = int(ProblemKind::IsisFraming) + 1;
 
 // A cell of a tab-separated line keeps to one cell and one line.
 QString tabCell(QString text)
@@ -22,13 +26,26 @@ QString tabCell(QString text)
     return text;
 }
 
+// Whether a spreadsheet would read a cell beginning so as a formula (or, for a tab or a carriage
+// return, strip them and read what follows as one).
+bool startsFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
 QString csvCell(const QString &text)
 {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
+    // An identifier such as "=HYPERLINK(...)" is text in the file, never a formula: such a cell
+    // gets a leading quote inside quotes, the way spreadsheets keep a cell as text.
+    const bool formula = startsFormula(text);
+    if (!formula && !text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r'))
         return text;
     QString quoted = text;
     quoted.replace(u'"', QStringLiteral("\"\""));
-    return u'"' % quoted % u'"';
+    return u'"' % (formula ? QStringLiteral("'") : QString()) % quoted % u'"';
 }
 
 } // namespace
@@ -73,6 +90,24 @@ QStringList ProblemListModel::defaultKindNames()
         case ProblemKind::CharacterSet:
             names += QStringLiteral("Кодировка");
             break;
+        case ProblemKind::EmptyRecord:
+            names += QStringLiteral("Пустая запись");
+            break;
+        case ProblemKind::LeaderOnlyRecord:
+            names += QStringLiteral("Запись без полей");
+            break;
+        case ProblemKind::UnterminatedRecord:
+            names += QStringLiteral("Запись без разделителя");
+            break;
+        case ProblemKind::StrayBytes:
+            names += QStringLiteral("Лишние байты");
+            break;
+        case ProblemKind::ByteOrderMarkBetweenRecords:
+            names += QStringLiteral("Метка порядка байтов");
+            break;
+        case ProblemKind::IsisFraming:
+            names += QStringLiteral("Формат ISIS");
+            break;
         }
     }
     return names;
@@ -85,27 +120,39 @@ void ProblemListModel::setProblems(const ProblemList &list)
     // Counted once here: the summary line asks for it after every open. An open lists its
     // problems in record order, so one pass counts them; another order is sorted first.
     m_recordsWithProblems = 0;
+    // The last record counted; a line may stand for a run of records.
     qsizetype last = 0;
+    qsizetype lastStart = 0;
     bool ordered = true;
     for (const Problem &problem : list) {
-        if (problem.record <= 0 || problem.record == last)
+        if (problem.record <= 0)
             continue;
-        if (problem.record < last) {
+        if (problem.record < lastStart) {
             ordered = false;
             break;
         }
-        last = problem.record;
-        ++m_recordsWithProblems;
+        lastStart = problem.record;
+        const qsizetype end = problem.record + problem.records - 1;
+        if (end > last) {
+            m_recordsWithProblems += end - std::max(last, problem.record - 1);
+            last = end;
+        }
     }
     if (!ordered) {
-        std::vector<qsizetype> records;
-        records.reserve(size_t(list.size()));
+        std::vector<std::pair<qsizetype, qsizetype>> runs;
+        runs.reserve(size_t(list.size()));
         for (const Problem &problem : list) {
             if (problem.record > 0)
-                records.push_back(problem.record);
+                runs.emplace_back(problem.record, problem.record + problem.records - 1);
         }
-        std::sort(records.begin(), records.end());
-        m_recordsWithProblems = qsizetype(std::unique(records.begin(), records.end()) - records.begin());
+        std::sort(runs.begin(), runs.end());
+        m_recordsWithProblems = 0;
+        last = 0;
+        for (const auto &[first, end] : runs) {
+            if (end > last)
+                m_recordsWithProblems += end - std::max(last, first - 1);
+            last = std::max(last, end);
+        }
     }
     endResetModel();
 }
@@ -158,7 +205,11 @@ QString ProblemListModel::cellText(int row, int column) const
         return {};
     switch (Column(column)) {
     case Record:
-        return problem->record > 0 ? QString::number(problem->record) : QString();
+        if (problem->record <= 0)
+            return {};
+        if (problem->records > 1)
+            return QString::number(problem->record) % u'–' % QString::number(problem->record + problem->records - 1);
+        return QString::number(problem->record);
     case ByteOffset: {
         const qint64 offset = problem->byteOffset >= 0 || problem->record <= 0 || !m_offsetOf ? problem->byteOffset
                                                                                                 : m_offsetOf(problem->record);
@@ -269,6 +320,16 @@ Qt::ItemFlags ProblemListModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+void SaveProblemsCsv(const ProblemListModel &model, const QString &path, const QString &recordsPath)
+{
+    if (IsSameFile(path, recordsPath))
+        throw Error(UserTexts::SaveOntoRecordsFile.with({path}));
+    RequireWritableAsRegularFile(path);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !model.writeCsv(file) || !file.commit())
+        throw Error(UserTexts::CannotWriteFile.with({path, file.errorString()}));
 }
 
 } // namespace Corvella

@@ -87,4 +87,10 @@ private:
     std::function<qint64(qsizetype)> m_offsetOf;
 };
 
+// Writes every row of model as CSV (see writeCsv) to path, under a temporary name renamed at the
+// end, so that a failure leaves what was there. Throws Error naming path when something other
+// than a regular file stands there (RequireWritableAsRegularFile), when path is recordsPath (the
+// records file the list is of) by any name, or when the write fails.
+void SaveProblemsCsv(const ProblemListModel &model, const QString &path, const QString &recordsPath);
+
 } // namespace Corvella

@@ -23,6 +23,18 @@ QString ProblemKindName(ProblemKind kind)
         return QStringLiteral("bytes-between-records");
     case ProblemKind::CharacterSet:
         return QStringLiteral("character-set");
+    case ProblemKind::EmptyRecord:
+        return QStringLiteral("empty-record");
+    case ProblemKind::LeaderOnlyRecord:
+        return QStringLiteral("leader-only-record");
+    case ProblemKind::UnterminatedRecord:
+        return QStringLiteral("unterminated-record");
+    case ProblemKind::StrayBytes:
+        return QStringLiteral("stray-bytes");
+    case ProblemKind::ByteOrderMarkBetweenRecords:
+        return QStringLiteral("byte-order-mark-between-records");
+    case ProblemKind::IsisFraming:
+        return QStringLiteral("isis-framing");
     }
     return {};
 }
@@ -41,6 +53,9 @@ const QList<UserTextPattern> &all()
         BytesAfterLastRecord,    CharSetDeclaredIn100a, CharSetDeclaredInLeader, CharSetNotDeclared,
         CharSetCodeUnknown,      CharSetFileIsUtf8,    CharSetReplacements,   CharSetChosenUtf8,
         CharSetChosenByLetters,  TextCutAtNul,          NulsBetweenRecordsSkipped,
+        CharSetChosenMostlyUtf8, CharSetKeptUtf8,       EmptyRecord,           EmptyRecords,
+        LeaderOnlyRecord,        LeaderOnlyRecords,     UnterminatedRecordLeftOut, UnterminatedRecordRead,
+        StrayBytesAfterLastRecord, ByteOrderMarkSkipped, ByteOrderMarksSkipped, IsisFramingRead,
     };
     return patterns;
 }

@@ -83,6 +83,44 @@ inline constexpr UserTextPattern CharSetChosenUtf8{"ProblemCharSetChosenUtf8",
 inline constexpr UserTextPattern CharSetChosenByLetters{
     "ProblemCharSetChosenByLetters",
     u"Кодировка выбрана по байтам: %1 (букв среди символов не ASCII %2%, у %3 — %4%)"};
+// UTF-8 with faults, tolerantly chosen over another set, or kept: the share in percent of
+// well-formed sequences above ASCII, the faulty ones, the offset of the first.
+inline constexpr UserTextPattern CharSetChosenMostlyUtf8{
+    "ProblemCharSetChosenMostlyUtf8",
+    u"Кодировка выбрана по байтам: UTF-8 (правильных последовательностей %1%); ошибочных %2, первая на байте %3"};
+inline constexpr UserTextPattern CharSetKeptUtf8{
+    "ProblemCharSetKeptUtf8",
+    u"Кодировка UTF-8 оставлена: правильных последовательностей %1%; ошибочных %2, первая на байте %3"};
+
+// Records with nothing to read: one, or a run of them (first, last, count).
+inline constexpr UserTextPattern EmptyRecord{"ProblemEmptyRecord", u"Запись пуста: два разделителя записей подряд"};
+inline constexpr UserTextPattern EmptyRecords{"ProblemEmptyRecords",
+                                              u"Записи %1–%2 пусты: разделители записей подряд (%3)"};
+inline constexpr UserTextPattern LeaderOnlyRecord{"ProblemLeaderOnlyRecord", u"Запись из одного маркера: полей нет"};
+inline constexpr UserTextPattern LeaderOnlyRecords{"ProblemLeaderOnlyRecords",
+                                                   u"Записи %1–%2 из одного маркера: полей нет (%3)"};
+
+// The last record lacks its record terminator: its bytes and their offset; tolerantly read to
+// the end of the file.
+inline constexpr UserTextPattern UnterminatedRecordLeftOut{
+    "ProblemUnterminatedRecordLeftOut",
+    u"Последняя запись без разделителя записи: %1 байт с байта %2 не прочитаны (прочесть: «читая всё»)"};
+inline constexpr UserTextPattern UnterminatedRecordRead{
+    "ProblemUnterminatedRecordRead", u"Последняя запись без разделителя записи: прочитана до конца файла"};
+// Bytes after the last record too few for a leader: their count and the first one's offset.
+inline constexpr UserTextPattern StrayBytesAfterLastRecord{"ProblemStrayBytesAfterLastRecord",
+                                                           u"После последней записи лишние байты: %1, с байта %2; не запись"};
+// UTF-8 byte-order marks between records left out: before one record, or a run of them.
+inline constexpr UserTextPattern ByteOrderMarkSkipped{"ProblemByteOrderMarkSkipped",
+                                                      u"Метка порядка байтов UTF-8 (EF BB BF) между записями пропущена"};
+inline constexpr UserTextPattern ByteOrderMarksSkipped{
+    "ProblemByteOrderMarksSkipped", u"Метки порядка байтов UTF-8 (EF BB BF) между записями пропущены перед записями %1–%2 (%3)"};
+// The ISIS framing read: records, the line length, the line breaks left out, the set used.
+inline constexpr UserTextPattern IsisFramingRead{
+    "ProblemIsisFramingRead",
+    u"Прочитан формат ISIS: записей %1; переводы строк через каждые %2 байт убраны (%3), «#» прочитаны как "
+    u"разделители полей и записей, «^» как разделители подполей. ISIS пишет в кодовой странице DOS (часто cp850), "
+    u"которой нет в списке: текст прочитан как %4"};
 
 // Every pattern above, each key once.
 const QList<UserTextPattern> &all();

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <unistd.h>
@@ -23,24 +24,67 @@ QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, bo
     return text;
 }
 
+// Whether a UTF-16 text has a surrogate without its pair: Qt's UTF-16 decoder passes them on
+// and reads an odd last byte as U+FFFD without saying so.
+bool isBrokenUtf16(QByteArrayView bytes, QStringView text)
+{
+    if (bytes.size() % 2 != 0)
+        return true;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
-QString DecodeTextFileBytes(QByteArrayView bytes)
+TextFileText DecodeTextFile(QByteArrayView bytes)
 {
+    TextFileText read;
+    const auto marked = [&](TextFileEncoding encoding, QStringConverter::Encoding converter, qsizetype mark) {
+        read.encoding = encoding;
+        read.marked = true;
+        const QByteArrayView rest = bytes.sliced(mark);
+        read.text = decodeWith(converter, rest, &read.damaged);
+        if (encoding != TextFileEncoding::Utf8)
+            read.damaged = read.damaged || isBrokenUtf16(rest, read.text);
+        return read;
+    };
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        return decodeWith(QStringConverter::Utf8, bytes.sliced(3), nullptr);
+        return marked(TextFileEncoding::Utf8, QStringConverter::Utf8, 3);
     if (bytes.startsWith("\xFF\xFE"))
-        return decodeWith(QStringConverter::Utf16LE, bytes.sliced(2), nullptr);
+        return marked(TextFileEncoding::Utf16LE, QStringConverter::Utf16LE, 2);
     if (bytes.startsWith("\xFE\xFF"))
-        return decodeWith(QStringConverter::Utf16BE, bytes.sliced(2), nullptr);
+        return marked(TextFileEncoding::Utf16BE, QStringConverter::Utf16BE, 2);
     // No mark: the files are written either on Linux (UTF-8) or by Windows tools in the
     // Russian 8-bit code page. Cyrillic in windows-1251 is almost never valid UTF-8, so the
     // check tells the two apart.
     bool failed = false;
-    QString text = decodeWith(QStringConverter::Utf8, bytes, &failed);
-    if (!failed)
-        return text;
-    return DecodeWindows1251(bytes);
+    read.text = decodeWith(QStringConverter::Utf8, bytes, &failed);
+    if (failed) {
+        read.encoding = TextFileEncoding::Windows1251;
+        read.text = DecodeWindows1251(bytes);
+    }
+    return read;
+}
+
+QString DecodeTextFileBytes(QByteArrayView bytes)
+{
+    return DecodeTextFile(bytes).text;
+}
+
+QString TextFileEncodingName(TextFileEncoding encoding)
+{
+    switch (encoding) {
+    case TextFileEncoding::Utf8: return QStringLiteral("UTF-8");
+    case TextFileEncoding::Utf16LE: return QStringLiteral("UTF-16LE");
+    case TextFileEncoding::Utf16BE: return QStringLiteral("UTF-16BE");
+    case TextFileEncoding::Windows1251: return QStringLiteral("windows-1251");
+    }
+    return {};
 }
 
 QStringList SplitTextLines(QStringView text)
@@ -79,8 +123,14 @@ UserText fileFailure()
     return errno != 0 ? SystemErrorReason(errno) : UserTexts::ReadFailed.with();
 }
 
-// The lines of the regular file behind handle, which this closes.
-QStringList readLines(const QString &path, int handle)
+Error tooLarge(const QString &path)
+{
+    return Error(UserTexts::CannotReadFile.with({path}),
+                 UserTexts::FileOverLimit.with({QString::number(MaxTextFileSize / (1024 * 1024))}));
+}
+
+// The text of the regular file behind handle, which this closes.
+TextFileText readText(const QString &path, int handle)
 {
     QFile file;
     errno = 0;
@@ -89,23 +139,41 @@ QStringList readLines(const QString &path, int handle)
         ::close(handle);
         throw cannotOpen(path, reason);
     }
+    const qint64 size = file.size();
+    if (size > MaxTextFileSize)
+        throw tooLarge(path);
+    // Room for the size seen and one byte more; a file that grew since reads on in pieces, up
+    // to the limit.
     errno = 0;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.read(size + 1);
+    while (bytes.size() <= MaxTextFileSize && file.error() == QFileDevice::NoError) {
+        const QByteArray more = file.read(std::min<qint64>(64 * 1024, MaxTextFileSize + 1 - bytes.size()));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
     if (file.error() != QFileDevice::NoError)
         throw Error(UserTexts::CannotReadFile.with({path}), fileFailure());
-    return SplitTextLines(DecodeTextFileBytes(bytes));
+    if (bytes.size() > MaxTextFileSize)
+        throw tooLarge(path);
+    return DecodeTextFile(bytes);
 }
 
 } // namespace
 
-QStringList ReadTextLines(const QString &path)
+TextFileText ReadTextFile(const QString &path)
 {
     const RegularFileOpen opened = OpenRegularFile(path);
     if (opened.special)
         throw cannotOpen(path, UserTexts::NotRegularFile.with());
     if (opened.handle < 0)
         throw cannotOpen(path, SystemErrorReason(opened.error));
-    return readLines(path, opened.handle);
+    return readText(path, opened.handle);
+}
+
+QStringList ReadTextLines(const QString &path)
+{
+    return SplitTextLines(ReadTextFile(path).text);
 }
 
 std::optional<QStringList> ReadListFileLines(const QString &path)
@@ -119,7 +187,7 @@ std::optional<QStringList> ReadListFileLines(const QString &path)
         return std::nullopt;
     if (opened.handle < 0)
         throw cannotOpen(path, SystemErrorReason(opened.error));
-    return readLines(path, opened.handle);
+    return SplitTextLines(readText(path, opened.handle).text);
 }
 
 } // namespace Corvella

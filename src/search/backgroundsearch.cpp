@@ -2,7 +2,6 @@
 
 #include "search/recordsearch.h"
 
-
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -32,6 +31,7 @@ void BackgroundSearch::stop()
 {
     interrupt();
     m_records.clear();
+    m_unchecked = 0;
 }
 
 void BackgroundSearch::interrupt()
@@ -58,6 +58,15 @@ void BackgroundSearch::start(const SearchQuery &query, const FileText &text, con
             // Queued to this object's thread; a call for an object deleted meanwhile is dropped.
             QMetaObject::invokeMethod(this, step, Qt::QueuedConnection);
         };
+        SearchLimits limits;
+        limits.unchecked = [&](const std::vector<UncheckedRecord> &unchecked) {
+            post([this, generation, count = qsizetype(unchecked.size())] {
+                if (generation != m_generation)
+                    return;
+                m_unchecked += count;
+                emit recordsFound();
+            });
+        };
         try {
             FindRecords(query, text, records, *running, [&](const std::vector<qsizetype> &found) {
                 post([this, generation, found] {
@@ -66,7 +75,7 @@ void BackgroundSearch::start(const SearchQuery &query, const FileText &text, con
                     m_records.insert(m_records.end(), found.begin(), found.end());
                     emit recordsFound();
                 });
-            });
+            }, SearchThreads::Two, limits);
         } catch (const Cancelled &) {
         } catch (const std::exception &) {
             // A search that fails finds what it found until then.

@@ -36,9 +36,12 @@ public:
     // The numbers of the records found so far (from 1, in the order of the record span list),
     // ascending.
     const std::vector<qsizetype> &records() const { return m_records; }
+    // How many records so far the regular expression could not tell about (see SearchLimits):
+    // they may match but are not among records().
+    qsizetype uncheckedCount() const { return m_unchecked; }
 
 signals:
-    // More records were found.
+    // More records were found, or more could not be checked.
     void recordsFound();
     // The search came to the end of the file.
     void finished();
@@ -51,6 +54,7 @@ private:
     quint64 m_generation = 0;
     bool m_running = false;
     std::vector<qsizetype> m_records;
+    qsizetype m_unchecked = 0;
 };
 
 } // namespace Corvella

@@ -16,6 +16,7 @@
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace Corvella {
 
@@ -136,12 +137,20 @@ struct StopCheck
     }
 };
 
+// What a search found in a stretch of records.
+struct Hits
+{
+    std::vector<qsizetype> found;
+    std::vector<UncheckedRecord> unchecked;
+};
+
 // One thread's search: its own decoder and working tables.
 class Searcher
 {
 public:
-    Searcher(const SearchQuery &query, const FileText &text, const SpanList &spans, const ByteQuery *bytes)
-        : m_query(query), m_text(text), m_spans(spans), m_bytes(bytes)
+    Searcher(const SearchQuery &query, const FileText &text, const SpanList &spans, const ByteQuery *bytes,
+             std::chrono::nanoseconds recordTime)
+        : m_query(query), m_text(text), m_spans(spans), m_bytes(bytes), m_recordTime(recordTime)
     {
         if (query.isRegularExpression() && query.isValid()) {
             m_expression = query.compileExpression();
@@ -163,8 +172,9 @@ public:
         }
     }
 
-    // Appends the numbers of the matching records of [begin, end) to hits.
-    void search(qsizetype begin, qsizetype end, std::vector<qsizetype> &hits, const StopCheck &stop)
+    // Appends the numbers of the matching records of [begin, end) to hits, and those a
+    // regular expression could not tell about.
+    void search(qsizetype begin, qsizetype end, Hits &hits, const StopCheck &stop)
     {
         if (begin >= end)
             return;
@@ -172,8 +182,8 @@ public:
             SpanList::Reader reader(m_spans, begin);
             for (qsizetype i = begin; i < end; ++i) {
                 const Span span = reader.next();
-                if (span.p < span.q && recordMatches(span, stop))
-                    hits.push_back(i + 1);
+                if (span.p < span.q)
+                    add(hits, i + 1, recordMatches(span, stop));
                 stop();
             }
             return;
@@ -203,24 +213,32 @@ public:
                 pos = dataStart;
                 continue;
             }
-            if (recordMatches(span, stop))
-                hits.push_back(index + 1);
+            add(hits, index + 1, recordMatches(span, stop));
             stop();
             pos = qsizetype(span.q) + 1;
         }
     }
 
-    bool recordMatches(Span span, const StopCheck &stop)
+    // How matching a record ended: a match, none, or a limit of the regular expression.
+    struct RecordMatch
+    {
+        ValueMatch match = ValueMatch::No;
+        SearchLimit limit = SearchLimit::Match; // for GaveUp
+    };
+
+    RecordMatch recordMatches(Span span, const StopCheck &stop)
     {
         const QStringView record = recordText(span);
         m_decoder.ResetFieldTable();
         if (m_decoder.DecodeRecord(record, true) < 1)
-            return false;
+            return {};
         const SearchScope &scope = m_query.scope();
         const QChar code = scope.valueCode();
         const bool regex = m_query.isRegularExpression();
+        const auto started = std::chrono::steady_clock::now();
         if (regex && m_query.joinedValuesTell()) {
-            // One match over all the values of the record, most of which find nothing.
+            // One match over all the values of the record, most of which find nothing. One that
+            // PCRE2 gave up on tells nothing: the values are tried one by one.
             m_joined.resize(0);
             for (qsizetype r = 1; r <= m_table.fieldCount(); ++r) {
                 const FieldTable::Row &field = m_table.row(r);
@@ -232,29 +250,49 @@ public:
                     return false;
                 });
             }
-            if (!(m_yoFree ? SearchQuery::matchesValueWithoutYo(m_joinedExpression, m_joined)
-                           : SearchQuery::matchesValue(m_joinedExpression, m_joined)))
-                return false;
+            if (matchValue(m_joinedExpression, m_joined) == ValueMatch::No)
+                return {};
         }
+        bool tried = false;
+        bool outOfTime = false;
+        bool gaveUp = false;
         for (qsizetype r = 1; r <= m_table.fieldCount(); ++r) {
             const FieldTable::Row &field = m_table.row(r);
             if (!scope.takesTag(field.tag))
                 continue;
-            const bool found = AnyFieldValue(field.value, code, [&](QStringView value) {
+            const bool ended = AnyFieldValue(field.value, code, [&](QStringView value) {
                 if (!regex)
                     return m_query.matchesValue(value);
                 // A regular expression may take long over one value.
                 stop();
-                return m_yoFree ? SearchQuery::matchesValueWithoutYo(m_expression, value)
-                                : SearchQuery::matchesValue(m_expression, value);
+                if (std::exchange(tried, true) && std::chrono::steady_clock::now() - started >= m_recordTime) {
+                    outOfTime = true;
+                    return true;
+                }
+                const ValueMatch match = matchValue(m_expression, value);
+                gaveUp = gaveUp || match == ValueMatch::GaveUp;
+                return match == ValueMatch::Yes;
             });
-            if (found)
-                return true;
+            if (ended)
+                return outOfTime ? RecordMatch{ValueMatch::GaveUp, SearchLimit::Time} : RecordMatch{ValueMatch::Yes};
         }
-        return false;
+        return gaveUp ? RecordMatch{ValueMatch::GaveUp, SearchLimit::Match} : RecordMatch{};
     }
 
 private:
+    static void add(Hits &hits, qsizetype number, RecordMatch match)
+    {
+        if (match.match == ValueMatch::Yes)
+            hits.found.push_back(number);
+        else if (match.match == ValueMatch::GaveUp)
+            hits.unchecked.push_back({number, match.limit});
+    }
+
+    ValueMatch matchValue(const QRegularExpression &expression, QStringView value) const
+    {
+        return m_yoFree ? SearchQuery::matchValueWithoutYo(expression, value) : SearchQuery::matchValue(expression, value);
+    }
+
     // The record's text with its terminator, as an open cuts it.
     QStringView recordText(Span span)
     {
@@ -305,6 +343,7 @@ private:
     const FileText &m_text;
     const SpanList &m_spans;
     const ByteQuery *m_bytes;
+    const std::chrono::nanoseconds m_recordTime;
     const uchar *m_byteData = nullptr;
     QString m_scratch;
     QString m_joined;
@@ -321,10 +360,24 @@ private:
 // Records per block: a few megabytes of text, searched in about a millisecond.
 constexpr qsizetype BlockRecords = 4096;
 
+// Hands the hits of a block on, found records first, and empties them; gives how many were found.
+qsizetype deliver(Hits &hits, const FoundRecords &found, const SearchLimits &limits)
+{
+    const qsizetype count = qsizetype(hits.found.size());
+    if (!hits.found.empty())
+        found(hits.found);
+    if (!hits.unchecked.empty() && limits.unchecked)
+        limits.unchecked(hits.unchecked);
+    std::vector<qsizetype>().swap(hits.found);
+    std::vector<UncheckedRecord>().swap(hits.unchecked);
+    return count;
+}
+
 } // namespace
 
 qsizetype FindRecords(const SearchQuery &query, const FileText &text, const SpanList &records,
-                      const StopSignal &stop, const FoundRecords &found, SearchThreads threads)
+                      const StopSignal &stop, const FoundRecords &found, SearchThreads threads,
+                      const SearchLimits &limits)
 {
     const qsizetype n = records.count();
     if (!query.isValid() || n == 0)
@@ -337,28 +390,21 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
             return 0;
     }
     const auto makeSearcher = [&] {
-        auto searcher = std::make_unique<Searcher>(query, text, records, bytes.get());
+        auto searcher = std::make_unique<Searcher>(query, text, records, bytes.get(), limits.recordTime);
         searcher->setByteData(byteData);
         return searcher;
     };
 
     const qsizetype blocks = (n + BlockRecords - 1) / BlockRecords;
     qsizetype total = 0;
-    const auto deliver = [&](std::vector<qsizetype> &hits) {
-        if (hits.empty())
-            return;
-        total += qsizetype(hits.size());
-        found(hits);
-        std::vector<qsizetype>().swap(hits);
-    };
     const StopCheck callerStop{&stop, nullptr};
     std::unique_ptr<Searcher> own = makeSearcher();
 
     if (threads == SearchThreads::One || blocks < 2 || std::thread::hardware_concurrency() < 2) {
-        std::vector<qsizetype> hits;
+        Hits hits;
         for (qsizetype k = 0; k < blocks; ++k) {
             own->search(k * BlockRecords, std::min(n, (k + 1) * BlockRecords), hits, callerStop);
-            deliver(hits);
+            total += deliver(hits, found, limits);
             stop.checkpoint();
         }
         return total;
@@ -368,7 +414,7 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
     struct Block
     {
         std::atomic<bool> done = false;
-        std::vector<qsizetype> hits;
+        Hits hits;
     };
     std::unique_ptr<Block[]> results(new Block[size_t(blocks)]);
     std::atomic<qsizetype> next = 0;
@@ -412,7 +458,7 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
         // A stop asked for while blocks are handed on ends the handing at once.
         while (delivered < blocks && results[delivered].done.load(std::memory_order_acquire)) {
             stop.checkpoint();
-            deliver(results[delivered++].hits);
+            total += deliver(results[delivered++].hits, found, limits);
         }
         stop.checkpoint();
         if (!more && delivered < blocks) {
@@ -425,20 +471,14 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
 }
 
 qsizetype FindRecordsByIdentifier(const SearchQuery &query, const RecordCatalogue &catalogue, const SpanList &records,
-                                  const StopSignal &stop, const FoundRecords &found)
+                                  const StopSignal &stop, const FoundRecords &found, const SearchLimits &limits)
 {
     if (query.scope().kind != SearchScope::Identifier)
-        return FindRecords(query, catalogue.fileText(), records, stop, found);
+        return FindRecords(query, catalogue.fileText(), records, stop, found, SearchThreads::Two, limits);
     if (!query.isValid())
         return 0;
     qsizetype total = 0;
-    std::vector<qsizetype> hits;
-    const auto deliver = [&] {
-        total += qsizetype(hits.size());
-        if (!hits.empty())
-            found(hits);
-        hits.clear();
-    };
+    Hits hits;
     // Rows follow the spans, one for each record that could be decoded.
     SpanList::Reader spans(records, 0);
     qsizetype number = 0;
@@ -452,14 +492,18 @@ qsizetype FindRecordsByIdentifier(const SearchQuery &query, const RecordCatalogu
             span = spans.next();
             ++number;
         } while (span.p != p);
-        if (query.matchesValue(catalogue.textCell(RecordCatalogue::F001, row)))
-            hits.push_back(number);
+        // One value each: PCRE2's own limit bounds its time.
+        const ValueMatch match = query.matchValue(catalogue.textCell(RecordCatalogue::F001, row));
+        if (match == ValueMatch::Yes)
+            hits.found.push_back(number);
+        else if (match == ValueMatch::GaveUp)
+            hits.unchecked.push_back({number, SearchLimit::Match});
         if (row % BlockRecords == 0) {
-            deliver();
+            total += deliver(hits, found, limits);
             stop.checkpoint();
         }
     }
-    deliver();
+    total += deliver(hits, found, limits);
     return total;
 }
 

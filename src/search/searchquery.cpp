@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace Corvella {
@@ -48,6 +49,15 @@ QStringView withoutYo(QStringView value, QString &scratch)
             scratch[i] = u'Е';
     }
     return scratch;
+}
+
+// QRegularExpression tells a match that PCRE2 gave up on only as an invalid match of a valid
+// expression: no match, and isValid() false.
+ValueMatch outcome(const QRegularExpressionMatch &match)
+{
+    if (match.hasMatch())
+        return ValueMatch::Yes;
+    return match.isValid() ? ValueMatch::No : ValueMatch::GaveUp;
 }
 
 } // namespace
@@ -137,13 +147,16 @@ SearchQuery::SearchQuery(const QString &text, const SearchScope &scope, bool reg
     if (m_regex) {
         QString scratch;
         const QString pattern = withoutYo(text, scratch).toString();
+        // PCRE2 gives up on a value after MatchLimit steps of backtracking: Qt sets no limit of
+        // its own, and the pattern may lower PCRE2's.
+        const QString limit = QStringLiteral("(*LIMIT_MATCH=%1)").arg(MatchLimit);
         // \w, \b and the classes take the letters of every script, Cyrillic included.
-        m_expression = QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption |
-                                                       QRegularExpression::UseUnicodePropertiesOption);
+        m_expression = QRegularExpression(limit + pattern, QRegularExpression::CaseInsensitiveOption |
+                                                               QRegularExpression::UseUnicodePropertiesOption);
         if (!m_expression.isValid()) {
             fail(QueryProblem::BadRegularExpression,
                  QStringLiteral("Ошибка в регулярном выражении (позиция %1): %2")
-                     .arg(m_expression.patternErrorOffset() + 1)
+                     .arg(std::max<qsizetype>(0, m_expression.patternErrorOffset() - limit.size()) + 1)
                      .arg(m_expression.errorString()));
             return;
         }
@@ -181,10 +194,15 @@ QRegularExpression SearchQuery::compileExpression(bool lines) const
     return expression;
 }
 
-bool SearchQuery::matchesValue(const QRegularExpression &expression, QStringView value)
+ValueMatch SearchQuery::matchValue(const QRegularExpression &expression, QStringView value)
 {
     QString scratch;
-    return expression.match(withoutYo(value, scratch)).hasMatch();
+    return outcome(expression.match(withoutYo(value, scratch)));
+}
+
+ValueMatch SearchQuery::matchValueWithoutYo(const QRegularExpression &expression, QStringView value)
+{
+    return outcome(expression.match(value));
 }
 
 void SearchQuery::fail(QueryProblem problem, const QString &text)
@@ -195,17 +213,16 @@ void SearchQuery::fail(QueryProblem problem, const QString &text)
     m_expression = QRegularExpression();
 }
 
-bool SearchQuery::matchesValue(QStringView value) const
+ValueMatch SearchQuery::matchValue(QStringView value) const
 {
     if (!isValid())
-        return false;
-    if (m_regex) {
-        return matchesValue(m_expression, value);
-    }
+        return ValueMatch::No;
+    if (m_regex)
+        return matchValue(m_expression, value);
     const qsizetype m = qsizetype(m_folded.size());
     const qsizetype last = value.size() - m;
     if (last < 0)
-        return false;
+        return ValueMatch::No;
     const char16_t *table = foldTable();
     const char16_t *v = value.utf16();
     const char16_t *q = m_folded.data();
@@ -217,9 +234,9 @@ bool SearchQuery::matchesValue(QStringView value) const
         while (j < m && table[v[i + j]] == q[j])
             ++j;
         if (j == m)
-            return true;
+            return ValueMatch::Yes;
     }
-    return false;
+    return ValueMatch::No;
 }
 
 bool SearchQuery::matchesField(QStringView tag, QStringView data) const

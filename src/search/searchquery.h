@@ -41,6 +41,10 @@ struct SearchScope
 // Why a query cannot run.
 enum class QueryProblem { None, Empty, TooLong, ControlCharacter, BadScope, BadRegularExpression };
 
+// How matching a value with a regular expression ended: a match, none, or PCRE2 gave up before
+// it could tell (its match, depth or heap limit: a pattern that backtracks without end).
+enum class ValueMatch { No, Yes, GaveUp };
+
 // The letter a plain query compares by: letters of every script without regard to case, and the
 // Cyrillic ё (Ё) as е. One 16-bit unit stands for itself when it has no other.
 char16_t SearchFold(char16_t c);
@@ -62,6 +66,10 @@ class SearchQuery
 public:
     // Longest query in characters.
     static constexpr qsizetype MaxLength = 4096;
+    // The steps of backtracking PCRE2 takes over one value before it gives up (ValueMatch::
+    // GaveUp): a few milliseconds. Its own default is ten times as many, which a pattern that
+    // backtracks without end spends over every long value of a file.
+    static constexpr int MatchLimit = 1'000'000;
 
     SearchQuery() = default;
     SearchQuery(const QString &text, const SearchScope &scope, bool regularExpression);
@@ -80,20 +88,20 @@ public:
     // The text folded by SearchFold (plain queries).
     const std::u16string &foldedText() const { return m_folded; }
 
-    // Whether a value matches (the scope aside). Safe on any thread.
-    bool matchesValue(QStringView value) const;
+    // Whether a value matches (the scope aside); a match PCRE2 gave up on counts as none. Safe on
+    // any thread.
+    bool matchesValue(QStringView value) const { return matchValue(value) == ValueMatch::Yes; }
+    // The same, saying when PCRE2 gave up.
+    ValueMatch matchValue(QStringView value) const;
 
     // For a search that runs long on threads of its own: the regular expression compiled anew,
     // so that no two threads share one (a match takes a reference to it), and whether a value
     // matches it. lines: compiled so that ^ and $ also match at line breaks, which
     // matchesJoinedValues needs.
     QRegularExpression compileExpression(bool lines = false) const;
-    static bool matchesValue(const QRegularExpression &expression, QStringView value);
+    static ValueMatch matchValue(const QRegularExpression &expression, QStringView value);
     // The same for a value in which ё and Ё already read as е and Е.
-    static bool matchesValueWithoutYo(const QRegularExpression &expression, QStringView value)
-    {
-        return expression.match(value).hasMatch();
-    }
+    static ValueMatch matchValueWithoutYo(const QRegularExpression &expression, QStringView value);
     // Whether matching the values of a record one by one may be left out where the expression
     // finds nothing in all of them joined by line feeds (compiled with lines): true unless it
     // holds what reads differently there (\A, \z, \Z, \G, a group option or a lookaround).

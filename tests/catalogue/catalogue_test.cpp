@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/cataloguepass.h"
 #include "catalogue/recordtreebuild.h"
+#include "core/quietdecoder.h"
 #include "core/text.h"
 
 #include <QStringDecoder>
@@ -578,4 +579,48 @@ TEST(RecordCatalogue, CellsOfAnyLengthReadBackAsAppended)
     const qsizetype longRow = 6;
     ASSERT_EQ(catalogue.row(longRow).f001.length, 0x10001);
     EXPECT_EQ(catalogue.firstRowWithId(catalogue.textCell(RecordCatalogue::F001, longRow)), longRow);
+}
+
+TEST(CataloguePass, EveryShortRecordThatGivesARowIsOneThePassMakesRoomFor)
+{
+    // A record of one field, cut short and changed at random: whatever the decoder makes a row
+    // of, strictly or tolerantly, the pass must count among the rows it makes room for.
+    const QString ft = QString(QChar(FieldTerminator));
+    const QString whole = QStringLiteral("00040nam  2200037   450 001000300000") + ft + QStringLiteral("ab") + ft;
+    const QString alphabet = QStringLiteral("0123 a") + ft;
+    quint32 seed = 12345;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    QuietDecoder strict;
+    QuietDecoder tolerant;
+    tolerant.decoder.setTolerant(true);
+    int rows = 0;
+    int shortRows = 0;
+    for (int i = 0; i < 100'000; ++i) {
+        QString record = whole;
+        for (int k = int(next() % 4); k > 0 && !record.isEmpty(); --k) {
+            const qsizetype at = qsizetype(next() % quint32(record.size()));
+            switch (next() % 3) {
+            case 0:
+                record[at] = alphabet[qsizetype(next() % quint32(alphabet.size()))];
+                break;
+            case 1:
+                record.remove(at, 1);
+                break;
+            default:
+                record.truncate(at);
+                break;
+            }
+        }
+        const QString text = record + QChar(RecordTerminator);
+        const bool row = strict.decoder.DecodeRecord(text, true) >= 1 || tolerant.decoder.DecodeRecord(text, true) >= 1;
+        rows += row ? 1 : 0;
+        shortRows += row && record.size() < 24 ? 1 : 0;
+        if (row) {
+            ASSERT_TRUE(MayGiveRow(FileText(text), {0, qint32(record.size())})) << record.toStdString();
+        }
+    }
+    // The changed records still reach rows, or the test shows nothing.
+    EXPECT_GT(rows, 1000);
+    EXPECT_FALSE(MayGiveRow(FileText(QStringLiteral("x") + QChar(RecordTerminator)), {0, 1}));
+    EXPECT_FALSE(MayGiveRow(FileText(QString(QChar(RecordTerminator))), {0, 0}));
 }

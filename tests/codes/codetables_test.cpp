@@ -1,7 +1,14 @@
 #include "codes/codetables.h"
 #include "namedsubfieldfields.h"
+#include "reference/textlines.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <ostream>
 
@@ -441,4 +448,105 @@ TEST(CodeTables, CommonFieldsOfEveryFormatNameTheirSubfields)
     }
     // The readings of other formats do not leak: 200 of a MARC 21 record is not a RUSMARC title.
     EXPECT_EQ(tables.reading(RecordFormat::Marc21Bibliographic, Marc21Leader, u"200"), nullptr);
+}
+
+namespace {
+
+// A table of one reading, the file each case of the next test writes it in.
+const QString SmallTable = QStringLiteral("; Пробная таблица\r\n"
+                                          "reading Пробное поле\r\n"
+                                          "format unimarc-bibliographic\r\n"
+                                          "field 999\r\n"
+                                          "position 0 Позиция ноль\r\n"
+                                          "  a = первый\r\n");
+
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes.append(char(littleEndian ? u & 0xFF : u >> 8));
+        bytes.append(char(littleEndian ? u >> 8 : u & 0xFF));
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Code tables are read as the reference lists are: a FIFO or a link to a device is named at
+// once rather than waited on or read without end, a file past the size limit is refused, UTF-16
+// with a byte-order mark and windows-1251 read as they are, and a text that is none of them is
+// named with its encoding.
+TEST(CodeTables, FilesAreReadAsReferenceListsAndTheirFaultsNameTheEncoding)
+{
+    enum class Make { Bytes, LinkToZero, Fifo, OverLimit };
+    struct Case
+    {
+        const char *name;
+        Make make;
+        QByteArray bytes;
+        // What the one problem says after the file's name or path; empty: no problem.
+        QString problem;
+        bool read; // whether the table's reading was taken
+    };
+    const Case cases[] = {
+        {"utf8.txt", Make::Bytes, SmallTable.toUtf8(), {}, true},
+        {"utf16le.txt", Make::Bytes, "\xFF\xFE" + utf16(SmallTable, true), {}, true},
+        {"utf16be.txt", Make::Bytes, "\xFE\xFF" + utf16(SmallTable, false), {}, true},
+        {"cp1251.txt", Make::Bytes, QStringEncoder("windows-1251").encode(SmallTable), {}, true},
+        {"utf16-no-mark.txt", Make::Bytes, utf16(SmallTable, true),
+         QStringLiteral("таблица не прочитана: в ней нулевые байты, похоже, она в UTF-16 без метки порядка байтов, "
+                        "а ожидается UTF-8 (или UTF-16 с меткой)"),
+         false},
+        {"damaged-utf8.txt", Make::Bytes, "\xEF\xBB\xBF; \xFF\r\n" + SmallTable.toUtf8(),
+         QStringLiteral("текст не весь читается как UTF-8: такие байты показаны как «\uFFFD»"), true},
+        {"zero.txt", Make::LinkToZero, {}, QStringLiteral("это не обычный файл, а канал, устройство или сокет"), false},
+        {"fifo.txt", Make::Fifo, {}, QStringLiteral("это не обычный файл, а канал, устройство или сокет"), false},
+        {"big.txt", Make::OverLimit, {}, QStringLiteral("файл больше 16 МБ"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        switch (c.make) {
+        case Make::Bytes: {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+            break;
+        }
+        case Make::LinkToZero:
+            ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), path));
+            break;
+        case Make::Fifo:
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            break;
+        case Make::OverLimit: {
+            // A table read in full before it grows past the limit, kept as a hole.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(SmallTable.toUtf8()), SmallTable.toUtf8().size());
+            ASSERT_TRUE(file.resize(MaxTextFileSize + 1));
+            break;
+        }
+        }
+        CodeTables tables;
+        QStringList problems;
+        tables.loadFolder(dir.path(), &problems);
+        if (c.problem.isEmpty()) {
+            EXPECT_EQ(problems, QStringList());
+        } else {
+            EXPECT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+            const QString problem = problems.value(0);
+            EXPECT_TRUE(problem.startsWith(QString::fromLatin1(c.name) + u':') || problem.contains(u'"' + path + u'"'))
+                << problem.toStdString();
+            EXPECT_TRUE(problem.endsWith(c.problem)) << problem.toStdString();
+        }
+        EXPECT_EQ(tables.readingCount(), c.read ? 1 : 0);
+        if (c.read) {
+            EXPECT_EQ(ReadCodedRow(tables, RecordFormat::UnimarcBibliographic, QStringView(), u"999", QStringView(), u"a"),
+                      QStringLiteral("Пробное поле (RUSMARC/UNIMARC):\n0 Позиция ноль: a — первый"));
+        }
+    }
 }

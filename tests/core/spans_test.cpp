@@ -194,3 +194,74 @@ TEST(SplitRecords, TerminatorsAtBlockEndsOfALongText)
         prev = qint32(at[k] + 1);
     }
 }
+
+TEST(PositionList, ListsTakenOneAfterAnotherReadAsOneListAcrossPagesAndWideSteps)
+{
+    // Steps of one (a flood of terminators), of a record's length, and too long for 16 bits.
+    std::vector<qint32> positions;
+    qint32 at = 0;
+    for (qint32 i = 0; i < 20'000; ++i) {
+        at += i % 97 == 0 ? 70'000 : i % 3 == 0 ? 300 : 1;
+        positions.push_back(at);
+    }
+    PositionList whole;
+    PositionList parts[3];
+    for (size_t i = 0; i < positions.size(); ++i) {
+        whole.append(positions[i]);
+        parts[i < 3000 ? 0 : i < 8191 ? 1 : 2].append(positions[i]);
+    }
+    PositionList taken;
+    for (PositionList &part : parts) {
+        taken.take(part);
+        EXPECT_TRUE(part.isEmpty());
+    }
+    ASSERT_EQ(taken.count(), qsizetype(positions.size()));
+    EXPECT_TRUE(taken == whole);
+    EXPECT_EQ(taken.last(), positions.back());
+    for (const qsizetype from : {qsizetype(0), qsizetype(1), qsizetype(4095), qsizetype(4096), qsizetype(12'345)}) {
+        PositionList::Reader reader(taken, from);
+        for (qsizetype i = from; i < std::min<qsizetype>(from + 5000, taken.count()); ++i) {
+            ASSERT_EQ(taken.at(i), positions[size_t(i)]) << i;
+            ASSERT_EQ(reader.next(), positions[size_t(i)]) << i;
+        }
+    }
+
+    // A copy is a list of its own; a list moved from is empty.
+    PositionList copy = taken;
+    copy.append(taken.last() + 5);
+    EXPECT_EQ(copy.count(), taken.count() + 1);
+    EXPECT_EQ(taken.last(), positions.back());
+    EXPECT_FALSE(copy == taken);
+    PositionList moved = std::move(copy);
+    EXPECT_TRUE(copy.isEmpty());
+    EXPECT_EQ(moved.at(moved.count() - 1), positions.back() + 5);
+}
+
+TEST(PositionList, AFloodOfEmptyRecordsSharesOnePageOfSteps)
+{
+    // Fifty million record terminators in a row would otherwise take 100 MB of steps.
+    constexpr qint32 Count = 1'000'000;
+    PositionList flood;
+    PositionList parts[2];
+    for (qint32 i = 1; i <= Count; ++i) {
+        flood.append(i);
+        parts[i <= Count / 3 ? 0 : 1].append(i);
+    }
+    EXPECT_LT(flood.capacityBytes(), size_t(Count) / 2);
+    PositionList taken;
+    taken.take(parts[0]);
+    taken.take(parts[1]);
+    EXPECT_LT(taken.capacityBytes(), size_t(Count) / 2);
+    PositionList copy = taken;
+    // A step of another length after the flood goes into a page of its own.
+    copy.append(Count + 300);
+    for (const PositionList *list : {&flood, &taken, &copy}) {
+        ASSERT_GE(list->count(), Count);
+        PositionList::Reader reader(*list, 0);
+        for (qint32 i = 1; i <= Count; ++i)
+            ASSERT_EQ(reader.next(), i);
+        EXPECT_EQ(list->at(Count / 2), Count / 2 + 1);
+    }
+    EXPECT_EQ(copy.at(Count), Count + 300);
+    EXPECT_EQ(taken.count(), Count);
+}

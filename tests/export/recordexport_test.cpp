@@ -1,4 +1,5 @@
 #include "../catalogue/recordbuilder.h"
+#include "../writetargets.h"
 
 #include "core/error.h"
 #include "core/recorddecoder.h"
@@ -26,6 +27,10 @@
 
 using namespace Corvella;
 using namespace Corvella::Testing;
+using Corvella::Test::FileKind;
+using Corvella::Test::KindAt;
+using Corvella::Test::SpecialTarget;
+using Corvella::Test::SpecialTargets;
 
 namespace {
 
@@ -295,6 +300,123 @@ TEST(RecordExport, WritesTheRecordsOfAFileThroughATemporaryFile)
     EXPECT_EQ(ontoSource->message().key, QStringLiteral("ExportOntoItsSource"));
     ASSERT_TRUE(written.seek(0));
     EXPECT_EQ(readFields(QString::fromUtf8(written.readAll())), fields);
+}
+
+namespace {
+
+// The failure of an export of text to path from inputPath; nothing when it was written.
+std::optional<Error> exportFailure(const FileText &text, const QString &path, const QString &inputPath)
+{
+    NullProgressSink progress;
+    NeverStop never;
+    try {
+        ExportRecords(text, ExportFormat::MarcJson, path, inputPath, {}, progress, never);
+    } catch (const Error &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(RecordExport, WritesOnlyARegularFileOrANewNameAndLeavesAFifoADeviceASocketOrAFolderAsTheyAre)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const FileText file(rusmarcRecord(QStringLiteral("первая")));
+    for (const SpecialTarget &target : SpecialTargets(dir.path())) {
+        SCOPED_TRACE(target.label.toStdString());
+        const std::optional<Error> failed = exportFailure(file, target.path, QString());
+        EXPECT_TRUE(failed.has_value()) << "written";
+        if (failed) {
+            EXPECT_EQ(failed->message().key, u"CannotWriteFile");
+            ASSERT_TRUE(failed->reason().has_value());
+            EXPECT_EQ(failed->reason()->key, target.reason);
+            EXPECT_TRUE(failed->text().contains(target.path)) << failed->what();
+        }
+        // A special file replaced here stops the table before /dev/null's turn.
+        ASSERT_EQ(KindAt(target.path), target.kind);
+    }
+    // Nothing was left beside them.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::NoSymLinks), QStringList());
+
+    // A link to a regular file is written through: the file gets the export, the link stays.
+    const QString written = dir.filePath(QStringLiteral("written.json"));
+    const QString link = dir.filePath(QStringLiteral("link.json"));
+    ASSERT_TRUE(QFile::link(written, link));
+    EXPECT_FALSE(exportFailure(file, link, QString()).has_value());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(KindAt(written), FileKind::Regular);
+    EXPECT_GT(QFileInfo(written).size(), 0);
+    EXPECT_FALSE(exportFailure(file, link, QString()).has_value()) << "a second time over the file made";
+}
+
+TEST(RecordExport, RefusesToWriteOverItsSourceByAnyName)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString text = rusmarcRecord(QStringLiteral("первая"));
+    const QString source = dir.filePath(QStringLiteral("source.iso"));
+    {
+        QFile out(source);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+    }
+    const QString symlink = dir.filePath(QStringLiteral("symlink.iso"));
+    ASSERT_TRUE(QFile::link(source, symlink));
+    const QString hardLink = dir.filePath(QStringLiteral("hardlink.iso"));
+    ASSERT_TRUE(Corvella::Test::MakeHardLink(source, hardLink));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("x")));
+
+    const FileText file(text);
+    struct Case
+    {
+        const char *label;
+        QString path;
+        QString input;
+    };
+    const Case cases[] = {
+        {"the same path", source, source},
+        {"a path with a detour", dir.filePath(QStringLiteral("x/../source.iso")), source},
+        {"a symbolic link to the source", symlink, source},
+        {"the source read through a link", source, symlink},
+        {"a hard link", hardLink, source},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::optional<Error> failed = exportFailure(file, c.path, c.input);
+        ASSERT_TRUE(failed.has_value());
+        EXPECT_EQ(failed->message().key, u"ExportOntoItsSource");
+        EXPECT_EQ(failed->message().args, QStringList{c.path});
+        QFile read(source);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), text.toUtf8());
+        EXPECT_EQ(QFileInfo(hardLink).size(), text.toUtf8().size());
+    }
+}
+
+TEST(RecordExport, RecordsInARowWithTheSameNoteAreOneNoteThatCountsThem)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    NullProgressSink progress;
+    NeverStop never;
+    QString broken = rusmarcRecord(QStringLiteral("сломана"));
+    broken.remove(broken.lastIndexOf(u'\x1E', broken.size() - 3), 1);
+    const QString good = rusmarcRecord(QStringLiteral("целая"));
+    // Two runs of the same damage, apart; then records too short for a leader.
+    const QString text = broken.repeated(3) + good + broken.repeated(2) + good + QStringLiteral("x\x1D").repeated(1000);
+    const ExportOutcome outcome =
+        ExportRecords(FileText(text), ExportFormat::Iso2709Utf8, dir.filePath(QStringLiteral("out.mrc")), QString(), {}, progress, never);
+    EXPECT_EQ(outcome.written, 2);
+    EXPECT_EQ(outcome.skipped, 1005);
+    ASSERT_EQ(outcome.notes.size(), 3u);
+    const std::pair<qsizetype, qsizetype> runs[] = {{1, 3}, {5, 2}, {8, 1000}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcome.notes[i].record, runs[i].first);
+        EXPECT_EQ(outcome.notes[i].records, runs[i].second);
+        EXPECT_TRUE(outcome.notes[i].skipped);
+    }
 }
 
 TEST(RecordExport, AWriteFailingOrAStopMidwayThroughABigExportLeavesNothingUnderTheName)

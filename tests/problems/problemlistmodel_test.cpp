@@ -1,7 +1,12 @@
+#include "core/error.h"
 #include "problems/problemlistmodel.h"
+#include "../writetargets.h"
 
 #include <QAbstractItemModelTester>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include "support/modelwarnings.h"
@@ -12,6 +17,9 @@ using namespace Corvella;
 
 namespace {
 
+using Corvella::Test::KindAt;
+using Corvella::Test::SpecialTarget;
+using Corvella::Test::SpecialTargets;
 using Corvella::Test::WarningCollector;
 
 const UserTextPattern Mismatch{"TestMismatch", u"Поля справочника: %1, поля данных: %2"};
@@ -164,6 +172,98 @@ TEST(ProblemListModel, CsvHasTitlesQuotesWhereNeededAndCrLfLines)
     EXPECT_FALSE(model.writeCsv(closed));
 }
 
+TEST(ProblemListModel, CsvCellsThatWouldStartAFormulaAreQuotedTextWithALeadingApostrophe)
+{
+    struct Case
+    {
+        QString identifier;
+        QString cell;
+    };
+    const Case cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\",\"y\")"), QStringLiteral("\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\")\"")},
+        {QStringLiteral("+1+1"), QStringLiteral("\"'+1+1\"")},
+        {QStringLiteral("-2+3"), QStringLiteral("\"'-2+3\"")},
+        {QStringLiteral("@SUM(A1:A9)"), QStringLiteral("\"'@SUM(A1:A9)\"")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("\"'\t=1+1\"")},
+        {QStringLiteral("\r=1+1"), QStringLiteral("\"'\r=1+1\"")},
+        // Inside the text, or after a blank, nothing starts a formula.
+        {QStringLiteral("RU\\=1"), QStringLiteral("RU\\=1")},
+        {QStringLiteral(" =1+1"), QStringLiteral(" =1+1")},
+        {QStringLiteral("a,=b"), QStringLiteral("\"a,=b\"")},
+    };
+    ProblemList list;
+    for (const Case &c : cases)
+        list.append({1, -1, c.identifier, QString(), ProblemKind::NotInTree, WholeFile.with()});
+    ProblemListModel model;
+    model.setProblems(list);
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(model.writeCsv(buffer));
+    const QString text = QString::fromUtf8(buffer.data().mid(3));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), qsizetype(std::size(cases)) + 2) << text.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].identifier.toStdString());
+        EXPECT_EQ(lines[qsizetype(i) + 1], QStringLiteral("1,,%1,,Нет в дереве,\"Файл в UTF-8, прочитан как windows-1251\"").arg(cases[i].cell));
+    }
+    // The copied rows are tab-separated text, not CSV: they keep the identifier as it is.
+    EXPECT_EQ(model.rowsAsTabText({1}).section(u'\t', 2, 2), QStringLiteral("+1+1"));
+}
+
+TEST(SaveProblemsCsv, WritesARegularFileAndRefusesTheRecordsFileByAnyNameAndSpecialFiles)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ProblemListModel model;
+    model.setProblems(sampleList());
+    const QString records = dir.filePath(QStringLiteral("records.iso"));
+    {
+        QFile file(records);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("records");
+    }
+    const QString symlink = dir.filePath(QStringLiteral("symlink.iso"));
+    ASSERT_TRUE(QFile::link(records, symlink));
+    const QString hardLink = dir.filePath(QStringLiteral("hardlink.iso"));
+    ASSERT_TRUE(Corvella::Test::MakeHardLink(records, hardLink));
+    const auto failure = [&](const QString &path) -> std::optional<Error> {
+        try {
+            SaveProblemsCsv(model, path, records);
+        } catch (const Error &error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+
+    const QString saved = dir.filePath(QStringLiteral("records-problems.csv"));
+    EXPECT_FALSE(failure(saved).has_value());
+    QFile csv(saved);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_EQ(csv.readAll().count("\r\n"), 5);
+
+    for (const QString &path : {records, symlink, hardLink}) {
+        SCOPED_TRACE(path.toStdString());
+        const std::optional<Error> refused = failure(path);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->message().key, u"SaveOntoRecordsFile");
+        EXPECT_EQ(refused->text(), QStringLiteral("Список замечаний не записывается поверх файла записей: \"%1\"").arg(path));
+        QFile file(records);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "records");
+    }
+
+    for (const SpecialTarget &target : SpecialTargets(dir.path())) {
+        SCOPED_TRACE(target.label.toStdString());
+        const std::optional<Error> refused = failure(target.path);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->message().key, u"CannotWriteFile");
+        ASSERT_TRUE(refused->reason().has_value());
+        EXPECT_EQ(refused->reason()->key, target.reason);
+        // A special file replaced here stops the table before /dev/null's turn.
+        ASSERT_EQ(KindAt(target.path), target.kind);
+    }
+}
+
 TEST(ProblemListModel, AMillionRowsAreSharedNotCopiedAndCountedOnce)
 {
     ProblemList list;
@@ -179,4 +279,32 @@ TEST(ProblemListModel, AMillionRowsAreSharedNotCopiedAndCountedOnce)
     EXPECT_EQ(model.problems().constData(), list.constData());
     EXPECT_EQ(cell(model, 999'999, ProblemListModel::Record), QStringLiteral("500000"));
     EXPECT_EQ(cell(model, 999'999, ProblemListModel::ByteOffset), QStringLiteral("9999990"));
+}
+
+TEST(ProblemListModel, ALineForARunOfRecordsShowsTheRunAndCountsEachRecordOnce)
+{
+    const UserText text = Mismatch.with({"1", "2"});
+    struct Case
+    {
+        const char *what;
+        ProblemList list;
+        qsizetype recordsWithProblems;
+        QString firstRecordCell;
+    };
+    Problem run{5, 100, QString(), QString(), ProblemKind::LeaderNotNumeric, text};
+    run.records = 1'000'000;
+    Problem inside{7, 104, QString(), QString(), ProblemKind::RecordLengthMismatch, text};
+    Problem after{1'000'005, -1, QStringLiteral("A"), QString(), ProblemKind::NotInTree, text};
+    Problem before{2, 10, QStringLiteral("B"), QString(), ProblemKind::NotInTree, text};
+    const Case cases[] = {
+        {"a run alone", {run}, 1'000'000, QStringLiteral("5–1000004")},
+        {"a run and a record inside it and one after it", {run, inside, after}, 1'000'001, QStringLiteral("5–1000004")},
+        {"out of order", {after, run, before, inside}, 1'000'002, QStringLiteral("1000005")},
+    };
+    for (const Case &c : cases) {
+        ProblemListModel model;
+        model.setProblems(c.list);
+        EXPECT_EQ(model.recordsWithProblems(), c.recordsWithProblems) << c.what;
+        EXPECT_EQ(cell(model, 0, ProblemListModel::Record), c.firstRecordCell) << c.what;
+    }
 }

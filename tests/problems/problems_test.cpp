@@ -435,3 +435,44 @@ TEST(ProblemsBadInput, AMillionDamagedRecordsGiveAMillionProblemsThatShareTheirT
     EXPECT_EQ(problems.front().text.args.constData(), problems.back().text.args.constData());
     EXPECT_EQ(problems.front().identifier, QStringLiteral("D"));
 }
+
+TEST(ProblemsBadInput, RecordsTooShortForALeaderInARowWithTheSameFindingAreOneLineThatCountsThem)
+{
+    const QByteArray a = LinkedRecord("A", {});
+    const QByteArray b = LinkedRecord("B", {});
+    struct Case
+    {
+        const char *what;
+        QByteArray file;
+        // Each line of the leader finding: its first record and how many it stands for.
+        std::vector<std::pair<qsizetype, qsizetype>> lines;
+        // Record numbers whose records give a node.
+        std::vector<qsizetype> withNodes;
+    };
+    const Case cases[] = {
+        {"a million records of one byte", QByteArray("x\x1D").repeated(1'000'000), {{1, 1'000'000}}, {}},
+        {"five of them between two records", a + QByteArray("x\x1D").repeated(5) + b, {{2, 5}}, {1, 7}},
+        {"records of other bytes are other findings", QByteArray("x\x1Dx\x1Dy\x1Dx\x1D"), {{1, 2}, {3, 1}, {4, 1}}, {}},
+    };
+    for (const Case &c : cases) {
+        ProblemsSession s;
+        OpenOptions options;
+        options.problemsInsteadOfBoxes = true;
+        s.open(c.file, options);
+        const QList<Problem> found = s.ofKind(ProblemKind::LeaderNotNumeric);
+        ASSERT_EQ(size_t(found.size()), c.lines.size()) << c.what << "\n" << texts(s.problems());
+        for (size_t i = 0; i < c.lines.size(); ++i) {
+            EXPECT_EQ(found[qsizetype(i)].record, c.lines[i].first) << c.what;
+            EXPECT_EQ(found[qsizetype(i)].records, c.lines[i].second) << c.what;
+        }
+        EXPECT_EQ(found[0].byteOffset, c.file.indexOf('x')) << c.what;
+        // The records with a node are found by their numbers, the others have none.
+        for (qsizetype n = 1; n <= s.session.recordSpans().count(); ++n) {
+            const bool withNode = std::find(c.withNodes.begin(), c.withNodes.end(), n) != c.withNodes.end();
+            EXPECT_EQ(s.session.nodeOfRecord(n) >= 0, withNode) << c.what << ": record " << n;
+            if (withNode) {
+                EXPECT_EQ(s.session.recordOfNode(s.session.nodeOfRecord(n)), n) << c.what;
+            }
+        }
+    }
+}

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Corvella;
 
 namespace {
@@ -181,5 +183,82 @@ TEST(ReadTextLines, UnreadableFileRaisesAnErrorNamingThePath)
         FAIL() << "a missing file was read";
     } catch (const Error &error) {
         EXPECT_TRUE(error.text().contains(missing)) << error.text().toStdString();
+    }
+}
+
+TEST(DecodeTextFile, SaysWhichEncodingReadTheBytesAndWhetherSomeDoNotFit)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray bytes;
+        TextFileEncoding encoding;
+        bool marked;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"UTF-8", Russian.toUtf8(), TextFileEncoding::Utf8, false, false},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + Russian.toUtf8(), TextFileEncoding::Utf8, true, false},
+        {"UTF-8 with mark and a stray byte", "\xEF\xBB\xBF" + Russian.toUtf8() + "\xFF", TextFileEncoding::Utf8, true, true},
+        {"UTF-16 LE with mark", "\xFF\xFE" + utf16(Russian, true), TextFileEncoding::Utf16LE, true, false},
+        {"UTF-16 BE with mark", "\xFE\xFF" + utf16(Russian, false), TextFileEncoding::Utf16BE, true, false},
+        {"UTF-16 LE with mark and an odd byte", "\xFF\xFE" + utf16(Russian, true) + "x", TextFileEncoding::Utf16LE, true, true},
+        {"UTF-16 BE with mark and a lone surrogate", "\xFE\xFF" + utf16(Russian, false) + "\xD8\x00", TextFileEncoding::Utf16BE, true, true},
+        {"windows-1251", windows1251(Russian), TextFileEncoding::Windows1251, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextFileText read = DecodeTextFile(c.bytes);
+        EXPECT_EQ(read.encoding, c.encoding);
+        EXPECT_EQ(read.marked, c.marked);
+        EXPECT_EQ(read.damaged, c.damaged);
+        EXPECT_TRUE(read.text.startsWith(Russian));
+        EXPECT_EQ(read.text, DecodeTextFileBytes(c.bytes));
+    }
+}
+
+// A list file bigger than the limit is refused before it is read, with its path and the limit;
+// one of the limit's size is read.
+TEST(ReadTextFile, AFileOverTheSizeLimitIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char *name;
+        qint64 size;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit.txt", MaxTextFileSize, false},
+        {"over the limit.txt", MaxTextFileSize + 1, true},
+        {"a disk image.txt", qint64(4) * 1024 * 1024 * 1024, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        {
+            // NULs but for its last byte, left as a hole where the file system keeps them.
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(c.size - 1));
+            ASSERT_TRUE(file.seek(c.size - 1));
+            ASSERT_EQ(file.write("x", 1), 1);
+        }
+        if (!c.refused) {
+            const TextFileText read = ReadTextFile(path);
+            EXPECT_EQ(read.text.size(), c.size);
+            EXPECT_TRUE(read.text.endsWith(u'x'));
+            continue;
+        }
+        for (const auto &readIt : {std::function<void()>([&] { ReadTextFile(path); }),
+                                   std::function<void()>([&] { ReadListFileLines(path); })}) {
+            try {
+                readIt();
+                ADD_FAILURE() << "a file over the limit was read";
+            } catch (const Error &error) {
+                EXPECT_EQ(error.text(), QStringLiteral("Не удаётся прочитать файл \"%1\": файл больше 16 МБ").arg(path));
+            }
+        }
     }
 }

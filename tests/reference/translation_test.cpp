@@ -501,7 +501,8 @@ TEST(ShippedTranslation, EnglishAndRussianCoverTheSameTexts)
         // the file filter's entries, and the texts of failures and messages.
         EXPECT_TRUE(line.attribute == u"Caption" || line.attribute == u"Hint" || line.attribute == u"CancelledText"
                     || line.attribute == u"ExportCancelledText" || line.attribute == u"NotShownText"
-                    || line.attribute == u"FoundText" || line.attribute == u"placeholderText"
+                    || line.attribute == u"FoundText" || line.attribute == u"UncheckedText"
+                    || line.attribute == u"placeholderText"
                     || line.attribute == u"SummaryText" || line.attribute == u"PlaceText"
                     || line.attribute == u"ColumnTitles" || line.attribute == u"KindNames"
                     || (line.part == u"FilterComboBox1" && line.attribute == u"Filter") || line.part == u"ErrorTexts"

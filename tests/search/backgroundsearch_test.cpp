@@ -135,3 +135,26 @@ TEST(BackgroundSearch, AStoppedSearchFindsNothingMoreAndAnInvalidQueryNeverStart
     EXPECT_EQ(search.records(), kept);
     EXPECT_EQ(finished.count(), 0);
 }
+
+TEST(BackgroundSearch, CountsTheRecordsARegularExpressionCouldNotCheckUntilTheNextSearch)
+{
+    application();
+    // (a+)+b|X tries every way of cutting the letters "a" of records 2 and 3 and gives up.
+    QString all;
+    for (const QString &title : {QStringLiteral("ab"), QString(30, u'a') + u'X', QString(40, u'a')})
+        all += MakeRecord({{QStringLiteral("200"), QStringLiteral("1 ") + Sf + "a" + title}});
+    const FileText text(all);
+    SpanList spans;
+    SplitRecords(text, spans);
+    BackgroundSearch search;
+    QSignalSpy finished(&search, &BackgroundSearch::finished);
+    search.start(SearchQuery::parse(QStringLiteral("(a+)+b|X"), u"", true), text, spans);
+    ASSERT_TRUE(waitForEnd(finished));
+    EXPECT_EQ(search.records(), std::vector<qsizetype>{1});
+    EXPECT_EQ(search.uncheckedCount(), 2);
+    finished.clear();
+    search.start(SearchQuery::parse(QStringLiteral("ab"), u"", true), text, spans);
+    ASSERT_TRUE(waitForEnd(finished));
+    EXPECT_EQ(search.records(), std::vector<qsizetype>{1});
+    EXPECT_EQ(search.uncheckedCount(), 0);
+}

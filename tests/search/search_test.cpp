@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 using namespace Corvella;
@@ -249,6 +250,109 @@ TEST(FindRecords, ARegularExpressionThatBacktracksWithoutEndStaysCancellable)
     }
 }
 
+namespace {
+
+// The records found and those the search could not tell about.
+struct Outcome
+{
+    std::vector<qsizetype> found;
+    std::vector<UncheckedRecord> unchecked;
+};
+
+Outcome findWithLimits(const SearchQuery &query, const QString &text, SearchThreads threads, SearchLimits limits = {})
+{
+    SpanList spans;
+    SplitRecords(text, spans);
+    NeverStop stop;
+    Outcome outcome;
+    limits.unchecked = [&](const std::vector<UncheckedRecord> &records) {
+        outcome.unchecked.insert(outcome.unchecked.end(), records.begin(), records.end());
+    };
+    FindRecords(query, FileText(text), spans, stop,
+                [&](const std::vector<qsizetype> &hits) { outcome.found.insert(outcome.found.end(), hits.begin(), hits.end()); },
+                threads, limits);
+    return outcome;
+}
+
+} // namespace
+
+// A record on whose values PCRE2 gave up (its match limit) is not lost in silence: it is told
+// as unchecked, with the limit, beside the records found.
+TEST(FindRecords, ARecordWhoseMatchHitPCRE2sLimitIsToldAsUnchecked)
+{
+    // "(a+)+b" tries every way of cutting 40 letters "a" before it could come to the "X".
+    const QString backtracking = QString(40, u'a') + u'X';
+    QString text;
+    for (const QString &title : {QStringLiteral("ab"), backtracking, QStringLiteral("дуб"), QStringLiteral("X")})
+        text += MakeRecord({{QStringLiteral("200"), QStringLiteral("1 ") + Sf + u'a' + title}});
+    struct Case
+    {
+        const char *pattern;
+        const char16_t *scope;
+        std::vector<qsizetype> found;
+        std::vector<UncheckedRecord> unchecked;
+    };
+    const Case cases[] = {
+        {"(a+)+b|X", u"", {1, 4}, {{2, SearchLimit::Match}}},
+        {"(a+)+b|X", u"200$a", {1, 4}, {{2, SearchLimit::Match}}},
+        // The same groups that match at their first try leave nothing unchecked.
+        {"(a+)+X", u"", {2}, {}},
+    };
+    for (const Case &c : cases) {
+        for (SearchThreads threads : {SearchThreads::One, SearchThreads::Two}) {
+            SCOPED_TRACE(std::string(c.pattern) + (threads == SearchThreads::Two ? ", two threads" : ", one thread"));
+            const SearchQuery query = SearchQuery::parse(QString::fromUtf8(c.pattern), QStringView(c.scope), true);
+            ASSERT_TRUE(query.isValid());
+            const Outcome outcome = findWithLimits(query, text, threads);
+            EXPECT_EQ(outcome.found, c.found);
+            EXPECT_EQ(outcome.unchecked, c.unchecked);
+        }
+    }
+    const SearchQuery query = SearchQuery::parse(QStringLiteral("(a+)+b|X"), u"", true);
+    EXPECT_EQ(query.matchValue(backtracking), ValueMatch::GaveUp);
+    EXPECT_EQ(query.matchValue(u"ab"), ValueMatch::Yes);
+    EXPECT_EQ(query.matchValue(u"дуб"), ValueMatch::No);
+    EXPECT_FALSE(query.matchesValue(backtracking));
+}
+
+// A record whose values take a regular expression past the record's matching time is told as
+// unchecked; the clock is read between values, so the first value is always tried. A time of
+// zero makes the outcome independent of the machine's speed.
+TEST(FindRecords, ARecordPastItsMatchingTimeIsToldAsUnchecked)
+{
+    QString text;
+    text += MakeRecord({{QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("aЁлка")}});
+    text += MakeRecord({{QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("aДуб")},
+                        {QStringLiteral("606"), QStringLiteral("  ") + Sf + QStringLiteral("aЁлка")}});
+    text += MakeRecord({{QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("aСосна")},
+                        {QStringLiteral("606"), QStringLiteral("  ") + Sf + QStringLiteral("aДуб")}});
+    struct Case
+    {
+        const char *what;
+        const char *pattern;
+        std::chrono::nanoseconds time;
+        std::vector<qsizetype> found;
+        std::vector<UncheckedRecord> unchecked;
+    };
+    const Case cases[] = {
+        {"the usual time", "^ёлка$", RecordMatchTime, {1, 2}, {}},
+        // Record 3 holds no "ёлка" in all its values joined: nothing is left to try.
+        {"no time", "^ёлка$", std::chrono::nanoseconds(0), {1}, {{2, SearchLimit::Time}}},
+        // What reads differently over joined values is tried value by value from the start.
+        {"no time, no joined match", "\\Aёлка", std::chrono::nanoseconds(0), {1}, {{2, SearchLimit::Time}, {3, SearchLimit::Time}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SearchQuery query = SearchQuery::parse(QString::fromUtf8(c.pattern), u"", true);
+        ASSERT_TRUE(query.isValid());
+        SearchLimits limits;
+        limits.recordTime = c.time;
+        const Outcome outcome = findWithLimits(query, text, SearchThreads::One, limits);
+        EXPECT_EQ(outcome.found, c.found);
+        EXPECT_EQ(outcome.unchecked, c.unchecked);
+    }
+}
+
 TEST(SearchQuery, BadInputGivesAProblemAndFindsNothing)
 {
     struct Bad
@@ -285,6 +389,9 @@ TEST(SearchQuery, BadInputGivesAProblemAndFindsNothing)
     }
     const SearchQuery regex = SearchQuery::parse(QStringLiteral("(ёлка"), u"", true);
     EXPECT_TRUE(regex.errorText().contains(QStringLiteral("регулярном выражении")));
+    // The position is the one in what the user typed.
+    EXPECT_TRUE(SearchQuery::parse(QStringLiteral("ab)"), u"", true).errorText().startsWith(QStringLiteral("Ошибка в регулярном выражении (позиция 3)")))
+        << SearchQuery::parse(QStringLiteral("ab)"), u"", true).errorText().toStdString();
     // A query of 100,000 characters is refused before it is compiled or folded.
     EXPECT_TRUE(SearchQuery::parse(QString(100000, u'('), u"", true).errorText().contains(QStringLiteral("длиннее")));
 }

@@ -51,7 +51,8 @@ const char Usage[] =
     "                     and print a found line per matching record, then the count\n"
     "  --in SCOPE         where --find looks: 200 (a tag), 200$a (a subfield), 7XX$a (X: any\n"
     "                     character), 001 (the identifier); every field by default\n"
-    "  --regex            TEXT is a regular expression (Perl syntax)\n";
+    "  --regex            TEXT is a regular expression (Perl syntax); a record it cannot tell\n"
+    "                     about (it backtracks without end) is a findIncomplete line, exit 3\n";
 
 struct DumpOptions
 {
@@ -416,9 +417,12 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     printer.write(JsonLine("counter").add("text", printer.recordCounter()));
     if (options.problems) {
         for (const Problem &p : session.problems()) {
-            printer.write(JsonLine("problem", out)
-                              .add("record", qint64(p.record))
-                              .add("offset", p.byteOffset)
+            JsonLine line("problem", out);
+            line.add("record", qint64(p.record));
+            // A run of records with the same finding says how many records it stands for.
+            if (p.records > 1)
+                line.add("records", qint64(p.records));
+            printer.write(line.add("offset", p.byteOffset)
                               .add("id", p.identifier)
                               .add("tag", p.tag)
                               .add("kind", ProblemKindName(p.kind))
@@ -444,8 +448,13 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     if (options.exportFormat) {
         try {
             const ExportOutcome outcome = session.exportRecords(*options.exportFormat, options.output, ExportScope::AllRecords);
-            for (const ExportNote &note : outcome.notes)
-                printer.write(JsonLine("exportNote").add("record", note.record).add("skipped", qint64(note.skipped)).add("text", note.text));
+            for (const ExportNote &note : outcome.notes) {
+                JsonLine line("exportNote");
+                line.add("record", note.record);
+                if (note.records > 1)
+                    line.add("records", note.records);
+                printer.write(line.add("skipped", qint64(note.skipped)).add("text", note.text));
+            }
             printer.write(JsonLine("export").add("format", ExportFormatName(*options.exportFormat)).add("written", outcome.written).add("skipped", outcome.skipped));
             std::fflush(out);
         } catch (const Error &e) {
@@ -455,6 +464,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         }
     }
 
+    int status = 0;
     if (options.find) {
         const SearchQuery query = SearchQuery::parse(*options.find, options.findScope, options.findRegex);
         const FileText &text = session.fileText();
@@ -467,12 +477,28 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
                                   .add("id", RecordIdentifier(text, spans, number)));
             }
         };
+        // Records the expression could not tell about come after the found ones.
+        std::vector<UncheckedRecord> unchecked;
+        SearchLimits limits;
+        limits.unchecked = [&](const std::vector<UncheckedRecord> &records) {
+            unchecked.insert(unchecked.end(), records.begin(), records.end());
+        };
         // The identifier scope reads the identifiers of the catalogue the open built.
         const qsizetype count = query.scope().kind == SearchScope::Identifier
-                                    ? FindRecordsByIdentifier(query, session.catalogue(), spans, stop, print)
-                                    : FindRecords(query, text, spans, stop, print);
+                                    ? FindRecordsByIdentifier(query, session.catalogue(), spans, stop, print, limits)
+                                    : FindRecords(query, text, spans, stop, print, SearchThreads::Two, limits);
+        for (const UncheckedRecord &record : unchecked) {
+            printer.write(JsonLine("findIncomplete")
+                              .add("record", record.record)
+                              .add("offset", session.recordByteOffset(record.record))
+                              .add("id", RecordIdentifier(text, spans, record.record))
+                              .add("limit", record.limit == SearchLimit::Time ? QStringLiteral("time") : QStringLiteral("match")));
+        }
         printer.write(JsonLine("findCount").add("count", count));
         std::fflush(out);
+        // Records may be missing from the found ones: a script must not take them as all.
+        if (!unchecked.empty())
+            status = 3;
     }
 
     if (options.timings) {
@@ -481,7 +507,7 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
                      qlonglong(t.load), qlonglong(t.split), qlonglong(t.build), qlonglong(t.catalogue), qlonglong(t.tree),
                      qlonglong(t.firstShow), qlonglong(total.elapsed()));
     }
-    return 0;
+    return status;
 }
 
 } // namespace Corvella

@@ -1,5 +1,7 @@
 #include "openedfile.h"
 
+#include <algorithm>
+
 namespace Corvella {
 
 qsizetype OpenedFile::recordNumberAt(qsizetype position) const
@@ -18,6 +20,14 @@ qsizetype OpenedFile::recordNumberAt(qsizetype position) const
             high = middle;
     }
     return low + 1;
+}
+
+qint32 OpenedFile::nodeOfRecord(qsizetype recordNumber) const
+{
+    const auto it = std::lower_bound(recordOfRow.begin(), recordOfRow.end(), recordNumber - 1);
+    if (recordNumber < 1 || it == recordOfRow.end() || *it != recordNumber - 1)
+        return -1;
+    return nodeOfRow[size_t(it - recordOfRow.begin())];
 }
 
 qint64 OpenedFile::recordByteOffset(qsizetype recordNumber) const

@@ -25,8 +25,11 @@ struct OpenedFile
     // Every record of the text in file order, record number n (1-based) being span n - 1.
     // Empty when only the text was loaded.
     SpanList recordSpans;
-    // By record number - 1: the node made from it, or -1.
-    BigVector<qint32> nodeOfRecord;
+    // By catalogue row - 1: the record (0-based, ascending, as rows stand in file order) that
+    // gave the row, and the node made from the row or -1. Kept by row, not by record: a file of
+    // empty records has millions of spans and no row.
+    BigVector<qint32> recordOfRow;
+    BigVector<qint32> nodeOfRow;
     RecordCatalogue catalogue;
     RecordTree tree;
     LoadFindings loadFindings;
@@ -36,6 +39,8 @@ struct OpenedFile
 
     // The number of the record whose span holds the 0-based text position; 0 when none does.
     qsizetype recordNumberAt(qsizetype position) const;
+    // The node made from record number n, or -1.
+    qint32 nodeOfRecord(qsizetype recordNumber) const;
     // The offset in the file of the first byte of record number n; -1 when there is no such
     // record or the load cannot tell (UTF-7).
     qint64 recordByteOffset(qsizetype recordNumber) const;

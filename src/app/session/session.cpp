@@ -16,15 +16,15 @@ namespace {
 
 inline constexpr char16_t StageFileOpen[] = u"File Open  ";
 
-// Fills file.nodeOfRecord from its built catalogue and tree.
+// Fills file.recordOfRow and file.nodeOfRow from its built catalogue and tree.
 void MapRecordsToNodes(OpenedFile &file)
 {
     const SpanList &recordSpans = file.recordSpans;
     const RecordCatalogue &catalogue = file.catalogue;
-    file.nodeOfRecord.assign(size_t(recordSpans.count()), -1);
     const qsizetype rows = catalogue.recordCount();
+    file.recordOfRow.assign(size_t(rows), -1);
+    file.nodeOfRow.assign(size_t(rows), -1);
     // The catalogue's rows stand in file order, so one walk along the record spans finds them.
-    BigVector<qint32> recordOfRow(size_t(rows) + 1, -1);
     SpanList::Reader spans(recordSpans, 0);
     qsizetype record = 0;
     Span span = recordSpans.isEmpty() ? Span{} : spans.next();
@@ -35,12 +35,12 @@ void MapRecordsToNodes(OpenedFile &file)
                 span = spans.next();
         }
         if (record < recordSpans.count() && span.p <= p)
-            recordOfRow[size_t(row)] = qint32(record);
+            file.recordOfRow[size_t(row - 1)] = qint32(record);
     }
     for (qint32 node = 0; node < qint32(file.tree.count()); ++node) {
         const qint32 row = file.tree.catalogueRow(node);
-        if (row >= 1 && row <= rows && recordOfRow[size_t(row)] >= 0)
-            file.nodeOfRecord[size_t(recordOfRow[size_t(row)])] = node;
+        if (row >= 1 && row <= rows)
+            file.nodeOfRow[size_t(row - 1)] = node;
     }
 }
 
@@ -352,9 +352,7 @@ qsizetype Session::shownRecordNumber() const
 
 qint32 Session::nodeOfRecord(qsizetype recordNumber) const
 {
-    if (recordNumber < 1 || recordNumber > qsizetype(m_file->nodeOfRecord.size()))
-        return -1;
-    return m_file->nodeOfRecord[size_t(recordNumber - 1)];
+    return m_file->nodeOfRecord(recordNumber);
 }
 
 qsizetype Session::recordOfNode(qint32 node) const
@@ -381,7 +379,13 @@ ExportOutcome Session::exportRecords(ExportFormat format, const QString &path, E
     // The worker reads the file as it is now, whatever the window does meanwhile.
     const std::shared_ptr<const OpenedFile> file = m_file;
     ExportOutcome outcome;
-    m_host.runOffWindow([&] { outcome = ExportRecords(file->text, format, path, file->path, selection, m_progress, m_stop); });
+    m_host.runOffWindow([&] {
+        // The records as the open cut them; a file whose open failed before its split is cut
+        // here.
+        outcome = file->recordSpans.isEmpty()
+                      ? ExportRecords(file->text, format, path, file->path, selection, m_progress, m_stop)
+                      : ExportRecords(file->text, file->recordSpans, format, path, file->path, selection, m_progress, m_stop);
+    });
     return outcome;
 }
 

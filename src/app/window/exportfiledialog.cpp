@@ -1,8 +1,8 @@
 #include "exportfiledialog.h"
 
-#include <QDir>
+#include "savefiledialog.h"
+
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QQueue>
 #include <QStringList>
 
@@ -23,21 +23,26 @@ constexpr Filter Filters[] = {
     {ExportFormat::Iso2709Utf8, u"ISO 2709 в UTF-8", u"mrc iso"},
 };
 
-QString filterText(const Filter &filter)
+SaveFilter saveFilter(const Filter &filter)
 {
-    QStringList masks;
-    for (const QString &extension : QString::fromUtf16(filter.extensions).split(u' '))
-        masks += QStringLiteral("*.") + extension;
-    return QStringLiteral("%1 (%2)").arg(QString::fromUtf16(filter.text), masks.join(u' '));
+    return {QString::fromUtf16(filter.text), QString::fromUtf16(filter.extensions).split(u' ')};
 }
 
-const Filter &filterOf(ExportFormat format)
+QList<SaveFilter> saveFilters()
+{
+    QList<SaveFilter> filters;
+    for (const Filter &filter : Filters)
+        filters += saveFilter(filter);
+    return filters;
+}
+
+QString extensionOf(ExportFormat format)
 {
     for (const Filter &filter : Filters) {
         if (filter.format == format)
-            return filter;
+            return saveFilter(filter).extensions.constFirst();
     }
-    return Filters[0];
+    return saveFilter(Filters[0]).extensions.constFirst();
 }
 
 QQueue<std::optional<ExportFileDialog::Choice>> &answers()
@@ -50,34 +55,50 @@ QQueue<std::optional<ExportFileDialog::Choice>> &answers()
 
 QString ExportFileDialog::nameFilters()
 {
-    QStringList filters;
-    for (const Filter &filter : Filters)
-        filters += filterText(filter);
-    return filters.join(QStringLiteral(";;"));
+    QStringList texts;
+    for (const SaveFilter &filter : saveFilters())
+        texts += filter.text();
+    return texts.join(QStringLiteral(";;"));
 }
 
 QString ExportFileDialog::withExtension(const QString &path, ExportFormat format)
 {
-    if (!QFileInfo(path).suffix().isEmpty())
-        return path;
-    return path + u'.' + QString::fromUtf16(filterOf(format).extensions).section(u' ', 0, 0);
+    return PathWithExtension(path, extensionOf(format));
+}
+
+std::unique_ptr<QFileDialog> ExportFileDialog::makeDialog(QWidget *parent, const QString &folder, const QString &name)
+{
+    // The name proposed carries its extension, so that the dialog asks before it replaces a
+    // file of that name.
+    return MakeSaveFileDialog(parent, QStringLiteral("Экспорт записей"), folder,
+                              name + u'.' + extensionOf(Filters[0].format), saveFilters());
+}
+
+ExportFormat ExportFileDialog::formatOfFilter(const QString &filter)
+{
+    for (const Filter &known : Filters) {
+        if (saveFilter(known).text() == filter)
+            return known.format;
+    }
+    return Filters[0].format;
 }
 
 std::optional<ExportFileDialog::Choice> ExportFileDialog::choose(QWidget *parent, const QString &folder, const QString &name)
 {
-    if (!answers().isEmpty())
-        return answers().dequeue();
-    QString selected = filterText(Filters[0]);
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Экспорт записей"),
-                                                      QDir(folder).filePath(name), nameFilters(), &selected);
-    if (path.isEmpty())
-        return std::nullopt;
-    Choice choice;
-    for (const Filter &filter : Filters) {
-        if (filterText(filter) == selected)
-            choice.format = filter.format;
+    std::optional<Choice> choice;
+    if (!answers().isEmpty()) {
+        choice = answers().dequeue();
+    } else {
+        const std::unique_ptr<QFileDialog> dialog = makeDialog(parent, folder, name);
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            choice = Choice{dialog->selectedFiles().constFirst(), formatOfFilter(dialog->selectedNameFilter())};
     }
-    choice.path = withExtension(path, choice.format);
+    if (!choice)
+        return std::nullopt;
+    const std::optional<QString> path = ConfirmedSavePath(parent, choice->path, extensionOf(choice->format));
+    if (!path)
+        return std::nullopt;
+    choice->path = *path;
     return choice;
 }
 

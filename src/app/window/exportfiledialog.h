@@ -4,8 +4,10 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace Corvella {
@@ -23,10 +25,19 @@ public:
     // The filters, one a format; a path without an extension gets the format's first one.
     static QString nameFilters();
     static QString withExtension(const QString &path, ExportFormat format);
-    // Shows the dialog in folder, proposing name; nothing when cancelled.
+    // The dialog choose shows, in folder, proposing name with the first format's extension; a
+    // name typed without one gets the chosen format's before the dialog asks about replacing a
+    // file (see MakeSaveFileDialog).
+    static std::unique_ptr<QFileDialog> makeDialog(QWidget *parent, const QString &folder, const QString &name);
+    // The format of a filter of nameFilters.
+    static ExportFormat formatOfFilter(const QString &filter);
+    // Shows the dialog in folder, proposing name; nothing when cancelled, or when the path got
+    // its extension after the dialog and the user would not replace the file there (see
+    // ConfirmedSavePath).
     static std::optional<Choice> choose(QWidget *parent, const QString &folder, const QString &name);
 
-    // Test hooks: queued answers replace the dialog; nothing stands for Cancel.
+    // Test hooks: queued answers stand for what the dialog gave (its extension is added after it
+    // as after a dialog); nothing stands for Cancel.
     static void enqueueAnswer(const std::optional<Choice> &choice);
     static void resetTestHooks();
 };

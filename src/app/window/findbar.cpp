@@ -53,6 +53,10 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("Label_FindCount"));
     m_count->setProperty(FoundTextProperty, QStringLiteral("найдено: %1"));
+    // Short beside the field; the tip says what it means.
+    m_count->setProperty(UncheckedTextProperty, QStringLiteral("(не проверено: %1)"));
+    m_count->setToolTip(QStringLiteral("Найденные записи; «не проверено» - записи, на которых регулярное выражение "
+                                       "сдалось: для них оно слишком сложное; среди них могут быть подходящие"));
 
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("Label_FindError"));
@@ -175,6 +179,9 @@ void FindBar::showCount()
         return;
     }
     QString text = m_count->property(FoundTextProperty).toString().arg(m_search.records().size());
+    // Records the expression gave up on may match too: the count says it is not the whole answer.
+    if (m_search.uncheckedCount() > 0)
+        text += u' ' + m_count->property(UncheckedTextProperty).toString().arg(m_search.uncheckedCount());
     if (m_search.isRunning())
         text += QStringLiteral("…");
     m_count->setText(text);

@@ -20,7 +20,8 @@ class Session;
 
 // The search row above the record tree: the query (Edit_Find), where to look
 // (ComboBox_FindScope: every field, the identifier, a tag, a subfield), whether the query is a
-// regular expression (CB_FindRegex), the count of records found (Label_FindCount) and, under
+// regular expression (CB_FindRegex), the count of records found (Label_FindCount; with the
+// records a regular expression could not tell about, when there are any) and, under
 // them, why a query cannot run (Label_FindError). A query runs over the open file on a thread
 // of its own shortly after the user stops typing; a new query, a new open or Esc in the field
 // drops it.
@@ -31,6 +32,7 @@ class FindBar : public QWidget
 public:
     // Texts the window can translate, by the part's name and property.
     static constexpr char FoundTextProperty[] = "FoundText";
+    static constexpr char UncheckedTextProperty[] = "UncheckedText";
 
     explicit FindBar(QWidget *parent = nullptr);
     // The session whose open file is searched; none: nothing is.

@@ -65,7 +65,6 @@
 #include <QPlainTextEdit>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -1346,6 +1345,7 @@ void MainWindow::Timer1Timer()
             clearTextBuffer();
             ResetRecordGrid();
             m_filesGroup->setEnabled(true);
+            loadCodeTables();
             LoadReferenceLists();
             autoSizeRecordGrid();
         });
@@ -1435,7 +1435,9 @@ void MainWindow::exportRecords(int scopeValue)
     lines += QStringLiteral("Записано записей: %1, не записано: %2.").arg(outcome.written).arg(outcome.skipped);
     for (size_t i = 0; i < std::min(Shown, outcome.notes.size()); ++i) {
         const ExportNote &note = outcome.notes[i];
-        lines += QStringLiteral("Запись %1: %2%3").arg(note.record).arg(note.text, note.skipped ? QStringLiteral(" (не записана)") : QString());
+        const QString records = note.records > 1 ? QStringLiteral("Записи %1–%2").arg(note.record).arg(note.record + note.records - 1)
+                                                 : QStringLiteral("Запись %1").arg(note.record);
+        lines += QStringLiteral("%1: %2%3").arg(records, note.text, note.skipped ? (note.records > 1 ? QStringLiteral(" (не записаны)") : QStringLiteral(" (не записана)")) : QString());
     }
     if (outcome.notes.size() > Shown)
         lines += QStringLiteral("… и ещё замечаний: %1").arg(outcome.notes.size() - Shown);
@@ -1675,12 +1677,7 @@ void MainWindow::SpeedButton_ProblemsSaveClick()
     const QString path = ProblemsFileDialog::choose(this, input.absolutePath(), input.completeBaseName() + QStringLiteral("-problems.csv"));
     if (path.isEmpty())
         return;
-    guarded([&] {
-        // The file is replaced only when the whole list is written.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || !m_problemsModel->writeCsv(file) || !file.commit())
-            throw Error(UserTexts::CannotWriteFile.with({path, file.errorString()}));
-    });
+    guarded([&] { SaveProblemsCsv(*m_problemsModel, path, m_session->openPath()); });
 }
 
 void MainWindow::showRecordPlace()
@@ -1978,9 +1975,6 @@ void MainWindow::setProgramFolders()
 {
     m_places = findWindowPlaces();
     m_session->referenceLists().setDataFolders(m_places.DataFolders);
-    // The code tables of the first data folder that has them.
-    if (const QString folder = FirstFolderHolding(m_places.DataFolders, u"codes"); !folder.isEmpty())
-        m_session->loadCodeTables(folder + QStringLiteral("codes"));
 }
 
 void MainWindow::bindSettings()
@@ -2060,6 +2054,29 @@ void MainWindow::LoadReferenceLists()
 {
     m_session->referenceLists().LoadReferenceLists();
     showReferenceLists(this, m_session->referenceLists());
+}
+
+void MainWindow::loadCodeTables()
+{
+    // The code tables of the first data folder that has them, read once the window is up. What
+    // could not be read is told as a reference list that cannot be read is, in the error
+    // report: the tables are the program's, not the open file's, so the problems list is no
+    // place for them.
+    const QString folder = FirstFolderHolding(m_places.DataFolders, u"codes");
+    if (folder.isEmpty())
+        return;
+    QStringList problems;
+    m_session->loadCodeTables(folder + QStringLiteral("codes"), &problems);
+    if (problems.isEmpty())
+        return;
+    // A box shows a screenful; the dump prints every one.
+    constexpr qsizetype ShownProblems = 20;
+    QString lines;
+    for (const QString &problem : problems.first(std::min(problems.size(), ShownProblems)))
+        lines += u'\n' + problem;
+    if (problems.size() > ShownProblems)
+        lines += QStringLiteral("\n… (+%1)").arg(problems.size() - ShownProblems);
+    ShowErrorReport(this, ShownText(this, UserTexts::CodeTablesFaults.with({lines})));
 }
 
 void MainWindow::ResetRecordGrid()

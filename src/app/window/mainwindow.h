@@ -252,6 +252,7 @@ private:
     void writeSettings();              // logic: settings at shut-down
     void ApplyTranslation();           // logic: interface translation
     void LoadReferenceLists();         // logic: RUSMARC reference lists
+    void loadCodeTables();             // logic: the code tables, their faults told
     void ResetRecordGrid();            // logic: empty record view
     void clearTextBuffer();            // logic: empty text buffer
     void showSelectedRecord();         // logic: ResetRecordGrid, SyncSelectedRecord, ShowRecord

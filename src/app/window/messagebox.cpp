@@ -24,8 +24,8 @@ TestHooks &hooks()
     return instance;
 }
 
-// The answer the test hooks give, with the request recorded; none when no answer is set.
-std::optional<MessageBox::Answer> answerFromHooks(const QString &text, bool offerSkip)
+// The answer the hooks give to a box of text, recorded as shown; nothing when no answer is set.
+std::optional<MessageBox::Answer> hookedAnswer(const QString &text, bool offerSkip)
 {
     TestHooks &h = hooks();
     if (h.answers.isEmpty() && !h.defaultAnswer)
@@ -40,7 +40,7 @@ std::optional<MessageBox::Answer> answerFromHooks(const QString &text, bool offe
     return answer;
 }
 
-void prepareBox(QMessageBox &box, const QString &text)
+void setUp(QMessageBox &box, const QString &text)
 {
     box.setWindowTitle(ApplicationTitle());
     box.setIcon(QMessageBox::NoIcon);
@@ -52,13 +52,13 @@ void prepareBox(QMessageBox &box, const QString &text)
 
 MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool offerSkip)
 {
-    if (const std::optional<Answer> answer = answerFromHooks(text, offerSkip)) {
+    if (const std::optional<Answer> answer = hookedAnswer(text, offerSkip)) {
         // A skip answer means nothing to a box that does not offer it.
         return offerSkip && *answer == Answer::SkipRest ? Answer::SkipRest : Answer::Ok;
     }
 
     QMessageBox box(parent);
-    prepareBox(box, text);
+    setUp(box, text);
     QPushButton *ok = box.addButton(QMessageBox::Ok);
     QPushButton *skip = nullptr;
     if (offerSkip)
@@ -71,17 +71,15 @@ MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool o
 
 bool MessageBox::ask(QWidget *parent, const QString &text)
 {
-    if (const std::optional<Answer> answer = answerFromHooks(text, false))
+    if (const std::optional<Answer> answer = hookedAnswer(text, false))
         return *answer == Answer::Yes;
 
     QMessageBox box(parent);
-    prepareBox(box, text);
-    QPushButton *yes = box.addButton(QStringLiteral("Да"), QMessageBox::YesRole);
-    QPushButton *no = box.addButton(QStringLiteral("Нет"), QMessageBox::NoRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    setUp(box, text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString MessageBox::skipButtonText()

@@ -19,8 +19,8 @@ public:
     enum class Answer {
         Ok,       // the OK button (also Escape and closing the box)
         SkipRest, // "Больше не показывать": skip the remaining messages of the batch
-        Yes,      // "Да" in a question
-        No,       // "Нет" in a question (also Escape and closing the box)
+        Yes,      // a question's Yes
+        No,       // a question's No (also Escape and closing the box)
     };
 
     struct Shown
@@ -32,8 +32,8 @@ public:
     // Shows text with an OK button, and with the button "Больше не показывать" when offerSkip.
     static Answer show(QWidget *parent, const QString &text, bool offerSkip = false);
 
-    // Asks text with the buttons "Да" and "Нет", "Нет" the default; true for "Да". A test's
-    // answer other than Yes says no.
+    // Asks text with the buttons Yes and No, No the default; true for Yes. An answer through the
+    // hooks other than Yes is No.
     static bool ask(QWidget *parent, const QString &text);
 
     // The caption of the skip button.

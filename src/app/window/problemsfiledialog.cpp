@@ -1,13 +1,15 @@
 #include "problemsfiledialog.h"
 
-#include <QDir>
+#include "savefiledialog.h"
+
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QQueue>
 
 namespace Corvella {
 
 namespace {
+
+const QString Extension = QStringLiteral("csv");
 
 QQueue<QString> &answers()
 {
@@ -19,18 +21,26 @@ QQueue<QString> &answers()
 
 QString ProblemsFileDialog::withExtension(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
-        return path;
-    return path + QStringLiteral(".csv");
+    return PathWithExtension(path, Extension);
+}
+
+std::unique_ptr<QFileDialog> ProblemsFileDialog::makeDialog(QWidget *parent, const QString &folder, const QString &name)
+{
+    return MakeSaveFileDialog(parent, QStringLiteral("Сохранить список замечаний"), folder, name,
+                              {{QStringLiteral("CSV"), {Extension}}, {QStringLiteral("Все файлы"), {}}});
 }
 
 QString ProblemsFileDialog::choose(QWidget *parent, const QString &folder, const QString &name)
 {
-    if (!answers().isEmpty())
-        return answers().dequeue();
-    return withExtension(QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить список замечаний"),
-                                                      QDir(folder).filePath(name),
-                                                      QStringLiteral("CSV (*.csv);;Все файлы (*)")));
+    QString path;
+    if (!answers().isEmpty()) {
+        path = answers().dequeue();
+    } else {
+        const std::unique_ptr<QFileDialog> dialog = makeDialog(parent, folder, name);
+        if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+            path = dialog->selectedFiles().constFirst();
+    }
+    return ConfirmedSavePath(parent, path, Extension).value_or(QString());
 }
 
 void ProblemsFileDialog::enqueueAnswer(const QString &path)

@@ -4,6 +4,7 @@
 #include "../../loading/loadingtestdata.h"
 #include "codes/codetables.h"
 #include "view/recordgrid.h"
+#include "../../writetargets.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,6 +19,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+
+#include <sys/stat.h>
 
 using namespace Corvella;
 
@@ -421,6 +424,26 @@ TEST(Dump, UnreadableGroupListIsReportedAndTheRecordsAreStillPrinted)
     EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 3"));
 }
 
+TEST(Dump, CodeTablesThatAreDevicesOrFifosAreReportedAtOnceAndTheRecordsStillPrinted)
+{
+    // A table linked to /dev/zero would be read without end, a FIFO waited on: each is named on
+    // the error stream, and the dump goes on.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString codes = dir.filePath(QStringLiteral("Setting/codes/"));
+    ASSERT_TRUE(QDir().mkpath(codes));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), codes + QStringLiteral("zero.txt")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(codes + QStringLiteral("fifo.txt")).constData(), 0600), 0);
+    const DumpResult r = runDump({"--summary", "--codes", "--data", dir.filePath("Setting"), writeRecords(dir, threeRecords())});
+    EXPECT_EQ(r.status, 0) << r.errors.constData();
+    for (const char *name : {"fifo.txt", "zero.txt"}) {
+        const QString line = QStringLiteral("corvella-dump: Не удаётся открыть файл \"%1%2\": это не обычный файл, а канал, устройство или сокет\n")
+                                 .arg(codes, QLatin1String(name));
+        EXPECT_TRUE(r.errors.contains(line.toUtf8())) << r.errors.constData();
+    }
+    EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QString::fromUtf8("Кол-во записей = 3"));
+}
+
 TEST(Dump, PathTheSystemCannotLookUpGivesItsReason)
 {
     QTemporaryDir dir;
@@ -528,6 +551,48 @@ TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
     const DumpResult unwritable = runDump({"--export", "marcxml", "--output", dir.filePath("no/such/out.xml"), input});
     EXPECT_EQ(unwritable.status, 1);
     EXPECT_TRUE(unwritable.errors.contains("out.xml"));
+}
+
+TEST(Dump, ExportRefusesAFifoADeviceOrItsInputWithTheReasonAndAStatusOfOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString input = writeRecords(dir, threeRecords());
+    const QString fifo = dir.filePath(QStringLiteral("out.fifo"));
+    ASSERT_TRUE(Corvella::Test::MakeFifo(fifo));
+    const QString link = dir.filePath(QStringLiteral("link.iso"));
+    ASSERT_TRUE(QFile::link(input, link));
+    const QByteArray before = [&] {
+        QFile file(input);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    struct Case
+    {
+        QString output;
+        Corvella::Test::FileKind kindAfter;
+        QByteArray reason;
+    };
+    const Case cases[] = {
+        {fifo, Corvella::Test::FileKind::Fifo, "это не обычный файл, а канал, устройство или сокет"},
+        {QStringLiteral("/dev/null"), Corvella::Test::FileKind::CharacterDevice, "это не обычный файл, а канал, устройство или сокет"},
+        {dir.path(), Corvella::Test::FileKind::Folder, "это папка"},
+        {link, Corvella::Test::FileKind::Regular, "Экспорт не пишет в файл, из которого читает"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        const DumpResult r = runDump({"--export", "json", "--output", c.output, input});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.ofType("export").isEmpty());
+        EXPECT_TRUE(r.errors.startsWith("corvella-dump: ")) << r.errors.constData();
+        EXPECT_TRUE(r.errors.contains(c.reason)) << r.errors.constData();
+        EXPECT_TRUE(r.errors.contains(QFile::encodeName(c.output))) << r.errors.constData();
+        // A special file replaced here stops the table before /dev/null's turn.
+        ASSERT_EQ(Corvella::Test::KindAt(c.output), c.kindAfter);
+    }
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 namespace {
@@ -797,4 +862,82 @@ TEST(Dump, FindPrintsEachMatchingRecordThenTheCount)
     }
     // Without --find nothing of it is printed.
     EXPECT_TRUE(runDump({"--summary", file}).ofType("found").isEmpty());
+}
+
+// A record that --regex could not tell about is not lost in silence: a findIncomplete line
+// names it after the found lines, and the exit status says that records may be missing.
+TEST(Dump, FindTellsTheRecordsARegularExpressionCouldNotCheckAndExitsWithThree)
+{
+    // (a+)+b tries every way of cutting the letters "a" of record 2 and gives up before its X;
+    // (.*.*)*\d{50} gives up only over longer values.
+    const QString backtracking = QString(30, u'a') + u'X';
+    const std::pair<QString, QString> records[] = {
+        {QStringLiteral("RU\\1"), QStringLiteral("ab")},
+        {backtracking, backtracking},
+        {QStringLiteral("RU\\3"), QStringLiteral("X")},
+        // Values on which (.*.*)*\d{50} backtracks without end.
+        {QStringLiteral("RU\\4"), QString(100, u'ж')},
+        {QStringLiteral("RU\\5"), QString(200, u'ж')},
+    };
+    QByteArray bytes;
+    for (const auto &[id, title] : records) {
+        bytes += Corvella::Test::Encode(Corvella::Test::RecordText({{QStringLiteral("001"), id},
+                                                                     {QStringLiteral("200"), Corvella::Test::SubfieldA(title)}}),
+                                        "UTF-8");
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = writeRecords(dir, bytes);
+
+    struct Row
+    {
+        QStringList arguments;
+        QList<int> found;
+        QList<int> incomplete;
+    };
+    const Row rows[] = {
+        {{"--find", "(a+)+b|X", "--regex"}, {1, 3}, {2}},
+        {{"--find", "(a+)+b|X", "--regex", "--in", "200$a"}, {1, 3}, {2}},
+        // The identifiers the catalogue holds.
+        {{"--find", "(a+)+b|X", "--regex", "--in", "001"}, {}, {2}},
+        {{"--find", "(.*.*)*\\d{50}", "--regex", "--in", "200$a"}, {}, {4, 5}},
+        {{"--find", "(a+)+X", "--regex"}, {2}, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.arguments.join(u' ').toStdString());
+        const DumpResult r = runDump(QStringList{"--summary"} + row.arguments + QStringList{file});
+        EXPECT_EQ(r.status, row.incomplete.isEmpty() ? 0 : 3) << r.errors.constData();
+        QList<int> found;
+        for (const QJsonObject &line : r.ofType("found"))
+            found.append(line.value("record").toInt());
+        EXPECT_EQ(found, row.found);
+        QList<int> incomplete;
+        for (const QJsonObject &line : r.ofType("findIncomplete")) {
+            const int number = line.value("record").toInt();
+            incomplete.append(number);
+            EXPECT_EQ(line.value("id").toString(), records[number - 1].first);
+            EXPECT_GE(line.value("offset").toInteger(), 0);
+            // A value PCRE2 gave up on, or the record's time run out over several of them.
+            EXPECT_TRUE(line.value("limit").toString() == u"match" || line.value("limit").toString() == u"time")
+                << line.value("limit").toString().toStdString();
+        }
+        EXPECT_EQ(incomplete, row.incomplete);
+        // The found lines, then the records not checked, then the count of those found.
+        QStringList order;
+        for (const QJsonObject &line : r.lines) {
+            const QString type = line.value("type").toString();
+            if (type.startsWith(u"find") || type == u"found") {
+                if (order.isEmpty() || order.last() != type)
+                    order.append(type);
+            }
+        }
+        QStringList expected;
+        if (!row.found.isEmpty())
+            expected << "found";
+        if (!row.incomplete.isEmpty())
+            expected << "findIncomplete";
+        expected << "findCount";
+        EXPECT_EQ(order, expected);
+        EXPECT_EQ(r.ofType("findCount").value(0).value("count").toInt(), row.found.size());
+    }
 }

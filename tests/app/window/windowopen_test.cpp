@@ -17,6 +17,7 @@
 #include "view/textmeasure.h"
 #include "programfolder.h"
 #include "windowtestsupport.h"
+#include "../../writetargets.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -1000,6 +1001,78 @@ TEST_F(WindowOpenTest, FileMenuExportsTheShownRecordOrEveryRecordInTheChosenForm
     EXPECT_EQ(input.readAll(), before);
 }
 
+TEST_F(WindowOpenTest, ExportRefusesAFifoAFolderAndItsSourceByAnyNameAndAsksBeforeAnAddedExtensionReplacesAFile)
+{
+    clickFile(Cp1251);
+    const QDir dir(folder.path());
+    const QString source = dir.filePath(Cp1251);
+    const QByteArray before = sampleBytes(Cp1251);
+    const QString fifo = dir.filePath(QStringLiteral("fifo.xml"));
+    ASSERT_TRUE(Corvella::Test::MakeFifo(fifo));
+    const QString sub = dir.filePath(QStringLiteral("sub.xml"));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("sub.xml")));
+    const QString symlink = dir.filePath(QStringLiteral("symlink.mrc"));
+    ASSERT_TRUE(QFile::link(source, symlink));
+    const QString hardLink = dir.filePath(QStringLiteral("hardlink.mrc"));
+    ASSERT_TRUE(Corvella::Test::MakeHardLink(source, hardLink));
+
+    struct Case
+    {
+        QString path;
+        QString message;
+        Corvella::Test::FileKind kindAfter;
+    };
+    const Case cases[] = {
+        {fifo, QStringLiteral("Не удалось записать файл \"%1\": это не обычный файл, а канал, устройство или сокет").arg(fifo),
+         Corvella::Test::FileKind::Fifo},
+        {sub, QStringLiteral("Не удалось записать файл \"%1\": это папка").arg(sub), Corvella::Test::FileKind::Folder},
+        {symlink, QStringLiteral("Экспорт не пишет в файл, из которого читает: \"%1\"").arg(symlink),
+         Corvella::Test::FileKind::Regular},
+        {hardLink, QStringLiteral("Экспорт не пишет в файл, из которого читает: \"%1\"").arg(hardLink),
+         Corvella::Test::FileKind::Regular},
+    };
+    auto *exportAll = find<QAction>("N6_ExportAllRecords");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        MessageBox::resetTestHooks();
+        MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+        ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{c.path, ExportFormat::Iso2709Utf8});
+        exportAll->trigger();
+        ASSERT_EQ(MessageBox::shown().size(), 1);
+        EXPECT_EQ(MessageBox::shown().first().text, c.message);
+        EXPECT_EQ(Corvella::Test::KindAt(c.path), c.kindAfter);
+    }
+    QFile input(source);
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    EXPECT_EQ(input.readAll(), before);
+    EXPECT_EQ(QFileInfo(hardLink).size(), before.size());
+
+    // "report" given, ISO 2709 chosen: report.mrc is there, and the user is asked first.
+    const QString report = dir.filePath(QStringLiteral("report"));
+    const QString mrc = report + QStringLiteral(".mrc");
+    writeFile(QStringLiteral("report.mrc"), "kept");
+    const auto content = [&mrc] {
+        QFile file(mrc);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    MessageBox::resetTestHooks();
+    MessageBox::enqueueAnswer(MessageBox::Answer::No);
+    ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{report, ExportFormat::Iso2709Utf8});
+    exportAll->trigger();
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown().first().text, QStringLiteral("Файл \"%1\" уже существует. Заменить его?").arg(mrc));
+    EXPECT_EQ(content(), "kept");
+    EXPECT_FALSE(QFile::exists(report));
+
+    MessageBox::resetTestHooks();
+    MessageBox::enqueueAnswer(MessageBox::Answer::Yes);
+    ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{report, ExportFormat::Iso2709Utf8});
+    exportAll->trigger();
+    EXPECT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Записано записей: 12"));
+    EXPECT_GT(content().size(), 1000);
+}
+
 TEST_F(WindowOpenTest, CommandsGivenWhileAMessageIsUpInABuildAreHeldBack)
 {
     QByteArray many;
@@ -1594,6 +1667,19 @@ TEST_F(WindowOpenTest, ASearchFindsAcrossFieldsCaseAndYoFreeAndBadQueriesSayWhy)
     clickFile(Cp1251);
     EXPECT_TRUE(find<QLineEdit>("Edit_Find")->text().isEmpty());
     EXPECT_EQ(tree(), Cp1251Tree);
+}
+
+TEST_F(WindowOpenTest, TheCountSaysHowManyRecordsARegularExpressionCouldNotCheck)
+{
+    // (a+)+b tries every way of cutting the letters "a" of the second title and gives up.
+    writeFile(QStringLiteral("backtracking.iso"), cp1251Record("RU\\1", {}, "ab") + cp1251Record("RU\\2", {}, QByteArray(30, 'a') + "X"));
+    showFolder();
+    clickFile(QStringLiteral("backtracking.iso"));
+    search(window, QStringLiteral("(a+)+b|X"), QString(), true);
+    EXPECT_EQ(find<QLabel>("Label_FindCount")->text(),
+              QStringLiteral("найдено: 1 (не проверено: 1)"));
+    search(window, QStringLiteral("(a+)+X"), QString(), true);
+    EXPECT_EQ(find<QLabel>("Label_FindCount")->text(), QStringLiteral("найдено: 1"));
 }
 
 TEST_F(WindowOpenTest, CtrlGGoesToARecordByNumberOffsetOrIdentifier)

@@ -12,6 +12,7 @@
 #include "catalogue/recordtreemodel.h"
 #include "problems/problemlistmodel.h"
 #include "windowtestsupport.h"
+#include "../../writetargets.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -322,6 +323,97 @@ TEST_F(WindowProblemsTest, SelectedRowsAreCopiedAsTabSeparatedLinesAndTheListIsS
     ASSERT_FALSE(MessageBox::shown().isEmpty());
     EXPECT_TRUE(MessageBox::shown().last().text.startsWith(QStringLiteral("Не удалось записать файл \"") + nowhere));
     EXPECT_FALSE(QFile::exists(nowhere));
+}
+
+TEST_F(WindowProblemsTest, TheListIsNeverSavedOverTheRecordsFileNorInPlaceOfAFifoOrAFolder)
+{
+    const QByteArray bytes = linked("x", {}, "X") + linked("x", {}, "Y");
+    open(QStringLiteral("records.iso"), bytes);
+    ASSERT_GE(problems()->rowCount(), 1);
+    const QDir dir(folder.path());
+    const QString records = dir.filePath(QStringLiteral("records.iso"));
+    const QString link = dir.filePath(QStringLiteral("link.iso"));
+    ASSERT_TRUE(QFile::link(records, link));
+    const QString fifo = dir.filePath(QStringLiteral("list.csv"));
+    ASSERT_TRUE(Corvella::Test::MakeFifo(fifo));
+    const QString sub = dir.filePath(QStringLiteral("sub.csv"));
+    ASSERT_TRUE(dir.mkdir(QStringLiteral("sub.csv")));
+
+    struct Case
+    {
+        QString path;
+        QString message;
+        Corvella::Test::FileKind kindAfter;
+    };
+    const Case cases[] = {
+        // The records file's own name typed, the system's replace question answered Yes.
+        {records, QStringLiteral("Список замечаний не записывается поверх файла записей: \"%1\"").arg(records),
+         Corvella::Test::FileKind::Regular},
+        {link, QStringLiteral("Список замечаний не записывается поверх файла записей: \"%1\"").arg(link),
+         Corvella::Test::FileKind::Regular},
+        {fifo, QStringLiteral("Не удалось записать файл \"%1\": это не обычный файл, а канал, устройство или сокет").arg(fifo),
+         Corvella::Test::FileKind::Fifo},
+        {sub, QStringLiteral("Не удалось записать файл \"%1\": это папка").arg(sub), Corvella::Test::FileKind::Folder},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        MessageBox::resetTestHooks();
+        MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+        ProblemsFileDialog::enqueueAnswer(c.path);
+        find<QToolButton>("SpeedButton_ProblemsSave")->click();
+        ASSERT_EQ(MessageBox::shown().size(), 1);
+        EXPECT_EQ(MessageBox::shown().first().text, c.message);
+        EXPECT_EQ(Corvella::Test::KindAt(c.path), c.kindAfter);
+    }
+    QFile file(records);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+    EXPECT_EQ(dir.entryList(QDir::Files | QDir::NoSymLinks), QStringList{QStringLiteral("records.iso")});
+}
+
+TEST_F(WindowProblemsTest, ANameTypedWithoutExtensionIsAskedAboutBeforeTheCsvReplacesAFileOfThatName)
+{
+    open(QStringLiteral("records.iso"), linked("x", {}, "X") + linked("x", {}, "Y"));
+    ASSERT_GE(problems()->rowCount(), 1);
+    const QString report = QDir(folder.path()).filePath(QStringLiteral("report"));
+    const QString csv = report + QStringLiteral(".csv");
+    {
+        QFile existing(csv);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    const auto content = [&csv] {
+        QFile file(csv);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+
+    // No: the file stays as it was.
+    MessageBox::resetTestHooks();
+    MessageBox::enqueueAnswer(MessageBox::Answer::No);
+    ProblemsFileDialog::enqueueAnswer(report);
+    find<QToolButton>("SpeedButton_ProblemsSave")->click();
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_EQ(MessageBox::shown().first().text, QStringLiteral("Файл \"%1\" уже существует. Заменить его?").arg(csv));
+    EXPECT_EQ(content(), "kept");
+    EXPECT_FALSE(QFile::exists(report));
+
+    // Yes: the list replaces it.
+    MessageBox::resetTestHooks();
+    MessageBox::enqueueAnswer(MessageBox::Answer::Yes);
+    ProblemsFileDialog::enqueueAnswer(report);
+    find<QToolButton>("SpeedButton_ProblemsSave")->click();
+    EXPECT_EQ(MessageBox::shown().size(), 1);
+    EXPECT_TRUE(content().startsWith("\xEF\xBB\xBF"));
+
+    // A name given with its extension was asked about in the dialog: no second question.
+    MessageBox::resetTestHooks();
+    MessageBox::setDefaultAnswer(MessageBox::Answer::No);
+    ProblemsFileDialog::enqueueAnswer(csv);
+    QFile::remove(csv);
+    ASSERT_TRUE(QFile(csv).open(QIODevice::WriteOnly));
+    find<QToolButton>("SpeedButton_ProblemsSave")->click();
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_TRUE(content().startsWith("\xEF\xBB\xBF"));
 }
 
 TEST_F(WindowProblemsTest, TheStatusLineTellsTheShownRecordsNumberInTheFileAndItsByteOffset)

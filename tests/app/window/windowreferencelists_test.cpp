@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace Corvella;
 using Corvella::Testing::HookReset;
 using Corvella::Testing::ProgramFolderScope;
@@ -233,4 +235,32 @@ TEST_F(WindowReferenceListsTest, CodeTablesAreReadFromTheFolderCodesOfTheDataFol
     ASSERT_FALSE(shipped.isEmpty());
     EXPECT_EQ(window->session().codeTables().readingCount(), shipped.readingCount());
     EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(WindowReferenceListsTest, CodeTablesThatCannotBeReadAreToldOnceTheWindowIsUp)
+{
+    // A table in UTF-16 with its byte-order mark reads as any other; one without the mark and a
+    // FIFO are named, in one report, as an unreadable reference list is reported.
+    const QString codes = folder.settingFolder() + QStringLiteral("codes/");
+    ASSERT_TRUE(QDir().mkpath(codes));
+    const QString table = QStringLiteral("reading Пробное поле\nformat unimarc-bibliographic\nfield 999\n");
+    QByteArray marked("\xFF\xFE");
+    QByteArray unmarked;
+    for (const QChar c : table) {
+        unmarked.append(char(c.unicode() & 0xFF));
+        unmarked.append(char(c.unicode() >> 8));
+    }
+    marked += unmarked;
+    Corvella::Testing::writeFileBytes(codes + QStringLiteral("a-marked.txt"), marked);
+    Corvella::Testing::writeFileBytes(codes + QStringLiteral("b-unmarked.txt"), unmarked);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(codes + QStringLiteral("c-fifo.txt")).constData(), 0600), 0);
+    start();
+    EXPECT_EQ(window->session().codeTables().readingCount(), 1);
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    const QStringList lines = MessageBox::shown().first().text.split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << MessageBox::shown().first().text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Таблицы кодов прочитаны не полностью:"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("b-unmarked.txt: таблица не прочитана")));
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("UTF-16 без метки порядка байтов")));
+    EXPECT_EQ(lines[2], QStringLiteral("Не удаётся открыть файл \"%1c-fifo.txt\": это не обычный файл, а канал, устройство или сокет").arg(codes));
 }
