@@ -11,7 +11,23 @@ cd "$(dirname "$0")/.."
 
 # dpkg-dev gives dpkg-shlibdeps, which makes the package's Depends; CPack finds ELF files with file.
 scripts/install-packages.sh dpkg-dev file
-[ -f build/CMakeCache.txt ] || scripts/setup.sh
+# A checkout copied with its build folder brings a cache that still names the original's source
+# and build folders: building and packing there would package the original's build, not this
+# checkout's. Such a folder is refused before anything is built.
+if [ -f build/CMakeCache.txt ]; then
+    here=$(pwd -P)
+    cached_source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' build/CMakeCache.txt)
+    cached_build=$(sed -n 's/^CMAKE_CACHEFILE_DIR:INTERNAL=//p' build/CMakeCache.txt)
+    same_folder() { [ -n "$1" ] && [ -d "$1" ] && [ "$(cd "$1" && pwd -P)" = "$2" ]; }
+    if ! same_folder "$cached_source" "$here" || ! same_folder "$cached_build" "$here/build"; then
+        echo "package.sh: $here/build was configured for the checkout in ${cached_source:-an unknown folder}" \
+             "(build folder ${cached_build:-unknown}), not for this one; nothing was built or packaged." \
+             "Remove $here/build and run scripts/package.sh again to build this checkout." >&2
+        exit 1
+    fi
+else
+    scripts/setup.sh
+fi
 cmake --build build --parallel "$(nproc)"
 rm -rf build/package
 (cd build && cpack -G DEB -B package >/dev/null 2>&1) || (cd build && cpack -G DEB -B package)

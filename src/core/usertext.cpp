@@ -66,6 +66,7 @@ const QList<UserTextPattern> &UserTexts::all()
             FileNotFound,        NotRegularFile,       ReadFailed,          WriteFailed,         FileChangedWhileRead,
             WholeNumberExpected, NumberOutOfRange,     TrueOrFalseExpected, NumberExpected,      NameOfExpected,
             SystemError,         SaveOntoRecordsFile,  ReplaceExistingFile, FileOverLimit,       CodeTablesFaults,
+            FileTooLarge,
         };
         for (const UserTextPattern &reason : SystemReasons)
             list.append(reason);

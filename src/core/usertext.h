@@ -51,6 +51,8 @@ inline constexpr UserTextPattern SaveOntoRecordsFile{"SaveOntoRecordsFile",
                                                      u"Список замечаний не записывается поверх файла записей: \"%1\""};
 inline constexpr UserTextPattern FileTooLong{"FileTooLong",
                                              u"Файл \"%1\" слишком велик: его текст длиннее %2 символов и не помещается в буфер"};
+inline constexpr UserTextPattern FileTooLarge{
+    "FileTooLarge", u"Файл \"%1\" слишком велик: в нём %2 байт, а в кодировке %3 открывается файл не больше %4 байт"};
 inline constexpr UserTextPattern TextTooLong{"TextTooLong", u"Текст длиннее %1 символов не помещается в буфер"};
 inline constexpr UserTextPattern UnknownError{"UnknownError", u"Неизвестная ошибка"};
 // Messages.

@@ -245,8 +245,17 @@ namespace {
 
 constexpr int Cp1251 = 1251;
 
-UserText tooLongMessage(const QString &path)
+// Why the text of the file's bytes in decoding does not fit the buffer. UTF-8 and UTF-7 make at
+// most one unit of a byte, so a file of more bytes than the buffer holds units is refused by its
+// size before it is decoded: its text may well be shorter, and the message names the bytes.
+UserText tooLongMessage(const QString &path, QByteArrayView bytes, const TextDecoding &decoding)
 {
+    const bool byItsSize = decoding.kind() == TextDecoding::Kind::Utf8 || decoding.kind() == TextDecoding::Kind::Utf7;
+    const qsizetype mark = bytes.startsWith(decoding.byteOrderMark()) ? decoding.byteOrderMark().size() : 0;
+    if (byItsSize && bytes.size() - mark > MaxTextUnits) {
+        return UserTexts::FileTooLarge.with({path, QString::number(bytes.size()), QString::fromLatin1(decoding.converterName()),
+                                             QString::number(MaxTextUnits + mark)});
+    }
     return UserTexts::FileTooLong.with({path, QString::number(MaxTextUnits)});
 }
 
@@ -375,7 +384,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
                 RecordEnds recordEnds;
                 qsizetype nulOffset = -1;
                 if (!decodeFile(file, chosen, text, recordEnds, nulOffset))
-                    throw Error(tooLongMessage(path));
+                    throw Error(tooLongMessage(path, bytes, chosen));
                 detectCharSet(bytes);
                 if (m_tolerant)
                     m_options.setCharSetIndex(entry);
@@ -386,7 +395,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
             }
             const qsizetype length = TextDecoding::forCodePage(Cp1251).storedLength(bytes);
             if (length > MaxTextUnits)
-                throw Error(tooLongMessage(path));
+                throw Error(tooLongMessage(path, bytes, chosen));
         }
         detectCharSet(bytes);
         if (m_tolerant)
@@ -405,7 +414,7 @@ LoadFindings FileTextLoader::store(FileBytes &file, const TextDecoding &decoding
     RecordEnds recordEnds;
     qsizetype nulOffset = -1;
     if (!decodeFile(file, decoding, text, recordEnds, nulOffset))
-        throw Error(tooLongMessage(path));
+        throw Error(tooLongMessage(path, sourceBytes(file), decoding));
     file.checkRead();
     m_buffer.store(std::move(text), std::move(recordEnds));
     return findings(file, nulOffset, decoding);

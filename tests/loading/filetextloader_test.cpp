@@ -690,6 +690,12 @@ TEST_F(FileTextLoaderTest, FileLargerThanTheBufferIsCutAtItsFirstNulOrRefusedWit
             } catch (const Error &e) {
                 EXPECT_TRUE(e.text().contains(path)) << e.what();
                 EXPECT_TRUE(e.text().contains(QStringLiteral("слишком велик"))) << e.what();
+                // Refused by its bytes: the message says so, with both sizes in bytes, and claims
+                // no length of a text that was never decoded.
+                EXPECT_TRUE(e.text().contains(QStringLiteral("в нём %1 байт").arg(size))) << e.what();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("не больше %1 байт").arg(MaxTextUnits))) << e.what();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("UTF-8"))) << e.what();
+                EXPECT_FALSE(e.text().contains(QStringLiteral("символов"))) << e.what();
             }
             EXPECT_TRUE(buffer.text().isEmpty());
         } else {

@@ -419,46 +419,57 @@ bool keepOwnership(QSaveFile &file, const FileOwnership &old)
     return ::fchmod(fd, old.mode) == 0;
 }
 
-constexpr int LockWaitMilliseconds = 5000;
-// A close writes in milliseconds; a lock this old belongs to a writer that hangs or is gone
-// (a lock of a process that has ended is taken over at once).
+// A close writes in milliseconds: two copies closing at once wait for each other well within
+// this, and a close never hangs for long on a lock that another copy holds (the user is told).
+constexpr int LockWaitMilliseconds = 500;
+// A lock this old belongs to a writer that hangs or is gone (a lock of a process that has ended
+// is taken over at once).
 constexpr int LockStaleMilliseconds = 10000;
 
-bool writeEntries(const QString &iniPath, const QList<IniEntry> &entries)
+// The file that is edited for path: a link to a settings file is edited at its target and stays
+// a link; a link that leads nowhere gives nothing (following it would create a file wherever it
+// points).
+QString editedFile(const QString &path)
 {
+    const QFileInfo info(path);
+    return info.isSymLink() ? info.canonicalFilePath() : path;
+}
+
+QString lockFileOf(const QString &editedFile)
+{
+    return editedFile + QStringLiteral(".lock");
+}
+
+IniWriteResult writeEntries(const QString &iniPath, const QList<IniEntry> &entries)
+{
+    constexpr IniWriteResult NotWritten = IniWriteResult::NotWritten;
     const QString path = Trim(iniPath).toString();
     if (path.isEmpty() || entries.isEmpty())
-        return false;
+        return NotWritten;
     QList<IniEntry> cleaned;
     cleaned.reserve(entries.size());
     for (const IniEntry &entry : entries) {
         IniEntry clean{cleanName(entry.section), cleanName(entry.key), cleanName(entry.value)};
         if (clean.section.isEmpty() || clean.key.isEmpty())
-            return false;
+            return NotWritten;
         cleaned.append(std::move(clean));
     }
     if (!DriveWritable(path))
-        return false;
+        return NotWritten;
 
-    // A link to a settings file is edited at its target and stays a link; a link that leads
-    // nowhere is left alone (following it would create a file wherever it points).
-    const QFileInfo info(path);
-    QString target = path;
-    if (info.isSymLink()) {
-        target = info.canonicalFilePath();
-        if (target.isEmpty())
-            return false;
-    }
+    const QString target = editedFile(path);
+    if (target.isEmpty())
+        return NotWritten;
 
-    QLockFile lock(target + QStringLiteral(".lock"));
+    QLockFile lock(lockFileOf(target));
     lock.setStaleLockTime(LockStaleMilliseconds);
     if (!lock.tryLock(LockWaitMilliseconds))
-        return false;
+        return lock.error() == QLockFile::LockFailedError ? IniWriteResult::LockHeld : NotWritten;
 
     IniFile ini;
     const LoadResult loaded = loadIni(target, ini);
     if (loaded == LoadResult::Unreadable || !ini.isText)
-        return false;
+        return NotWritten;
     const std::optional<FileOwnership> ownership =
         loaded == LoadResult::Loaded ? ownershipOf(target) : std::nullopt;
     if (loaded == LoadResult::Loaded) {
@@ -466,29 +477,29 @@ bool writeEntries(const QString &iniPath, const QList<IniEntry> &entries)
         // new file over it.
         if (!ownership || !(ownership->mode & S_IWUSR)
             || ::access(QFile::encodeName(target).constData(), W_OK) != 0)
-            return false;
+            return NotWritten;
     }
 
     for (const IniEntry &entry : cleaned)
         setValue(ini, entry.section, entry.key, entry.value);
     const QByteArray bytes = joinIni(ini);
     if (loaded == LoadResult::Loaded && bytes == ini.original)
-        return true; // the file holds every value already: nothing to replace
+        return IniWriteResult::Written; // the file holds every value already: nothing to replace
 
     // The old file is replaced only by a complete new one, renamed over it in one step.
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return NotWritten;
     if (ownership && !keepOwnership(file, *ownership)) {
         file.cancelWriting();
-        return false;
+        return NotWritten;
     }
     const bool written = writeFunction() ? writeFunction()(file, bytes) : plainWrite(file, bytes);
     if (!written) {
         file.cancelWriting();
-        return false;
+        return NotWritten;
     }
-    return file.commit();
+    return file.commit() ? IniWriteResult::Written : NotWritten;
 }
 
 } // namespace
@@ -520,7 +531,14 @@ bool IniReadBool(const QString &iniPath, const QString &section, const QString &
     return number != 0;
 }
 
-bool IniWriteValues(const QString &iniPath, const QList<IniEntry> &entries)
+QString IniLockPath(const QString &iniPath)
+{
+    const QString path = Trim(iniPath).toString();
+    const QString target = path.isEmpty() ? QString() : editedFile(path);
+    return target.isEmpty() ? QString() : lockFileOf(target);
+}
+
+IniWriteResult IniWriteValues(const QString &iniPath, const QList<IniEntry> &entries)
 {
     return writeEntries(iniPath, entries);
 }

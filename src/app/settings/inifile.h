@@ -49,17 +49,28 @@ struct IniEntry
     QString value;
 };
 
+// What IniWriteValues did with the values.
+enum class IniWriteResult {
+    Written,    // the file holds them now, also when it held them already and was left untouched
+    LockHeld,   // another program holds the lock file beside it (see IniLockPath): nothing written
+    NotWritten, // names empty, a file left alone, a failed write
+};
+
+// The lock file that guards the settings file at iniPath: "<file>.lock" beside it, beside its
+// target where it is a symbolic link; empty for an empty path or a link that leads nowhere.
+QString IniLockPath(const QString &iniPath);
+
 // Stores every entry, in their order, as single writes one after the other would, but in one
 // access: when DriveWritable of the settings file's path says yes, takes the lock file beside
-// the file ("<file>.lock", waiting a few seconds at most), reads the file, replaces each value
+// the file (IniLockPath, waiting half a second at most: another program's write takes
+// milliseconds, and a lock held longer belongs to a program that hangs; a stale one, of a
+// program that has ended or older than ten seconds, is taken over at once), reads the file, replaces each value
 // where its key stands or adds the key at the end of its section (after its last non-blank
 // line), the section at the end of the file (after a blank line), and writes the result to a
 // temporary file in the same folder that then replaces the old one at once. So two programs
 // closing at once each store a complete set, and a failed or interrupted write leaves the old
-// file whole. Section, key and text are trimmed; line breaks and NULs inside them become blanks. False
-// when the file was not written (names empty, no lock, a file left alone, a failed write); true
-// when it holds the values now, also when it held them already and was left untouched.
-bool IniWriteValues(const QString &iniPath, const QList<IniEntry> &entries);
+// file whole. Section, key and text are trimmed; line breaks and NULs inside them become blanks.
+IniWriteResult IniWriteValues(const QString &iniPath, const QList<IniEntry> &entries);
 
 // Single-value writers: IniWriteValues of one entry. Nothing is returned or reported.
 void IniWriteInteger(const QString &iniPath, const QString &section, const QString &key, int value);

@@ -35,11 +35,4 @@ void RecentFiles::add(const QString &path)
         m_paths.removeLast();
 }
 
-bool RecentFiles::dropMissing()
-{
-    const qsizetype before = m_paths.size();
-    m_paths.removeIf([](const QString &path) { return !QFileInfo(path).isFile(); });
-    return m_paths.size() != before;
-}
-
 } // namespace Corvella

@@ -21,8 +21,6 @@ public:
     // Puts the file first, as an absolute clean path; its older place goes, and the oldest
     // path beyond capacity() drops out. An empty path changes nothing.
     void add(const QString &path);
-    // Drops the paths that name no file now (a folder counts as none); true when any went.
-    bool dropMissing();
 
     // The path as the list keeps it: absolute, with "." and ".." resolved; empty for empty.
     static QString normalPath(const QString &path);

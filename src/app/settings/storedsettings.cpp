@@ -2,6 +2,8 @@
 
 #include "inifile.h"
 
+#include "core/text.h"
+
 namespace Corvella {
 
 namespace {
@@ -9,6 +11,23 @@ namespace {
 QString text(std::u16string_view view)
 {
     return QString::fromUtf16(view.data(), qsizetype(view.size()));
+}
+
+bool isQuoted(QStringView text)
+{
+    return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
+}
+
+// The settings file trims every value it reads and writes, and a path that ends in a blank names
+// another file than the one without it. Such a path is written in double quotes, which the
+// reading takes off again (as Windows' own profile files do); a path that is itself in quotes
+// gets a pair more, so that it too reads back as it was. Every other path is written as before,
+// and a file written before reads as it did unless one of its paths stands in double quotes.
+QString storedPath(const QString &value)
+{
+    if (Trim(value).size() == value.size() && !isQuoted(value))
+        return value;
+    return u'"' + value + u'"';
 }
 
 } // namespace
@@ -25,6 +44,7 @@ SettingValues::SettingValues()
             m_values[i] = entry.defaultValue;
             break;
         case SettingType::Text:
+        case SettingType::Path:
             m_values[i] = QString();
             break;
         }
@@ -38,7 +58,8 @@ QString SettingValues::storedText(int index) const
         return *truth ? QStringLiteral("1") : QStringLiteral("0");
     if (const int *number = std::get_if<int>(&value))
         return QString::number(*number);
-    return std::get<QString>(value);
+    const QString &stored = std::get<QString>(value);
+    return SettingsTable[index].type == SettingType::Path ? storedPath(stored) : stored;
 }
 
 bool readSetting(const QString &iniPath, SettingKey<bool> key)
@@ -57,7 +78,8 @@ std::optional<int> readSetting(const QString &iniPath, SettingKey<int> key)
 QString readSetting(const QString &iniPath, SettingKey<QString> key)
 {
     const SettingDefinition &entry = SettingsTable[key.index];
-    return IniReadString(iniPath, text(entry.section), text(entry.key), QString(), true);
+    const QString value = IniReadString(iniPath, text(entry.section), text(entry.key), QString(), true);
+    return entry.type == SettingType::Path && isQuoted(value) ? value.mid(1, value.size() - 2) : value;
 }
 
 int storedItemIndex(const QString &iniPath, SettingKey<int> key, int itemCount)
@@ -68,7 +90,7 @@ int storedItemIndex(const QString &iniPath, SettingKey<int> key, int itemCount)
     return itemCount > 0 ? 0 : -1;
 }
 
-void writeSettings(const QString &iniPath, const SettingValues &values)
+IniWriteResult writeSettings(const QString &iniPath, const SettingValues &values)
 {
     const QString aboutRu = QStringLiteral("ABOUT_r");
     const QString aboutEn = QStringLiteral("ABOUT_e");
@@ -86,7 +108,7 @@ void writeSettings(const QString &iniPath, const SettingValues &values)
         entries.append({text(SettingsTable[i].section), text(SettingsTable[i].key), values.storedText(i)});
     // One locked access for the whole set: two windows closing at once, or a close cut short,
     // leave one complete set in the file, never a mix.
-    IniWriteValues(iniPath, entries);
+    return IniWriteValues(iniPath, entries);
 }
 
 } // namespace Corvella

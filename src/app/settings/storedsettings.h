@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inifile.h"
+
 #include <QString>
 
 #include <array>
@@ -32,8 +34,9 @@ inline constexpr int MaxFieldNameSize = 10000;
 inline constexpr int MaxProblemsHeight = 10000;
 
 // How a value is written: a truth value as "1" or "0", a whole number in decimal, a text as it
-// is (trimmed).
-enum class SettingType { Truth, Number, Text };
+// is (trimmed), a path as it is, or in double quotes when it has blanks at either end or is in
+// double quotes itself (a path that ends in a blank names another file than the one without).
+enum class SettingType { Truth, Number, Text, Path };
 
 // One stored value. A number read outside low..high is out of its rule: it is not applied and
 // the window keeps what it has. Truth values default to 0 or 1; texts default to empty.
@@ -80,22 +83,22 @@ inline constexpr std::array<SettingDefinition, 15 + 1 + RecentFileCount> Setting
     // The file-type filter's entry, like Translate_Index.
     {u"FILES", u"Filter_Index", SettingType::Number, 0, 0, INT_MAX},
     // The recently opened files, newest first; an empty text is no entry.
-    {u"FILES", u"Recent1", SettingType::Text},
-    {u"FILES", u"Recent2", SettingType::Text},
-    {u"FILES", u"Recent3", SettingType::Text},
-    {u"FILES", u"Recent4", SettingType::Text},
-    {u"FILES", u"Recent5", SettingType::Text},
-    {u"FILES", u"Recent6", SettingType::Text},
-    {u"FILES", u"Recent7", SettingType::Text},
-    {u"FILES", u"Recent8", SettingType::Text},
-    {u"FILES", u"Recent9", SettingType::Text},
-    {u"FILES", u"Recent10", SettingType::Text},
+    {u"FILES", u"Recent1", SettingType::Path},
+    {u"FILES", u"Recent2", SettingType::Path},
+    {u"FILES", u"Recent3", SettingType::Path},
+    {u"FILES", u"Recent4", SettingType::Path},
+    {u"FILES", u"Recent5", SettingType::Path},
+    {u"FILES", u"Recent6", SettingType::Path},
+    {u"FILES", u"Recent7", SettingType::Path},
+    {u"FILES", u"Recent8", SettingType::Path},
+    {u"FILES", u"Recent9", SettingType::Path},
+    {u"FILES", u"Recent10", SettingType::Path},
 }};
 
 inline constexpr int SettingCount = int(SettingsTable.size());
 
 // A value of the table, by the C++ type it has in the program: bool for a truth value, int for
-// a whole number, QString for a text.
+// a whole number, QString for a text or a path.
 template <typename T>
 struct SettingKey
 {
@@ -122,7 +125,8 @@ consteval SettingKey<T> settingKey(std::u16string_view key)
 {
     for (int i = 0; i < SettingCount; ++i) {
         if (SettingsTable[i].key == key) {
-            if (SettingsTable[i].type != settingTypeOf<T>())
+            const SettingType type = SettingsTable[i].type == SettingType::Path ? SettingType::Text : SettingsTable[i].type;
+            if (type != settingTypeOf<T>())
                 throw "the setting has another type in the table";
             return {i};
         }
@@ -170,7 +174,8 @@ public:
     template <typename T>
     void set(SettingKey<T> key, const T &value) { m_values[key.index] = value; }
 
-    // The value of entry index as the file writes it: "1" or "0", decimal, or the text.
+    // The value of entry index as the file writes it: "1" or "0", decimal, the text, or the path
+    // (in double quotes where the file would otherwise read back another one).
     QString storedText(int index) const;
 
 private:
@@ -179,7 +184,8 @@ private:
 
 // The stored value, each read one complete file access. A truth value or a number that is
 // missing or not a whole number gives the table's default; a number outside its range gives
-// nothing. A text that is missing gives the empty text; a stored one comes trimmed.
+// nothing. A text or path that is missing gives the empty text; a stored one comes trimmed, a
+// path then without the double quotes around it, if it has them.
 bool readSetting(const QString &iniPath, SettingKey<bool> key);
 std::optional<int> readSetting(const QString &iniPath, SettingKey<int> key);
 QString readSetting(const QString &iniPath, SettingKey<QString> key);
@@ -191,7 +197,7 @@ int storedItemIndex(const QString &iniPath, SettingKey<int> key, int itemCount);
 // Stores the values in one IniWriteValues (one lock, one drive probe, one replacement of the
 // file): the four keys of "ABOUT_r" and of "ABOUT_e", then every entry of the table in its
 // order. Nothing is written where the drive does not accept files; a failed write keeps the old
-// file.
-void writeSettings(const QString &iniPath, const SettingValues &values);
+// file. Returns what IniWriteValues did.
+IniWriteResult writeSettings(const QString &iniPath, const SettingValues &values);
 
 } // namespace Corvella

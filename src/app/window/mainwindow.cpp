@@ -1409,18 +1409,22 @@ void MainWindow::exportRecords(int scopeValue)
     if (!choice)
         return;
     BusyScope busy(*this);
+    const QScopedValueRollback<bool> exporting(m_exporting, true);
     const auto cannotCancel = cancellable();
     ExportOutcome outcome;
+    bool stopped = false;
     const bool done = guarded([&] {
         try {
             outcome = m_session->exportRecords(choice->format, choice->path, scope);
         } catch (const Cancelled &) {
+            // The user's own stop (the cancel button, a close): the status line says it, no
+            // error box.
+            stopped = true;
             m_progressSink->setGauge(0);
             m_progressSink->setStage(m_openCancel->property(ExportCancelledTextProperty).toString());
-            throw;
         }
     });
-    if (!done)
+    if (!done || stopped)
         return;
     m_progressSink->setStage(QStringLiteral("Записано записей: %1").arg(outcome.written));
     if (outcome.notes.empty())
@@ -1524,7 +1528,13 @@ void MainWindow::FormCloseQuery()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // An open under way stops; the settings are written as on any close.
+    // An export may be minutes of the user's own work, and a stopped one writes nothing: it is
+    // stopped only when they say so.
+    if (m_exporting && !MessageBox::ask(this, QStringLiteral("Экспорт не закончен. Прервать его и закрыть окно?"))) {
+        event->ignore();
+        return;
+    }
+    // An open or an export under way stops; the settings are written as on any close.
     SpeedButton_OpenCancelClick();
     FormCloseQuery();
     event->accept();
@@ -2001,8 +2011,9 @@ void MainWindow::bindSettings()
         Step::TreeAndView, {Setting::RecentFiles.begin(), Setting::RecentFiles.end()},
         [this] { return m_recentFiles.paths(); },
         [this](const QStringList &stored) {
+            // A file that is not there now (on a stick not plugged in, a share not mounted) stays
+            // listed, disabled, and is stored again at the close: it may well come back.
             m_recentFiles.setPaths(stored);
-            m_recentFiles.dropMissing();
             showRecentFiles();
         });
 }
@@ -2019,7 +2030,13 @@ void MainWindow::applyStoredLanguageSettings()
 
 void MainWindow::writeSettings()
 {
-    Corvella::writeSettings(m_places.SettingsFile, m_settings.gather());
+    // Another copy of the program holds the file: its close may well write over this one's, but
+    // the user must know that this window's choices are not kept.
+    if (Corvella::writeSettings(m_places.SettingsFile, m_settings.gather()) == IniWriteResult::LockHeld)
+        m_messageSink.showMessage(QStringLiteral("Настройки не сохранены: файл настроек \"%1\" занят другой копией программы "
+                                                 "(её файл блокировки \"%2\").")
+                                      .arg(QDir::toNativeSeparators(m_places.SettingsFile),
+                                           QDir::toNativeSeparators(IniLockPath(m_places.SettingsFile))));
 }
 
 void MainWindow::ApplyTranslation()

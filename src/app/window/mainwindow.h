@@ -299,6 +299,8 @@ private:
     // The path the command line named, until the first tick opens it.
     QString m_pathToOpen;
     bool m_busy = false;
+    // An export runs: closing the window asks first.
+    bool m_exporting = false;
     bool m_treeAutoExpand = true;
 
     // Parts the handlers use.

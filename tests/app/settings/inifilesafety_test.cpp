@@ -136,7 +136,7 @@ TEST_F(IniSafety, UnchangedValuesLeaveTheFileAsItIs)
 {
     writeBytes(path(), "[S]\nk=1\n");
     const auto before = statusOf(path());
-    ASSERT_TRUE(IniWriteValues(path(), {{QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("1")}}));
+    ASSERT_EQ(IniWriteValues(path(), {{QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("1")}}), IniWriteResult::Written);
     EXPECT_EQ(statusOf(path()).st_ino, before.st_ino); // not replaced by a copy
 }
 

@@ -64,16 +64,17 @@ TEST_F(RecentFilesTest, StoredPathsSkipEmptiesAndRepeatsAndKeepTheCapacity)
     EXPECT_EQ(recent.paths(), QStringList{QDir::cleanPath(QDir::current().absoluteFilePath(QStringLiteral("relative.iso")))});
 }
 
-TEST_F(RecentFilesTest, FilesThatNoLongerExistAreDropped)
+// A stick that is not plugged in, a share that is not mounted: the files come back with them, so
+// the list keeps them (the menu shows them disabled).
+TEST_F(RecentFilesTest, FilesThatAreNotThereNowAreKept)
 {
     RecentFiles recent(10);
     const QString kept = file(QStringLiteral("kept.iso"));
     const QString removed = file(QStringLiteral("removed.iso"));
     const QString neverMade = file(QStringLiteral("never.iso"), false);
-    recent.setPaths({removed, kept, neverMade, m_dir.path()});
-    ASSERT_EQ(recent.paths().size(), 4);
     ASSERT_TRUE(QFile::remove(removed));
-    EXPECT_TRUE(recent.dropMissing());
-    EXPECT_EQ(recent.paths(), QStringList{kept}) << "a folder is no file either";
-    EXPECT_FALSE(recent.dropMissing());
+    recent.setPaths({removed, kept, neverMade, m_dir.path()});
+    EXPECT_EQ(recent.paths(), (QStringList{removed, kept, neverMade, m_dir.path()}));
+    recent.add(kept);
+    EXPECT_EQ(recent.paths(), (QStringList{kept, removed, neverMade, m_dir.path()}));
 }

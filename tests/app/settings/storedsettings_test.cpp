@@ -4,7 +4,10 @@
 
 #include "settingstestutil.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,12 +145,19 @@ TEST_F(Settings, EachEntryOfTheTableRoundTripsOnItsOwnLine)
             EXPECT_EQ(readSetting(path(), number), std::nullopt);
             values.set(number, value);
             writeSettings(path(), values);
-        } else {
+        } else if (entry.type == SettingType::Text) {
             const SettingKey<QString> text{i};
             values.set(text, QStringLiteral("  Тест шрифт "));
             line = key + QStringLiteral("=Тест шрифт");
             writeSettings(path(), values);
             EXPECT_EQ(readSetting(path(), text), QStringLiteral("Тест шрифт"));
+        } else {
+            // A path is kept to its last blank.
+            const SettingKey<QString> text{i};
+            values.set(text, QStringLiteral("  /тест/файл "));
+            line = key + QStringLiteral("=\"  /тест/файл \"");
+            writeSettings(path(), values);
+            EXPECT_EQ(readSetting(path(), text), QStringLiteral("  /тест/файл "));
         }
         QList<QByteArray> expected = defaults.split('\n');
         QList<QByteArray> written = readBytes(path()).split('\n');
@@ -162,6 +172,44 @@ TEST_F(Settings, EachEntryOfTheTableRoundTripsOnItsOwnLine)
         writeSettings(path(), SettingValues());
         EXPECT_EQ(readBytes(path()), defaults);
     }
+}
+
+// A path ending in a blank was stored trimmed and then opened another file. A path is written so
+// that it reads back exactly; one that needs no quotes is written as before, and older files,
+// which trimmed, read as they did.
+TEST_F(Settings, PathsReadBackExactlyAndOlderFilesReadAsTheyDid)
+{
+    struct Case
+    {
+        QString path;
+        QString line; // as written after "Recent1="
+    };
+    const Case cases[] = {
+        {QStringLiteral("/data/plain.iso"), QStringLiteral("/data/plain.iso")},
+        {QStringLiteral("/data/ends in a blank "), QStringLiteral("\"/data/ends in a blank \"")},
+        {QStringLiteral(" starts with one"), QStringLiteral("\" starts with one\"")},
+        {QStringLiteral("/data/tab\t"), QStringLiteral("\"/data/tab\t\"")},
+        {QStringLiteral("\"/data/quoted\""), QStringLiteral("\"\"/data/quoted\"\"")},
+        {QStringLiteral("\"/data/half"), QStringLiteral("\"/data/half")},
+        {QStringLiteral("\""), QStringLiteral("\"")},
+        {QStringLiteral(" "), QStringLiteral("\" \"")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        SettingValues values;
+        values.set(Setting::RecentFiles[0], c.path);
+        writeSettings(path(), values);
+        EXPECT_TRUE(QString::fromUtf8(readBytes(path())).split(u'\n').contains(QStringLiteral("Recent1=") + c.line));
+        EXPECT_EQ(readSetting(path(), Setting::RecentFiles[0]), c.path);
+    }
+
+    // Written before: a value with blanks around it, and texts that are no paths, are trimmed.
+    writeBytes(path(), "[FILES]\nRecent1=  /data/old.iso  \nRecent2=\"/data/new.iso \"\n"
+                       "[BIB_TREE]\nTree_FontName=\"Quoted\"\n");
+    EXPECT_EQ(readSetting(path(), Setting::RecentFiles[0]), QStringLiteral("/data/old.iso"));
+    EXPECT_EQ(readSetting(path(), Setting::RecentFiles[1]), QStringLiteral("/data/new.iso "));
+    EXPECT_EQ(readSetting(path(), Setting::Tree_FontName), QStringLiteral("\"Quoted\""));
 }
 
 TEST_F(Settings, NoFileGivesTheDefaultsOfTheTable)
@@ -345,6 +393,38 @@ TEST_F(Settings, CloseKilledWhileWritingLeavesTheEarlierFileWhole)
     SettingValues changed = sample();
     changed.set(Setting::FieldName_MaxWidth, 77);
     writeSettings(path(), changed);
+    EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxWidth), std::optional<int>(77));
+    EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
+}
+
+// Another copy's fresh lock made the close wait five seconds and then store nothing, unsaid: the
+// close now says so at once, naming the lock file; a stale lock is still taken over.
+TEST_F(Settings, AFreshLockOfAnotherCopyIsToldAtOnceAndAStaleOneIsTakenOver)
+{
+    writeSettings(path(), sample());
+    const QByteArray before = readBytes(path());
+    SettingValues changed = sample();
+    changed.set(Setting::FieldName_MaxWidth, 77);
+    EXPECT_EQ(IniLockPath(path()), path() + QStringLiteral(".lock"));
+
+    QLockFile other(IniLockPath(path()));
+    ASSERT_TRUE(other.tryLock(0));
+    QElapsedTimer waited;
+    waited.start();
+    EXPECT_EQ(writeSettings(path(), changed), IniWriteResult::LockHeld);
+    // Not a measure of speed: the old close waited 5 s here; a wait of that order is the fault.
+    EXPECT_LT(waited.elapsed(), 2500);
+    EXPECT_EQ(readBytes(path()), before);
+
+    // A lock left by a copy on another machine, older than any close takes, is stale: it is
+    // taken over and removed.
+    other.unlock();
+    writeBytes(IniLockPath(path()), "4242\nCorvella\nanother-machine\n");
+    QFile lockFile(IniLockPath(path()));
+    ASSERT_TRUE(lockFile.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    lockFile.close();
+    EXPECT_EQ(writeSettings(path(), changed), IniWriteResult::Written);
     EXPECT_EQ(readSetting(path(), Setting::FieldName_MaxWidth), std::optional<int>(77));
     EXPECT_EQ(entries(folder()), QStringList{QStringLiteral("Corvella.ini")});
 }

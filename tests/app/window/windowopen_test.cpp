@@ -793,6 +793,62 @@ TEST_F(WindowOpenTest, ClosingTheWindowWhileAFileOpensCancelsTheOpen)
     EXPECT_FALSE(window.isBusy());
 }
 
+// Closing the window during an export stopped the export without a word. The close asks; "no"
+// keeps the window and lets the export end, "yes" stops it and nothing is written.
+TEST_F(WindowOpenTest, ClosingTheWindowDuringAnExportAsksWhetherToStopIt)
+{
+    constexpr int Records = 20000;
+    QByteArray many;
+    for (int i = 0; i < Records; ++i)
+        many += cp1251Record("ID-" + QByteArray::number(i), {}, "Запись");
+    writeFile(QStringLiteral("many.iso"), many);
+    showFolder();
+    clickFile(QStringLiteral("many.iso"));
+    ASSERT_EQ(counter(), QStringLiteral("Кол-во записей = %1").arg(Records));
+
+    struct Case
+    {
+        MessageBox::Answer answer;
+        bool closes;
+        QString stage;
+    };
+    const Case cases[] = {
+        {MessageBox::Answer::No, false, QStringLiteral("Записано записей: %1").arg(Records)},
+        {MessageBox::Answer::Yes, true, QStringLiteral("Экспорт прерван")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.closes ? "yes" : "no");
+        const QString name = c.closes ? QStringLiteral("stopped.mrk") : QStringLiteral("finished.mrk");
+        const QString target = QDir(folder.path()).filePath(name);
+        ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{target, ExportFormat::Mnemonic});
+        MessageBox::resetTestHooks();
+        MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+        MessageBox::enqueueAnswer(c.answer);
+        bool exportingAtTheClose = false;
+        // The first turn of the event loop comes while the export's worker writes.
+        QTimer::singleShot(0, &window, [&] {
+            exportingAtTheClose = window.isBusy();
+            window.close();
+        });
+        find<QAction>("N6_ExportAllRecords")->trigger();
+        ASSERT_TRUE(exportingAtTheClose);
+        // Asked once, before anything else; an export that ends then reports its notes (the
+        // records have no field 100).
+        ASSERT_FALSE(MessageBox::shown().isEmpty());
+        EXPECT_EQ(MessageBox::shown().first().text, QStringLiteral("Экспорт не закончен. Прервать его и закрыть окно?"));
+        EXPECT_EQ(MessageBox::shown().size(), c.closes ? 1 : 2) << MessageBox::shown().last().text.left(100).toStdString();
+        EXPECT_EQ(window.isVisible(), !c.closes);
+        EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), c.stage);
+        EXPECT_FALSE(window.isBusy());
+        if (c.closes) {
+            // Not even a part of it under another name.
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).filter(name), QStringList());
+        } else {
+            EXPECT_EQ(QString::fromUtf8(Testing::readFileBytes(target)).count(QStringLiteral("=LDR  ")), Records);
+        }
+    }
+}
+
 TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould)
 {
     // Corvella FILE did nothing: the viewer could only be used through its own file browser.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSplitter>
@@ -302,43 +303,107 @@ TEST_F(WindowSettingsTest, TheProblemsListKeepsTheHeightTheUserDraggedItTo)
     EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Problems_Height=%1").arg(dragged)));
 }
 
-TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutGoneOnesOrRepeats)
+// A file not there at the start (a stick not plugged in) was erased from the settings at the
+// close: it stays listed, disabled, and is stored again.
+TEST_F(WindowSettingsTest, RecentFilesComeBackNewestFirstWithoutRepeatsAndMissingOnesStayDisabled)
 {
     const QString kept = folder.file(QStringLiteral("kept.mrc"));
     const QString older = folder.file(QStringLiteral("older.iso"));
+    const QString gone = folder.file(QStringLiteral("gone.iso"));
     Testing::writeFileBytes(kept, "x");
     Testing::writeFileBytes(older, "x");
-    folder.writeSettings("[FILES]\nRecent1=" + kept.toUtf8() + "\nRecent2=" + folder.file(QStringLiteral("gone.iso")).toUtf8()
+    folder.writeSettings("[FILES]\nRecent1=" + kept.toUtf8() + "\nRecent2=" + gone.toUtf8()
                          + "\nRecent3=" + kept.toUtf8() + "\nRecent5=" + older.toUtf8() + "\n");
     createWindow();
     auto *recent = find<QMenu>("N7_RecentFiles");
     ASSERT_NE(recent, nullptr);
-    QStringList shown;
-    for (QAction *entry : recent->actions())
-        shown.append(entry->text());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("&1 ") + kept, QStringLiteral("&2 ") + older}));
+    const auto entries = [&] {
+        QList<std::pair<QString, bool>> shown;
+        for (QAction *entry : recent->actions())
+            shown.append({entry->text(), entry->isEnabled()});
+        return shown;
+    };
+    EXPECT_EQ(entries(), (QList<std::pair<QString, bool>>{
+                             {QStringLiteral("&1 ") + kept, true}, {QStringLiteral("&2 ") + gone, false}, {QStringLiteral("&3 ") + older, true}}));
     EXPECT_TRUE(recent->isEnabled());
 
     // A file removed while the window runs stays listed, disabled.
     ASSERT_TRUE(QFile::remove(older));
     emit recent->aboutToShow();
-    ASSERT_EQ(recent->actions().size(), 2);
-    EXPECT_TRUE(recent->actions()[0]->isEnabled());
-    EXPECT_FALSE(recent->actions()[1]->isEnabled());
+    EXPECT_EQ(entries(), (QList<std::pair<QString, bool>>{
+                             {QStringLiteral("&1 ") + kept, true}, {QStringLiteral("&2 ") + gone, false}, {QStringLiteral("&3 ") + older, false}}));
 
     closeWindow();
     const QStringList lines = iniLines(folder.settingsFile());
     const qsizetype files = lines.indexOf(QStringLiteral("[FILES]"));
     ASSERT_GE(files, 0);
-    // Written where they stood; a file gone meanwhile is dropped at the next start.
-    EXPECT_EQ(lines.mid(files + 1, 4), (QStringList{QStringLiteral("Recent1=") + kept, QStringLiteral("Recent2=") + older,
-                                                     QStringLiteral("Recent3="), QStringLiteral("Recent5=")}));
+    // Written where they stood, the missing ones too.
+    EXPECT_EQ(lines.mid(files + 1, 4), (QStringList{QStringLiteral("Recent1=") + kept, QStringLiteral("Recent2=") + gone,
+                                                     QStringLiteral("Recent3=") + older, QStringLiteral("Recent5=")}));
 
-    // Nothing left: the submenu is there, disabled.
-    folder.writeSettings("[FILES]\nRecent1=" + older.toUtf8() + "\n");
+    // The stick is back: its file opens from the list.
+    Testing::writeFileBytes(gone, "x");
+    createWindow();
+    emit find<QMenu>("N7_RecentFiles")->aboutToShow();
+    ASSERT_EQ(find<QMenu>("N7_RecentFiles")->actions().size(), 3);
+    EXPECT_TRUE(find<QMenu>("N7_RecentFiles")->actions()[1]->isEnabled());
+    closeWindow();
+
+    // Nothing listed: the submenu is there, disabled.
+    folder.writeSettings("[FILES]\nRecent1=\n");
     createWindow();
     EXPECT_TRUE(find<QMenu>("N7_RecentFiles")->actions().isEmpty());
     EXPECT_FALSE(find<QMenu>("N7_RecentFiles")->isEnabled());
+}
+
+// A path ending in a blank came back trimmed: the menu then opened the file without the blank.
+TEST_F(WindowSettingsTest, ARecentPathEndingInABlankComesBackExactly)
+{
+    const QString blank = folder.file(QStringLiteral("twin.iso "));
+    const QString trimmed = folder.file(QStringLiteral("twin.iso"));
+    Testing::writeFileBytes(blank, "x");
+    Testing::writeFileBytes(trimmed, "x");
+    folder.writeSettings("[FILES]\nRecent1=\"" + blank.toUtf8() + "\"\nRecent2=" + trimmed.toUtf8() + "\n");
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "after a close");
+        createWindow();
+        auto *recent = find<QMenu>("N7_RecentFiles");
+        emit recent->aboutToShow();
+        ASSERT_EQ(recent->actions().size(), 2);
+        EXPECT_EQ(recent->actions()[0]->text(), QStringLiteral("&1 ") + blank);
+        EXPECT_EQ(recent->actions()[1]->text(), QStringLiteral("&2 ") + trimmed);
+        closeWindow();
+        const QStringList lines = iniLines(folder.settingsFile());
+        EXPECT_TRUE(lines.contains(QStringLiteral("Recent1=\"") + blank + u'"'));
+        EXPECT_TRUE(lines.contains(QStringLiteral("Recent2=") + trimmed));
+    }
+}
+
+// Another copy's fresh lock made the close store nothing without a word.
+TEST_F(WindowSettingsTest, ACloseWhileAnotherCopyHoldsTheLockSaysTheSettingsWereNotSaved)
+{
+    folder.writeSettings("[BIB_TREE]\nTree_AutoExpand=0\n");
+    createWindow();
+    find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
+    QLockFile other(folder.settingsFile() + QStringLiteral(".lock"));
+    ASSERT_TRUE(other.tryLock(0));
+    MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+    closeWindow();
+    ASSERT_EQ(MessageBox::shown().size(), 1);
+    const QString text = MessageBox::shown().first().text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Настройки не сохранены"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(folder.settingsFile() + QStringLiteral(".lock"))) << text.toStdString();
+    EXPECT_EQ(Testing::readFileBytes(folder.settingsFile()), QByteArray("[BIB_TREE]\nTree_AutoExpand=0\n"));
+
+    // Once the other copy has let go, the close stores the settings without a word.
+    other.unlock();
+    MessageBox::resetTestHooks();
+    MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+    createWindow();
+    find<QCheckBox>("CB_Tree_AutoExpand")->setChecked(true);
+    closeWindow();
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+    EXPECT_TRUE(iniLines(folder.settingsFile()).contains(QStringLiteral("Tree_AutoExpand=1")));
 }
 
 TEST_F(WindowSettingsTest, AFolderThatRefusesNewFilesGetsNothingWrittenAndClosingWorks)
