@@ -183,10 +183,13 @@ void open(World &w, const QString &path, bool autoView, bool tolerant = false)
     } catch (const Error &) {
         // A file that cannot be read or decoded reaches the user as an error: a valid outcome.
     }
-    // Every problem names a record of the file, or none.
+    // Every problem names a record of the file, or none; a line for a run of records names
+    // records of the file only.
     for (const Problem &problem : w.session.problems()) {
         if (problem.record < 0 || problem.record > w.session.recordSpans().count())
             Fail("a problem names a record the file does not have");
+        if (problem.records < 1 || (problem.record > 0 && problem.record + problem.records - 1 > w.session.recordSpans().count()))
+            Fail("a problem's run of records goes past the file's records");
     }
     if (w.messages.depth != 0)
         Fail("a message batch stayed open");

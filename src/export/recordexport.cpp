@@ -1162,10 +1162,9 @@ private:
 // The bytes gathered before they are handed to the writer: what one write takes to the disk.
 constexpr qsizetype WriteSize = 4 << 20;
 
-// Joins each note from index added on that leaves its record out to the same note about the
-// record before, among the few notes before added, so that a run of records left out for the
-// same reason (a file of a million one-byte records) is one note. Notes about records written
-// stay one a record.
+// Joins each note from index added on to the same note about the record before, among the few
+// notes before added, so that a run of records with the same note (a file of a million one-byte
+// records, or of records that do not say their character set) is one note.
 void joinNoteRuns(std::vector<ExportNote> &notes, size_t added)
 {
     constexpr size_t LookBack = 8;
@@ -1173,7 +1172,7 @@ void joinNoteRuns(std::vector<ExportNote> &notes, size_t added)
     for (size_t i = added; i < notes.size(); ++i) {
         ExportNote &note = notes[i];
         bool joined = false;
-        for (size_t j = added; note.skipped && j > 0 && j + LookBack > added && !joined; --j) {
+        for (size_t j = added; j > 0 && j + LookBack > added && !joined; --j) {
             ExportNote &run = notes[j - 1];
             if (run.record + run.records == note.record && run.skipped == note.skipped && run.text == note.text) {
                 run.records += note.records;

@@ -538,8 +538,12 @@ TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
     ASSERT_EQ(exported.size(), 1);
     EXPECT_EQ(exported[0].value("written").toInt(), 3);
     EXPECT_EQ(exported[0].value("skipped").toInt(), 0);
-    // The records have neither 100 nor 008: each is noted as not saying its character set.
-    EXPECT_EQ(r.ofType("exportNote").size(), 3);
+    // The records have neither 100 nor 008: each is noted as not saying its character set, the
+    // three in one note.
+    const QList<QJsonObject> notes = r.ofType("exportNote");
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].value("record").toInt(), 1);
+    EXPECT_EQ(notes[0].value("records").toInt(), 3);
     QFile file(output);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
