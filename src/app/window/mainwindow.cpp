@@ -80,6 +80,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 
@@ -1609,6 +1610,13 @@ void MainWindow::SpeedButton_ReadEverythingClick()
 void MainWindow::showProblems()
 {
     m_problemsModel->setProblems(m_session->problems());
+    // The record column is widened, never narrowed, to the longest number the file can give,
+    // or to a run of them where a line stands for several records.
+    const QString longest = QString::number(m_session->recordSpans().count());
+    const bool runs = std::any_of(m_session->problems().cbegin(), m_session->problems().cend(), [](const Problem &p) { return p.records > 1; });
+    const int recordWidth = m_problems->fontMetrics().horizontalAdvance(runs ? longest + u'–' + longest : longest) + 16;
+    if (recordWidth > m_problems->columnWidth(ProblemListModel::Record))
+        m_problems->setColumnWidth(ProblemListModel::Record, recordWidth);
     // The list takes room from the tree only when it has something to say; the summary above
     // the counter says it either way.
     m_problems->parentWidget()->setVisible(m_problemsModel->rowCount() > 0);

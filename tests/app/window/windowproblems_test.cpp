@@ -291,6 +291,18 @@ TEST_F(WindowProblemsTest, WithTheListInsteadOfBoxesABrokenRecordRaisesNoBoxAndS
               QString::number(linked("a", {}, "A").size()));
 }
 
+TEST_F(WindowProblemsTest, ALineForARunOfRecordsShowsTheWholeRunInItsRecordColumn)
+{
+    MessageBox::setDefaultAnswer(MessageBox::Answer::Ok);
+    open(QStringLiteral("runs.iso"), linked("a", {}, "A") + QByteArray("x\x1D").repeated(1000000));
+    const int row = rowOfKind(ProblemKind::LeaderNotNumeric);
+    ASSERT_GE(row, 0);
+    const QString cell = problems()->index(row, ProblemListModel::Record).data().toString();
+    EXPECT_EQ(cell, QStringLiteral("2–1000001"));
+    // The column shows the run whole, not cut with an ellipsis.
+    EXPECT_GE(list()->columnWidth(ProblemListModel::Record), list()->fontMetrics().horizontalAdvance(cell) + 8);
+}
+
 TEST_F(WindowProblemsTest, SelectedRowsAreCopiedAsTabSeparatedLinesAndTheListIsSavedAsCsv)
 {
     open(QStringLiteral("copy.iso"), linked("x", {}, "X") + linked("x", {}, "Y") + linked("o", "absent", "O"));
