@@ -22,6 +22,7 @@ namespace {
 
 const char Usage[] =
     "Usage: corvella-dump [options] FILE\n"
+    "       corvella-dump --help | --version\n"
     "Opens FILE as the viewer does and prints JSON Lines of what happens.\n"
     "  --charset auto|N   detect the character set (default) or use list entry N (0..6)\n"
     "  --codepage N       use code page N (add --charset N for the entry behind it)\n"
@@ -56,6 +57,9 @@ const char Usage[] =
 
 struct DumpOptions
 {
+    // Asked for the usage or the version: nothing is opened.
+    bool help = false;
+    bool version = false;
     QString file;
     bool autodetect = true;
     std::optional<int> charSet;
@@ -165,6 +169,10 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
         } else if (a == u"--regex") {
             options.findRegex = true;
             options.findOptions = true;
+        } else if (a == u"--help" || a == u"-h") {
+            options.help = true;
+        } else if (a == u"--version") {
+            options.version = true;
         } else if (a.startsWith(u"--")) {
             return QStringLiteral("unknown option ") + a;
         } else if (options.file.isEmpty()) {
@@ -173,6 +181,8 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
             return QStringLiteral("only one file may be given");
         }
     }
+    if (options.help || options.version)
+        return {};
     if (options.file.isEmpty())
         return QStringLiteral("no file given");
     if (options.exportFormat.has_value() != !options.output.isEmpty())
@@ -347,6 +357,14 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
     if (!problem.isEmpty()) {
         std::fprintf(err, "corvella-dump: %s\n%s", qPrintable(problem), Usage);
         return 2;
+    }
+    if (options.help) {
+        std::fputs(Usage, out);
+        return 0;
+    }
+    if (options.version) {
+        std::fprintf(out, "corvella-dump %s\n", CORVELLA_VERSION);
+        return 0;
     }
 
     DumpPrinter printer(out, options);

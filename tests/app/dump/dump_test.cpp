@@ -369,6 +369,42 @@ TEST(Dump, ListEntryAndCodePageOfTheSameCharacterSetShowTheSameRecord)
     EXPECT_EQ(codePage.ofType("grid").value(0), entry.ofType("grid").value(0));
 }
 
+TEST(Dump, HelpAndVersionGoToStandardOutputAndAnUnknownOptionToTheErrorStreamWithStatusTwo)
+{
+    struct Case
+    {
+        QStringList arguments;
+        int status;
+        // What standard output and the error stream start with.
+        QByteArray out;
+        QByteArray err;
+    };
+    const QString file = corpus("rusmarc-cp1251-nlr-test2.iso");
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: corvella-dump", ""},
+        {{"-h"}, 0, "Usage: corvella-dump", ""},
+        {{"--charset", "1", "--help", file}, 0, "Usage: corvella-dump", ""},
+        {{"--version"}, 0, "corvella-dump " CORVELLA_TEST_VERSION "\n", ""},
+        {{"--bogus", file}, 2, "", "corvella-dump: unknown option --bogus\nUsage: corvella-dump"},
+        {{"--help", "--bogus"}, 2, "", "corvella-dump: unknown option --bogus\nUsage: corvella-dump"},
+    };
+    for (const Case &c : cases) {
+        QStringList arguments = c.arguments;
+        arguments.prepend(QStringLiteral("corvella-dump"));
+        FILE *out = std::tmpfile();
+        FILE *err = std::tmpfile();
+        const int status = RunDump(arguments, out, err);
+        const QByteArray printed = readAll(out);
+        const QByteArray errors = readAll(err);
+        std::fclose(out);
+        std::fclose(err);
+        const std::string what = c.arguments.join(u' ').toStdString();
+        EXPECT_EQ(status, c.status) << what;
+        EXPECT_TRUE(printed.startsWith(c.out) && (c.out.isEmpty() == printed.isEmpty())) << what << ": " << printed.constData();
+        EXPECT_TRUE(errors.startsWith(c.err) && (c.err.isEmpty() == errors.isEmpty())) << what << ": " << errors.constData();
+    }
+}
+
 TEST(Dump, ExitStatusForBadArgumentsAndUnreadableFiles)
 {
     const DumpResult noFile = runDump({});
