@@ -102,7 +102,7 @@ int main(int argc, char **argv)
             const RecordFormat format = DetectRecordFormat(record);
             detectNs += clock.nsecsElapsed();
             clock.restart();
-            readChars += ReadCodedRow(tables, format, RecordLeader(record), u"000", QStringView(), RecordLeader(record)).size();
+            readChars += ReadCodedLeader(tables, format, RecordLeader(record)).size();
             leaderNs += clock.nsecsElapsed();
         }
     }

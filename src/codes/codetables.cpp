@@ -475,19 +475,61 @@ const NamedPart *findPart(const QList<NamedPart> &parts, QChar code)
 
 } // namespace
 
-QString ReadCodedRow(const CodeTables &tables, RecordFormat format, QStringView leader, QStringView tag,
-                     QStringView indicators, QStringView value)
+namespace {
+
+// A field embedded in a linking field (whose reading is outer): "$1" named as the linking field
+// names it, the field's tag, its indicators ("#" for a blank) or a control field's data, and the
+// field's name where the tables have one; then its subfields, one a line, named as its own.
+void readEmbeddedField(const CodeTables &tables, RecordFormat format, QStringView leader, const Record &record,
+                       const FieldReading *outer, const EmbeddedField &field, QStringList &lines)
 {
-    const FieldReading *reading = tables.reading(format, leader, tag);
-    const bool isLeader = tag == u"000";
-    const bool dataField = !isLeader && (!indicators.isEmpty() || value.contains(u'$'));
+    const FieldReading *reading = tables.reading(format, leader, field.tag);
+    QString head = QStringLiteral("$1 ");
+    const NamedPart *link = outer ? findPart(outer->subfields, u'1') : nullptr;
+    if (link && !link->name.isEmpty())
+        head += link->name + QStringLiteral(": ");
+    head += field.tag.toString() + u' ';
+    head += field.control ? field.data.toString() : shown(field.indicators);
+    if (reading)
+        head += QStringLiteral(" — ") + reading->title;
+    lines.append(head);
+    for (const Subfield &subfield : record.subfields(field)) {
+        if (subfield.isEmpty()) {
+            lines.append(QStringLiteral("    $ без кода подполя"));
+            continue;
+        }
+        QString line = QStringLiteral("    $") + subfield.code.toString() + u' ';
+        const NamedPart *named = reading ? findPart(reading->subfields, subfield.codeChar()) : nullptr;
+        if (named && !named->name.isEmpty())
+            line += named->name + QStringLiteral(": ");
+        line += subfield.data.toString();
+        lines.append(line);
+    }
+}
+
+} // namespace
+
+QString ReadCodedLeader(const CodeTables &tables, RecordFormat format, QStringView leader)
+{
+    QStringList lines;
+    if (const FieldReading *reading = tables.reading(format, leader, u"000")) {
+        lines.append(QStringLiteral("%1 (%2):").arg(reading->title, formatFamily(format)));
+        readPositions(tables, *reading, leader, QString(), lines);
+    }
+    return lines.join(u'\n');
+}
+
+QString ReadCodedField(const CodeTables &tables, RecordFormat format, QStringView leader, const Record &record,
+                       const RecordField &field)
+{
+    const FieldReading *reading = tables.reading(format, leader, field.tag);
     QStringList lines;
     if (reading)
         lines.append(QStringLiteral("%1 (%2):").arg(reading->title, formatFamily(format)));
 
-    if (!dataField) {
+    if (!field.holdsDelimiter) {
         if (reading)
-            readPositions(tables, *reading, value, QString(), lines);
+            readPositions(tables, *reading, field.data, QString(), lines);
         return lines.join(u'\n');
     }
 
@@ -495,10 +537,11 @@ QString ReadCodedRow(const CodeTables &tables, RecordFormat format, QStringView 
         for (const NamedPart &part : reading->indicators) {
             const int index = part.code.digitValue() - 1;
             QString line = QStringLiteral("Индикатор %1, %2: ").arg(part.code).arg(part.name);
-            if (index < 0 || index >= indicators.size()) {
+            if (index < 0 || index >= field.indicators.size()) {
                 line += QStringLiteral("нет");
             } else {
-                QString code = indicators.sliced(index, 1).toString();
+                // Files written after the formats' documentation hold "#" for a blank.
+                QString code = field.indicators.sliced(index, 1).toString();
                 code.replace(u'#', u' ');
                 line += part.table.isEmpty() ? shown(code) : codeReading(tables, part.table, code);
             }
@@ -507,35 +550,41 @@ QString ReadCodedRow(const CodeTables &tables, RecordFormat format, QStringView 
     }
 
     // A value of many pages stays in the pane once: its subfields are not listed again.
+    const QStringView value = field.indicatorsComplete ? field.afterIndicators() : field.data;
     if (value.size() > MaxListedValueLength) {
         lines.append(QStringLiteral("значение длиннее %1 символов: подполя не показаны").arg(MaxListedValueLength));
         return lines.join(u'\n');
     }
-    const QList<QStringView> parts = value.split(u'$');
-    if (!parts.front().isEmpty())
-        lines.append(QStringLiteral("до первого подполя: ") + parts.front().toString());
+    if (!field.beforeSubfields.isEmpty())
+        lines.append(QStringLiteral("до первого подполя: ") + field.beforeSubfields.toString());
+    // A linking field's subfields from the first $1 on belong to the fields embedded in it.
+    const bool linking = field.tag.startsWith(u'4') &&
+                         (format == RecordFormat::UnimarcBibliographic || format == RecordFormat::UnimarcAuthority);
+    const std::vector<EmbeddedField> embedded = linking ? record.embeddedFields(field) : std::vector<EmbeddedField>();
+    const std::span<const Subfield> subfields = record.subfields(field);
+    const size_t own = embedded.empty() ? subfields.size() : size_t(embedded.front().firstSubfield - 1 - field.firstSubfield);
     bool codedSubfieldRead = false;
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const QStringView part = parts[i];
-        if (part.isEmpty()) {
+    for (const Subfield &subfield : subfields.first(own)) {
+        if (subfield.isEmpty()) {
             lines.append(QStringLiteral("$ без кода подполя"));
             continue;
         }
-        const QChar code = part.front();
-        const QStringView content = part.sliced(1);
-        QString line = u'$' + QString(code) + u' ';
+        const QChar code = subfield.codeChar();
+        QString line = u'$' + subfield.code.toString() + u' ';
         const NamedPart *named = reading ? findPart(reading->subfields, code) : nullptr;
         if (named && !named->name.isEmpty())
             line += named->name + QStringLiteral(": ");
-        line += named && !named->table.isEmpty() ? codeReading(tables, named->table, content) : content.toString();
+        line += named && !named->table.isEmpty() ? codeReading(tables, named->table, subfield.data) : subfield.data.toString();
         lines.append(line);
         if (reading && !codedSubfieldRead && code == reading->subfield && !reading->positions.isEmpty()) {
             codedSubfieldRead = true;
-            readPositions(tables, *reading, content, QStringLiteral("    "), lines);
+            readPositions(tables, *reading, subfield.data, QStringLiteral("    "), lines);
         }
     }
     if (reading && !reading->subfield.isNull() && !reading->positions.isEmpty() && !codedSubfieldRead)
         lines.append(QStringLiteral("подполе $%1 отсутствует: коды не читаются").arg(reading->subfield));
+    for (const EmbeddedField &inner : embedded)
+        readEmbeddedField(tables, format, leader, record, reading, inner, lines);
     return lines.join(u'\n');
 }
 

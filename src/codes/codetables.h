@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/marcrecord.h"
 #include "core/recordformat.h"
 
 #include <QHash>
@@ -90,14 +91,15 @@ private:
     QHash<QString, QHash<QString, QString>> m_tables;
 };
 
-// The reading of one row of the record view: the row's tag (tag "000" for the leader), its
-// indicators and value as the record view shows them ("#" for a blank indicator, "$" for each
-// subfield delimiter). Data fields get one line per subfield ("$a value"), named where the tables
-// name them; coded data gets one line per position range: its positions, name and the meaning of
-// its code, or "неизвестный код «x»" when the tables do not hold it. Empty when there is nothing
-// to add to the value. The subfields of a value longer than MaxListedValueLength are not listed.
+// What the codes of a field say, read for a record of format with leader: a data field gets its
+// indicators and one line per subfield ("$a value"), named where the tables name them; coded data
+// gets one line per position range: its positions, name and the meaning of its code, or
+// "неизвестный код «x»" when the tables do not hold it. Empty when there is nothing to add to
+// the value. The subfields of a value longer than MaxListedValueLength are not listed.
 inline constexpr qsizetype MaxListedValueLength = 65536;
-QString ReadCodedRow(const CodeTables &tables, RecordFormat format, QStringView leader, QStringView tag,
-                     QStringView indicators, QStringView value);
+QString ReadCodedField(const CodeTables &tables, RecordFormat format, QStringView leader, const Record &record,
+                       const RecordField &field);
+// The same for the leader, position by position.
+QString ReadCodedLeader(const CodeTables &tables, RecordFormat format, QStringView leader);
 
 } // namespace Corvella

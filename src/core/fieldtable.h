@@ -21,6 +21,8 @@ public:
         qint32 p = 0;
         qint32 q = 0;
         QStringView value;
+        // Of the field in its record's fields.
+        qsizetype field = -1;
     };
 
     static QString title(int column);

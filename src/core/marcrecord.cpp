@@ -42,6 +42,15 @@ bool RecordReader::read(QStringView text, Record &record)
     const QStringView leader = RecordLeader(text);
     record.m_indicatorCount = leaderCount(leader, 10);
     record.m_subfieldCodeLength = leaderCount(leader, 11);
+    // A subfield code length of 0 or 1 (no code after the delimiter) says that fields hold no
+    // subfields. Where they do, the leader was filled with zeros by a program that wrote the
+    // usual two indicators and codes anyway (CDS/ISIS exports do): neither count holds.
+    if (record.m_subfieldCodeLength < 2) {
+        if (text.indexOf(QChar(SubfieldDelimiter), std::min<qsizetype>(24, text.size())) >= 0) {
+            record.m_indicatorCount = 2;
+            record.m_subfieldCodeLength = 2;
+        }
+    }
     if (text.isEmpty()) {
         forget();
         return false;
@@ -161,6 +170,16 @@ void RecordReader::addField(Record &record, QStringView tag, qsizetype begin, qs
     }
     field.subfieldCount = qsizetype(record.m_subfields.size()) - field.firstSubfield;
     record.m_fields.push_back(field);
+}
+
+void RecordReader::readField(QStringView tag, QStringView data, int indicatorCount, int subfieldCodeLength, Record &record)
+{
+    record = Record();
+    record.m_text = data;
+    record.m_indicatorCount = indicatorCount;
+    record.m_subfieldCodeLength = subfieldCodeLength;
+    record.m_reading = RecordReading::ByTerminators;
+    addField(record, tag, 0, data.size(), 0);
 }
 
 std::vector<EmbeddedField> Record::embeddedFields(const RecordField &field) const

@@ -126,7 +126,8 @@ public:
     RecordReading reading() const { return m_reading; }
     bool isRead() const { return m_reading != RecordReading::None; }
     // Leader position 10 (indicator count) and 11 (subfield code length), where a digit stands
-    // there; 2 otherwise, as MARC 21, UNIMARC and RUSMARC all use.
+    // there; 2 otherwise, as MARC 21, UNIMARC and RUSMARC all use. A code length below 2 in a
+    // record whose fields hold subfield delimiters gives 2 for both.
     int indicatorCount() const { return m_indicatorCount; }
     int subfieldCodeLength() const { return m_subfieldCodeLength; }
 
@@ -173,6 +174,10 @@ public:
     // Reads text into record (which keeps views into text); returns whether it was read.
     bool read(QStringView text, Record &record);
     bool read(QString &&, Record &) = delete;
+    // Reads one field's data (its tag as the directory gave it) into record, as the field of a
+    // record with these counts (see Record::indicatorCount): for a part that keeps a field
+    // without its record. Positions count from the data's start.
+    static void readField(QStringView tag, QStringView data, int indicatorCount, int subfieldCodeLength, Record &record);
 
     // The working lists of the last read: the spans of its fields between terminators, and its
     // directory entries (by where their fields start, when they agreed with the spans).
@@ -188,7 +193,7 @@ public:
 private:
     bool readByTerminators(QStringView text, Record &record);
     void readThroughDirectory(QStringView text, Record &record);
-    void addField(Record &record, QStringView tag, qsizetype begin, qsizetype end, qsizetype entry);
+    static void addField(Record &record, QStringView tag, qsizetype begin, qsizetype end, qsizetype entry);
 
     ReadOptions m_options;
     SpanList m_spans;

@@ -53,8 +53,9 @@ qsizetype RecordDecoder::DecodeRecord(QStringView record, bool noSort)
         else if (mark.kind == ReadMark::DirectoryAndTerminatorsDisagree && !m_options.tolerant)
             m_messages.showMessage(QString::fromUtf16(MessageListsDiffer));
     }
-    for (const RecordField &field : m_record.fields())
-        m_fieldTable.append({field.tag, qint32(field.position), qint32(field.position + field.data.size()), field.data});
+    const std::span<const RecordField> fields = m_record.fields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        m_fieldTable.append({fields[i].tag, qint32(fields[i].position), qint32(fields[i].position + fields[i].data.size()), fields[i].data, qsizetype(i)});
     if (m_fieldTable.fieldCount() > 0 && !noSort && m_sortByTag)
         SortGridRows(m_fieldTable, true, FieldTable::CodeF, true);
     return m_fieldTable.fieldCount();

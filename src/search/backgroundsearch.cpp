@@ -43,7 +43,8 @@ void BackgroundSearch::interrupt()
     m_running = false;
 }
 
-void BackgroundSearch::start(const SearchQuery &query, const FileText &text, const SpanList &records)
+void BackgroundSearch::start(const SearchQuery &query, const FileText &text, const SpanList &records,
+                             const ReadOptions &reading)
 {
     stop();
     if (!query.isValid())
@@ -52,7 +53,7 @@ void BackgroundSearch::start(const SearchQuery &query, const FileText &text, con
     run->generation = m_generation;
     m_running = true;
     Run *const running = run.get();
-    run->thread = std::thread([this, running, query, text, records] {
+    run->thread = std::thread([this, running, query, text, records, reading] {
         const quint64 generation = running->generation;
         const auto post = [&](auto step) {
             // Queued to this object's thread; a call for an object deleted meanwhile is dropped.
@@ -75,7 +76,7 @@ void BackgroundSearch::start(const SearchQuery &query, const FileText &text, con
                     m_records.insert(m_records.end(), found.begin(), found.end());
                     emit recordsFound();
                 });
-            }, SearchThreads::Two, limits);
+            }, SearchThreads::Two, limits, reading);
         } catch (const Cancelled &) {
         } catch (const std::exception &) {
             // A search that fails finds what it found until then.

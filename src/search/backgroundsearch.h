@@ -3,6 +3,7 @@
 #include "search/searchquery.h"
 
 #include "core/filetext.h"
+#include "core/marcrecord.h"
 #include "core/spans.h"
 
 #include <QObject>
@@ -24,9 +25,10 @@ public:
     // Stops every search and waits for its thread.
     ~BackgroundSearch() override;
 
-    // Searches the records (the file's record span list) of text for a valid query. The search
-    // reads its own copies: text and records may change meanwhile.
-    void start(const SearchQuery &query, const FileText &text, const SpanList &records);
+    // Searches the records (the file's record span list) of text for a valid query, each read
+    // as reading says (as the open read it). The search reads its own copies: text and records
+    // may change meanwhile.
+    void start(const SearchQuery &query, const FileText &text, const SpanList &records, const ReadOptions &reading = {});
     // Drops the search under way and forgets what was found.
     void stop();
     // Ends the search under way, keeping what it found so far.

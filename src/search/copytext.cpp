@@ -16,14 +16,13 @@ QString GridRowCopyText(QStringView tag, QStringView indicators, QStringView val
     return WithControlSigns(std::move(text));
 }
 
-QString FieldCopyText(QStringView tag, QStringView data)
+QString FieldCopyText(const RecordField &field)
 {
-    const qsizetype delimiter = data.indexOf(QChar(SubfieldDelimiter)) + 1;
-    if (delimiter <= 2)
-        return GridRowCopyText(tag, {}, data);
-    QString indicators = data.first(2).toString();
+    if (!field.holdsDelimiter || !field.indicatorsComplete)
+        return GridRowCopyText(field.tag, {}, field.data);
+    QString indicators = field.indicators.toString();
     indicators.replace(u' ', u'#');
-    return GridRowCopyText(tag, indicators, data.sliced(2));
+    return GridRowCopyText(field.tag, indicators, field.afterIndicators());
 }
 
 QString RecordCopyText(QStringView record)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/marcrecord.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -10,9 +12,9 @@ namespace Corvella {
 // other control character its sign (ControlSign): the copy never holds one.
 QString GridRowCopyText(QStringView tag, QStringView indicators, QStringView value);
 
-// The same from a field's data as the field table holds it, split as the record view splits it
-// (indicators when the first subfield delimiter stands at position 3 or later, "#" for a blank).
-QString FieldCopyText(QStringView tag, QStringView data);
+// The same from a field as its record holds it, shown as the record view shows it: its
+// indicators ("#" for a blank) when it has all of them and subfields, and the rest of its data.
+QString FieldCopyText(const RecordField &field);
 
 // A whole record text as mnemonic text, one field a line, as the mnemonic export writes it
 // ("=LDR  ...", "=200  1\$aTitle$eSubtitle") but with the leader and field 100 as they stand;

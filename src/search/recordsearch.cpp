@@ -149,8 +149,8 @@ class Searcher
 {
 public:
     Searcher(const SearchQuery &query, const FileText &text, const SpanList &spans, const ByteQuery *bytes,
-             std::chrono::nanoseconds recordTime)
-        : m_query(query), m_text(text), m_spans(spans), m_bytes(bytes), m_recordTime(recordTime)
+             std::chrono::nanoseconds recordTime, const ReadOptions &reading)
+        : m_query(query), m_text(text), m_spans(spans), m_bytes(bytes), m_recordTime(recordTime), m_reader(reading)
     {
         if (query.isRegularExpression() && query.isValid()) {
             m_expression = query.compileExpression();
@@ -229,8 +229,7 @@ public:
     RecordMatch recordMatches(Span span, const StopCheck &stop)
     {
         const QStringView record = recordText(span);
-        m_decoder.ResetFieldTable();
-        if (m_decoder.DecodeRecord(record, true) < 1)
+        if (!m_reader.read(record, m_record))
             return {};
         const SearchScope &scope = m_query.scope();
         const QChar code = scope.valueCode();
@@ -240,11 +239,10 @@ public:
             // One match over all the values of the record, most of which find nothing. One that
             // PCRE2 gave up on tells nothing: the values are tried one by one.
             m_joined.resize(0);
-            for (qsizetype r = 1; r <= m_table.fieldCount(); ++r) {
-                const FieldTable::Row &field = m_table.row(r);
+            for (const RecordField &field : m_record.fields()) {
                 if (!scope.takesTag(field.tag))
                     continue;
-                AnyFieldValue(field.value, code, [&](QStringView value) {
+                AnyFieldValue(m_record, field, code, [&](QStringView value) {
                     m_joined.append(value);
                     m_joined.append(u'\n');
                     return false;
@@ -256,11 +254,10 @@ public:
         bool tried = false;
         bool outOfTime = false;
         bool gaveUp = false;
-        for (qsizetype r = 1; r <= m_table.fieldCount(); ++r) {
-            const FieldTable::Row &field = m_table.row(r);
+        for (const RecordField &field : m_record.fields()) {
             if (!scope.takesTag(field.tag))
                 continue;
-            const bool ended = AnyFieldValue(field.value, code, [&](QStringView value) {
+            const bool ended = AnyFieldValue(m_record, field, code, [&](QStringView value) {
                 if (!regex)
                     return m_query.matchesValue(value);
                 // A regular expression may take long over one value.
@@ -352,9 +349,8 @@ private:
     FileText::ByteMap m_yoFreeMap{};
     std::vector<uchar> m_yoBytes;
     bool m_yoFree = false;
-    NullMessageSink m_messages;
-    RecordDecoder m_decoder{m_messages};
-    const FieldTable &m_table = m_decoder.fieldTable();
+    RecordReader m_reader;
+    Record m_record;
 };
 
 // Records per block: a few megabytes of text, searched in about a millisecond.
@@ -377,7 +373,7 @@ qsizetype deliver(Hits &hits, const FoundRecords &found, const SearchLimits &lim
 
 qsizetype FindRecords(const SearchQuery &query, const FileText &text, const SpanList &records,
                       const StopSignal &stop, const FoundRecords &found, SearchThreads threads,
-                      const SearchLimits &limits)
+                      const SearchLimits &limits, const ReadOptions &reading)
 {
     const qsizetype n = records.count();
     if (!query.isValid() || n == 0)
@@ -390,7 +386,7 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
             return 0;
     }
     const auto makeSearcher = [&] {
-        auto searcher = std::make_unique<Searcher>(query, text, records, bytes.get(), limits.recordTime);
+        auto searcher = std::make_unique<Searcher>(query, text, records, bytes.get(), limits.recordTime, reading);
         searcher->setByteData(byteData);
         return searcher;
     };
@@ -471,10 +467,11 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
 }
 
 qsizetype FindRecordsByIdentifier(const SearchQuery &query, const RecordCatalogue &catalogue, const SpanList &records,
-                                  const StopSignal &stop, const FoundRecords &found, const SearchLimits &limits)
+                                  const StopSignal &stop, const FoundRecords &found, const SearchLimits &limits,
+                                  const ReadOptions &reading)
 {
     if (query.scope().kind != SearchScope::Identifier)
-        return FindRecords(query, catalogue.fileText(), records, stop, found, SearchThreads::Two, limits);
+        return FindRecords(query, catalogue.fileText(), records, stop, found, SearchThreads::Two, limits, reading);
     if (!query.isValid())
         return 0;
     qsizetype total = 0;
@@ -508,16 +505,16 @@ qsizetype FindRecordsByIdentifier(const SearchQuery &query, const RecordCatalogu
 }
 
 std::vector<qsizetype> FindAllRecords(const SearchQuery &query, const FileText &text, const SpanList &records,
-                                      const StopSignal &stop, SearchThreads threads)
+                                      const StopSignal &stop, SearchThreads threads, const ReadOptions &reading)
 {
     std::vector<qsizetype> all;
     FindRecords(query, text, records, stop, [&](const std::vector<qsizetype> &hits) {
         all.insert(all.end(), hits.begin(), hits.end());
-    }, threads);
+    }, threads, {}, reading);
     return all;
 }
 
-QString RecordIdentifier(const FileText &text, const SpanList &records, qsizetype number)
+QString RecordIdentifier(const FileText &text, const SpanList &records, qsizetype number, const ReadOptions &reading)
 {
     if (number < 1 || number > records.count())
         return {};
@@ -525,17 +522,13 @@ QString RecordIdentifier(const FileText &text, const SpanList &records, qsizetyp
     if (span.p >= span.q)
         return {};
     QString scratch;
-    const QStringView record = text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
-    NullMessageSink messages;
-    RecordDecoder decoder(messages);
-    const FieldTable &table = decoder.fieldTable();
-    if (decoder.DecodeRecord(record, true) < 1)
+    const QStringView recordText = text.range(qsizetype(span.p) + 1, qsizetype(span.q) + 1, scratch);
+    RecordReader reader(reading);
+    Record record;
+    if (!reader.read(recordText, record))
         return {};
-    for (qsizetype r = 1; r <= table.fieldCount(); ++r) {
-        if (table.row(r).tag == u"001")
-            return Trim(table.row(r).value).toString();
-    }
-    return {};
+    const RecordField *identifier = record.firstField(u"001");
+    return identifier ? Trim(identifier->data).toString() : QString();
 }
 
 } // namespace Corvella

@@ -5,6 +5,7 @@
 #include "catalogue/catalogue.h"
 #include "core/filetext.h"
 #include "core/host.h"
+#include "core/marcrecord.h"
 #include "core/spans.h"
 
 #include <chrono>
@@ -65,7 +66,8 @@ struct SearchLimits
 // only read, so searches may run side by side. An invalid query finds nothing.
 qsizetype FindRecords(const SearchQuery &query, const FileText &text, const SpanList &records,
                       const StopSignal &stop, const FoundRecords &found,
-                      SearchThreads threads = SearchThreads::Two, const SearchLimits &limits = {});
+                      SearchThreads threads = SearchThreads::Two, const SearchLimits &limits = {},
+                      const ReadOptions &reading = {});
 
 // The same for a query of the identifier scope (see SearchQuery), through the identifiers a
 // catalogue holds (column "F001": a record's field 001, the last one when it has two) rather
@@ -73,14 +75,17 @@ qsizetype FindRecords(const SearchQuery &query, const FileText &text, const Span
 // must be the one built from records, whose rows stand in the order of its spans. A query of
 // another scope goes to FindRecords over the catalogue's file text.
 qsizetype FindRecordsByIdentifier(const SearchQuery &query, const RecordCatalogue &catalogue, const SpanList &records,
-                                  const StopSignal &stop, const FoundRecords &found, const SearchLimits &limits = {});
+                                  const StopSignal &stop, const FoundRecords &found, const SearchLimits &limits = {},
+                                  const ReadOptions &reading = {});
 
 // All matching record numbers at once (FindRecords without blocks).
 std::vector<qsizetype> FindAllRecords(const SearchQuery &query, const FileText &text, const SpanList &records,
-                                      const StopSignal &stop, SearchThreads threads = SearchThreads::Two);
+                                      const StopSignal &stop, SearchThreads threads = SearchThreads::Two,
+                                      const ReadOptions &reading = {});
 
-// The identifier (the data of field 001, trimmed) of record number (from 1) as an open reads
-// it; empty when the record has none or cannot be decoded.
-QString RecordIdentifier(const FileText &text, const SpanList &records, qsizetype number);
+// The identifier (the data of field 001, trimmed; the first of two) of record number (from 1)
+// read as reading says; empty when the record has none or cannot be read.
+QString RecordIdentifier(const FileText &text, const SpanList &records, qsizetype number,
+                         const ReadOptions &reading = {});
 
 } // namespace Corvella

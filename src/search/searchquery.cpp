@@ -239,11 +239,11 @@ ValueMatch SearchQuery::matchValue(QStringView value) const
     return ValueMatch::No;
 }
 
-bool SearchQuery::matchesField(QStringView tag, QStringView data) const
+bool SearchQuery::matchesField(const Record &record, const RecordField &field) const
 {
-    if (!isValid() || !m_scope.takesTag(Trim(tag)))
+    if (!isValid() || !m_scope.takesTag(field.tag))
         return false;
-    return AnyFieldValue(data, m_scope.valueCode(), [this](QStringView value) { return matchesValue(value); });
+    return AnyFieldValue(record, field, m_scope.valueCode(), [this](QStringView value) { return matchesValue(value); });
 }
 
 } // namespace Corvella

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/filetext.h"
+#include "core/marcrecord.h"
 
 #include <QRegularExpression>
 #include <QString>
@@ -106,10 +107,8 @@ public:
     // finds nothing in all of them joined by line feeds (compiled with lines): true unless it
     // holds what reads differently there (\A, \z, \Z, \G, a group option or a lookaround).
     bool joinedValuesTell() const { return m_joinedValuesTell; }
-    // Whether a field, its trimmed tag and its data as the field table holds it (indicators and
-    // subfields, or a control field's data), has a value in scope that matches: what a view
-    // highlights.
-    bool matchesField(QStringView tag, QStringView data) const;
+    // Whether a field of record has a value in scope that matches: what a view marks.
+    bool matchesField(const Record &record, const RecordField &field) const;
 
 private:
     void fail(QueryProblem problem, const QString &text);
@@ -124,25 +123,16 @@ private:
     bool m_joinedValuesTell = false;
 };
 
-// Calls visit(value) for every value of a field's data (see SearchQuery), only those of subfield
-// code unless code is null; stops and returns true when visit does.
+// Calls visit(value) for every value of a field of record (see SearchQuery), only those of
+// subfield code unless code is null; stops and returns true when visit does.
 template <typename Visit>
-bool AnyFieldValue(QStringView data, QChar code, Visit visit)
+bool AnyFieldValue(const Record &record, const RecordField &field, QChar code, Visit visit)
 {
-    const QChar delimiter(u'\x1F');
-    qsizetype i = data.indexOf(delimiter);
-    if (i < 0)
-        return code.isNull() && visit(data);
-    const qsizetype size = data.size();
-    while (i < size) {
-        // i is at a delimiter: the element runs from after it to the next one.
-        const qsizetype start = i + 1;
-        qsizetype end = data.indexOf(delimiter, start);
-        if (end < 0)
-            end = size;
-        if (end > start && (code.isNull() || data[start] == code) && visit(data.sliced(start + 1, end - start - 1)))
+    if (!field.holdsDelimiter)
+        return code.isNull() && visit(field.data);
+    for (const Subfield &subfield : record.subfields(field)) {
+        if (!subfield.isEmpty() && (code.isNull() || subfield.codeChar() == code) && visit(subfield.data))
             return true;
-        i = end;
     }
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include "codes/codetables.h"
 #include "core/host.h"
+#include "core/marcrecord.h"
 #include "core/record.h"
 #include "core/recorddecoder.h"
 #include "core/spans.h"
@@ -16,22 +17,26 @@ namespace Corvella {
 
 namespace {
 
-// A field's data as the record view splits it, as views into the data.
+// A field as the record view shows it, as views into its data: its indicators when it has all
+// of them and subfields, and the rest of its data (at most MaxValueLength characters after the
+// indicators); a field without them shows its data whole.
 struct FieldDataParts
 {
-    explicit FieldDataParts(QStringView data)
+    explicit FieldDataParts(const RecordField &field)
     {
-        const qsizetype delimiter = data.indexOf(QChar(SubfieldDelimiter)) + 1;
-        // A delimiter at position 1 or 2 leaves no room for two indicators: the data shows whole.
-        if (delimiter <= 2) {
-            value = data;
+        if (field.holdsDelimiter && field.indicatorsComplete) {
+            indicators = field.indicators;
+            const QStringView rest = field.afterIndicators();
+            value = rest.first(std::min(rest.size(), RecordView::MaxValueLength));
         } else {
-            indicators = data.first(2);
-            value = data.sliced(2, std::min(data.size() - 2, RecordView::MaxValueLength));
+            value = field.data;
         }
     }
     QStringView indicators;
     QStringView value;
+
+    // The part of the field's data the row shows: the indicators and the value.
+    QStringView keptData(const RecordField &field) const { return field.data.first(indicators.size() + value.size()); }
 };
 
 // Indicators as the record view shows them: "#" for each blank.
@@ -81,6 +86,8 @@ void RecordView::ResetRecordGrid()
         ApplyResetWidths();
     m_grid.setCounterText(QString::fromUtf16(CounterPrefix) + u'0');
     m_decoder.ResetFieldTable();
+    m_leader.clear();
+    m_shownFields.clear();
 }
 
 void RecordView::ShowRecord(QStringView recordText)
@@ -110,7 +117,8 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
                    m_options.fieldNameShow ? QString::fromUtf16(LeaderRowName) : QString());
     m_grid.setCell(RecordGrid::Code, leaderRow, QString::fromUtf16(LeaderRowCode));
     m_grid.setCell(RecordGrid::II, leaderRow, QString());
-    m_grid.setCell(RecordGrid::Value, leaderRow, RecordLeader(recordText).toString());
+    m_leader = RecordLeader(recordText).toString();
+    m_grid.setCell(RecordGrid::Value, leaderRow, m_leader);
 
     // The value that will take over the record's storage: the longest, when it is long enough
     // for a second copy to matter.
@@ -120,13 +128,17 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
 
     if (m_decoder.DecodeRecord(recordText, false) > 0) {
         const FieldTable &fields = m_decoder.fieldTable();
+        const Record &record = m_decoder.record();
+        m_indicatorCount = record.indicatorCount();
+        m_subfieldCodeLength = record.subfieldCodeLength();
+        m_shownFields.reserve(size_t(fields.fieldCount()));
         const FieldNameDictionary noLines;
         const FieldNameDictionary *named = m_options.fieldNameShow ? dictionaryFor(recordText) : nullptr;
         const FieldNameDictionary &dictionary = named ? *named : noLines;
         qsizetype takeoverField = 0;
         if (ownRecord) {
             for (qsizetype i = 1; i <= fields.fieldCount(); ++i) {
-                const QStringView value = FieldDataParts(fields.row(i).value).value;
+                const QStringView value = FieldDataParts(record.fields()[size_t(fields.row(i).field)]).value;
                 if (value.size() >= LongValue && value.size() > takeoverValue.size()) {
                     takeoverField = i;
                     takeoverValue = value;
@@ -139,11 +151,24 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
             m_grid.setCell(RecordGrid::N, p, QString::number(p - 1));
             m_grid.setCell(RecordGrid::Name, p, QString());
             m_grid.setCell(RecordGrid::Code, p, field.tag.toString());
+            ShownField &shown = m_shownFields.emplace_back();
+            shown.tag = field.tag.toString();
+            const RecordField &own = record.fields()[size_t(field.field)];
             if (i == takeoverField) {
                 takeoverRow = p;
-                m_grid.setCell(RecordGrid::II, p, indicatorText(FieldDataParts(field.value).indicators));
+                const FieldDataParts parts(own);
+                m_grid.setCell(RecordGrid::II, p, indicatorText(parts.indicators));
+                // The value's storage goes to the grid: what stands where is kept instead.
+                shown.takenOver = true;
+                shown.data = parts.indicators.toString();
+                const qsizetype valueStart = own.position + parts.indicators.size();
+                for (const Subfield &subfield : record.subfields(own)) {
+                    if (subfield.position - valueStart < parts.value.size())
+                        shown.delimiters.push_back(subfield.position - valueStart);
+                }
             } else {
-                const FieldDataSplit split = SplitFieldData(field.value);
+                shown.data = FieldDataParts(own).keptData(own).toString();
+                const FieldDataSplit split = SplitFieldData(own);
                 m_grid.setCell(RecordGrid::II, p, split.indicators);
                 m_grid.setCell(RecordGrid::Value, p, split.value);
             }
@@ -184,12 +209,41 @@ void RecordView::SG_BRClick()
         return;
     // Only the selected row is read, and only now; row 1 is the leader row. The reading comes
     // before the value, so that a pane showing both takes a long value once.
-    if (m_codeTables && !m_codeTables->isEmpty() && !m_grid.cell(RecordGrid::Code, row).isEmpty()) {
-        m_grid.setReadingText(ReadCodedRow(*m_codeTables, m_format, m_grid.cell(RecordGrid::Value, 1),
-                                           m_grid.cell(RecordGrid::Code, row), m_grid.cell(RecordGrid::II, row),
-                                           m_grid.cell(RecordGrid::Value, row)));
-    }
+    if (m_codeTables && !m_codeTables->isEmpty())
+        m_grid.setReadingText(codedReading(row));
     m_grid.setDetailText(m_grid.cell(RecordGrid::Value, row));
+}
+
+QString RecordView::codedReading(qsizetype row) const
+{
+    if (!m_codeTables || m_codeTables->isEmpty())
+        return {};
+    if (row == 1)
+        return m_leader.isEmpty() ? QString() : ReadCodedLeader(*m_codeTables, m_format, m_leader);
+    Record record;
+    QString data;
+    if (!readRowField(row, record, data))
+        return {};
+    return ReadCodedField(*m_codeTables, m_format, m_leader, record, record.fields()[0]);
+}
+
+bool RecordView::readRowField(qsizetype row, Record &record, QString &data) const
+{
+    const qsizetype index = row - 2;
+    if (index < 0 || index >= qsizetype(m_shownFields.size()))
+        return false;
+    const ShownField &shown = m_shownFields[size_t(index)];
+    data = shown.data;
+    if (shown.takenOver) {
+        // The grid holds the value, a "$" for each delimiter: the delimiters go back where the
+        // record had them, and a "$" of the data stays.
+        const qsizetype valueStart = data.size();
+        data += m_grid.cell(RecordGrid::Value, row);
+        for (const qsizetype at : shown.delimiters)
+            data[valueStart + at] = QChar(SubfieldDelimiter);
+    }
+    RecordReader::readField(shown.tag, data, m_indicatorCount, m_subfieldCodeLength, record);
+    return true;
 }
 
 void RecordView::SpeedButton_BiblAutoResizeClick()
@@ -253,9 +307,9 @@ QString RecordView::LookupFieldName(QStringView tag, const FieldNameDictionary &
     return name.toString();
 }
 
-FieldDataSplit RecordView::SplitFieldData(QStringView data)
+FieldDataSplit RecordView::SplitFieldData(const RecordField &field)
 {
-    const FieldDataParts parts(data);
+    const FieldDataParts parts(field);
     FieldDataSplit split{indicatorText(parts.indicators), parts.value.toString()};
     split.value.replace(QChar(SubfieldDelimiter), u'$');
     return split;

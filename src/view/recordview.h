@@ -10,11 +10,14 @@
 #include <QStringView>
 
 #include <array>
+#include <vector>
 
 namespace Corvella {
 
 class CodeTables;
+class Record;
 class RecordDecoder;
+struct RecordField;
 class RecordGrid;
 class SpanList;
 class TextMeasure;
@@ -80,9 +83,15 @@ public:
 
     // SG_BRClick: the detail pane shows column Value of the grid's current row, or nothing when
     // that row is the title row or outside the grid; with code tables, the reading text is the
-    // reading of that row alone (ReadCodedRow) for the format of the shown record. Run it after
-    // every click or key move.
+    // reading of that row alone (codedReading). Run it after every click or key move.
     void SG_BRClick();
+    // What the codes of grid row row (from 1, the leader row) say for the format of the shown
+    // record (ReadCodedLeader, ReadCodedField); empty without code tables or outside the rows.
+    QString codedReading(qsizetype row) const;
+    // The field grid row row (from 2) shows, read again from what the view kept of it (as much
+    // of its data as the row shows), into record, whose one field it is; data keeps the text
+    // the record points into. False outside the field rows.
+    bool readRowField(qsizetype row, Record &record, QString &data) const;
     // SpeedButton_BiblAutoResizeClick: fits the columns without the name-column rule (also the
     // fitting of start-up).
     void SpeedButton_BiblAutoResizeClick();
@@ -109,10 +118,10 @@ public:
     // text after that "=". With maxSize above 0, a longer name keeps its first maxSize characters,
     // trimmed again. Empty when the tag is blank or no line matches.
     static QString LookupFieldName(QStringView tag, const FieldNameDictionary &dictionary, int maxSize);
-    // Splits a field's data: with its first subfield delimiter at position 3 or later, the first
-    // two characters are the indicators and the rest (at most 99,999 characters) the value;
-    // otherwise there are no indicators and the value is the whole data.
-    static FieldDataSplit SplitFieldData(QStringView data);
+    // Splits a field for its row: its indicators when it has all of them (as many as its record's
+    // leader says) and subfields, and the rest of its data (at most 99,999 characters after the
+    // indicators); otherwise no indicators, and the value is the whole data.
+    static FieldDataSplit SplitFieldData(const RecordField &field);
 
 private:
     void show(QStringView recordText, QString *ownRecord);
@@ -125,6 +134,20 @@ private:
     std::array<const FieldNameDictionary *, int(RecordFormat::Unknown) + 1> m_formatDictionaries{};
     const CodeTables *m_codeTables = nullptr;
     RecordFormat m_format = RecordFormat::Unknown; // of the shown record
+    // What the view keeps of each field row (grid row 2 on) to read the field again once the
+    // record's text is gone: the data it shows, or for the row whose value took over the
+    // record's storage, its indicators and where the delimiters stand in the grid's value.
+    struct ShownField
+    {
+        QString tag;
+        QString data;
+        bool takenOver = false;
+        std::vector<qsizetype> delimiters;
+    };
+    std::vector<ShownField> m_shownFields;
+    QString m_leader;
+    int m_indicatorCount = 2;
+    int m_subfieldCodeLength = 2;
     ViewOptions m_options;
     int m_busy = 0;
 };

@@ -21,6 +21,19 @@ using namespace Corvella;
 
 namespace {
 
+// A row of the record view as it shows it ("#" for a blank indicator, "$" for a delimiter), read
+// as the field it shows; tag "000" is the leader row.
+QString ReadCodedRow(const CodeTables &tables, RecordFormat format, QStringView leader, QStringView tag,
+                     QStringView indicators, QStringView value)
+{
+    if (tag == u"000")
+        return ReadCodedLeader(tables, format, value);
+    const QString data = indicators.toString().replace(u'#', u' ') + value.toString().replace(u'$', QChar(u'\x1F'));
+    Record record;
+    RecordReader::readField(tag, data, 2, 2, record);
+    return ReadCodedField(tables, format, leader, record, record.fields()[0]);
+}
+
 // The tables that ship with the program.
 const CodeTables &shippedTables()
 {
@@ -158,9 +171,9 @@ TEST(CodeTables, GeneralProcessingDataIsReadPositionByPosition)
         {"19970602w1954    q  y0xxxy0189    ca", "22-24 ", "22-24 Язык каталогизации: неизвестный код «xxx»"},
         {"19970602d1954    u  y0rusy0189    xx", "34-35 ", "34-35 Графика заглавия: неизвестный код «xx»"},
         // Control characters and surrogates in a code are named, never invisible.
-        {QStringLiteral("19970602") + QChar(0x1F) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "8 ",
-         "8 Тип даты публикации: неизвестный код «U+001F»"},
-        {QStringLiteral("19970602") + QChar(0x1F) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "22-24 ",
+        {QStringLiteral("19970602") + QChar(0x1B) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "8 ",
+         "8 Тип даты публикации: неизвестный код «U+001B»"},
+        {QStringLiteral("19970602") + QChar(0x1B) + QStringLiteral("1954    u  y0ru") + QChar(0xD800) + QStringLiteral("y0189    ca"), "22-24 ",
          "22-24 Язык каталогизации: неизвестный код «ruU+D800»"},
         // Too short and too long.
         {"19970602d1954", "длина", "длина 13 вместо 36: позиции за концом не читаются"},
@@ -345,6 +358,18 @@ TEST(CodeTables, AuthorityRecordsAreReadAsAuthorities)
     EXPECT_EQ(ReadCodedRow(tables, A, leader, u"101", u"##", u"$arus"), QStringLiteral("$a rus"));
 }
 
+TEST(CodeTables, FieldsEmbeddedInALinkingFieldReadAsFieldsOfTheirOwn)
+{
+    const CodeTables &tables = shippedTables();
+    EXPECT_EQ(ReadCodedRow(tables, RecordFormat::UnimarcBibliographic, RusmarcLeader, u"461", u"#0",
+                           u"$1001RU\\1$12001#$aСобрание сочинений$vТ. 2"),
+              QStringLiteral("Уровень набора (RUSMARC/UNIMARC):\n"
+                             "$1 Связанное поле: 001 RU\\1\n"
+                             "$1 Связанное поле: 200 1# — Заглавие и сведения об ответственности\n"
+                             "    $a Основное заглавие: Собрание сочинений\n"
+                             "    $v Обозначение тома: Т. 2"));
+}
+
 TEST(CodeTables, AnyTextReadsAsOneLinePerPositionAndNamesEveryCodeItDoesNotKnow)
 {
     // Leaders and 100 $a of every length up to beyond their own, of characters in and out of the
@@ -365,13 +390,16 @@ TEST(CodeTables, AnyTextReadsAsOneLinePerPositionAndNamesEveryCodeItDoesNotKnow)
         const QString tag = leaderRow ? QStringLiteral("000") : QStringLiteral("100");
         const FieldReading *reading = tables.reading(RecordFormat::UnimarcBibliographic, text, tag);
         ASSERT_NE(reading, nullptr);
-        // The 100 row's value is "$a" and the text; a "$" inside it ends the subfield early.
+        // The 100 row's value is "$a" and the text; a "$" (a delimiter in the row's notation) or a
+        // delimiter inside it ends the subfield early.
         const QString value = leaderRow ? text : QStringLiteral("$a") + text;
         const QString result = ReadCodedRow(tables, RecordFormat::UnimarcBibliographic, text, tag,
                                             leaderRow ? QString() : QStringLiteral("##"), value);
         QString coded = text;
-        if (!leaderRow && coded.contains(u'$'))
-            coded.truncate(coded.indexOf(u'$'));
+        for (const QChar delimiter : {QChar(u'$'), QChar(0x1F)}) {
+            if (!leaderRow && coded.contains(delimiter))
+                coded.truncate(coded.indexOf(delimiter));
+        }
         QStringList lines = result.split(u'\n');
         lines.removeFirst(); // the heading
         if (!leaderRow)

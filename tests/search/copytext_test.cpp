@@ -51,8 +51,11 @@ TEST(CopyText, AGridRowReadsAsTagIndicatorsAndValue)
         {QStringLiteral("no subfields"), u"200 no subfields"},
         {QString(), u"200 "},
     };
-    for (const Row &row : rows)
-        EXPECT_EQ(FieldCopyText(u"200", row.data), QString::fromUtf16(row.copied));
+    for (const Row &row : rows) {
+        Record record;
+        RecordReader::readField(u"200", row.data, 2, 2, record);
+        EXPECT_EQ(FieldCopyText(record.fields()[0]), QString::fromUtf16(row.copied));
+    }
 }
 
 TEST(CopyText, ARecordCopiesAsMnemonicTextAsItStands)

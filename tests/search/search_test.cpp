@@ -444,10 +444,14 @@ TEST(SearchQuery, FoldsCyrillicAndLatinCaseAndYo)
     // What a view highlights: a field with a matching value in scope.
     const SearchQuery subfield = SearchQuery::parse(QStringLiteral("пушкин"), u"700$a", false);
     const QString data = QStringLiteral(" 1") + Sf + QStringLiteral("aПушкин") + Sf + QStringLiteral("bА. С.");
-    EXPECT_TRUE(subfield.matchesField(u"700", data));
-    EXPECT_FALSE(subfield.matchesField(u"701", data));
-    EXPECT_FALSE(SearchQuery::parse(QStringLiteral("пушкин"), u"700$b", false).matchesField(u"700", data));
-    EXPECT_FALSE(SearchQuery::parse(QStringLiteral("1"), u"", false).matchesField(u"700", data));
+    Record r700;
+    Record r701;
+    RecordReader::readField(u"700", data, 2, 2, r700);
+    RecordReader::readField(u"701", data, 2, 2, r701);
+    EXPECT_TRUE(subfield.matchesField(r700, r700.fields()[0]));
+    EXPECT_FALSE(subfield.matchesField(r701, r701.fields()[0]));
+    EXPECT_FALSE(SearchQuery::parse(QStringLiteral("пушкин"), u"700$b", false).matchesField(r700, r700.fields()[0]));
+    EXPECT_FALSE(SearchQuery::parse(QStringLiteral("1"), u"", false).matchesField(r700, r700.fields()[0]));
 }
 
 TEST(RecordIdentifier, IsTheDataOfField001)
@@ -527,4 +531,22 @@ TEST(FindRecords, CorpusFilesAgreeWithAPlainReading)
     }
     EXPECT_GT(files, 0);
     EXPECT_GT(compared, 0);
+}
+
+TEST(FindRecords, ReadsEachRecordAsTheOpenReadIt)
+{
+    // The second record holds a stray field terminator inside 200: its directory and its
+    // terminators disagree, and only reading everything reads it, through its directory.
+    const QString good = MakeRecord({{"001", "1"}, {"200", QStringLiteral("1 ") + Sf + QStringLiteral("aЁлка")}});
+    QString damaged = MakeRecord({{"001", "2"}, {"200", QStringLiteral("1 ") + Sf + QStringLiteral("aёлка") + Ft + QStringLiteral("x")}});
+    const QString text = good + damaged;
+    SpanList spans;
+    SplitRecords(text, spans);
+    const SearchQuery query = SearchQuery::parse(QStringLiteral("елка"), u"200$a", false);
+    NeverStop stop;
+    EXPECT_EQ(FindAllRecords(query, FileText(text), spans, stop), (std::vector<qsizetype>{1}));
+    const ReadOptions everything{.tolerant = true};
+    EXPECT_EQ(FindAllRecords(query, FileText(text), spans, stop, SearchThreads::Two, everything), (std::vector<qsizetype>{1, 2}));
+    EXPECT_EQ(RecordIdentifier(FileText(text), spans, 2), QString());
+    EXPECT_EQ(RecordIdentifier(FileText(text), spans, 2, everything), QStringLiteral("2"));
 }

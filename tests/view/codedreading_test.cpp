@@ -95,6 +95,17 @@ TEST_F(CodedReadingTest, TheSelectedRowIsReadForTheShownRecordsFormat)
     EXPECT_TRUE(readingHas(QStringLiteral("35-37 Язык: rus — русский")));
 }
 
+TEST_F(CodedReadingTest, ADollarSignInDataIsReadAsData)
+{
+    view.ShowRecord(BuildRecord({{QStringLiteral("001"), QStringLiteral("a$b")},
+                                 {QStringLiteral("010"), Data(u"  |a5-02-013850-9|d$5 (a$b)")}}));
+    // A control field holds no subfields, whatever its data.
+    select(2);
+    EXPECT_EQ(grid.readingText(), QString());
+    select(3);
+    EXPECT_EQ(grid.readingText(), QStringLiteral("$a 5-02-013850-9\n$d $5 (a$b)"));
+}
+
 TEST_F(CodedReadingTest, AHandedOverRecordIsReadAsWellAndAResetForgetsIt)
 {
     QString record = rusmarcRecord();

@@ -3,6 +3,7 @@
 #include "view/gridautosize.h"
 #include "view/recordgrid.h"
 
+#include "core/marcrecord.h"
 #include "core/record.h"
 #include "core/recorddecoder.h"
 #include "core/spans.h"
@@ -17,6 +18,14 @@ using namespace Corvella;
 using namespace Corvella::Test;
 
 namespace {
+
+// A field's data split for its row, as the field of a record of count indicators.
+FieldDataSplit splitField(const QString &data, int count = 2)
+{
+    Record record;
+    RecordReader::readField(u"200", data, count, 2, record);
+    return RecordView::SplitFieldData(record.fields()[0]);
+}
 
 const QStringList Dictionary = {
     QStringLiteral("001=Идентификатор записи"),
@@ -162,6 +171,31 @@ TEST_F(RecordViewTest, TagsTheDictionaryLacksGetNoName)
     EXPECT_EQ(grid.cell(RecordGrid::Name, 1), QStringLiteral("Marker"));
 }
 
+TEST_F(RecordViewTest, ShowsAsManyIndicatorsAsTheLeaderSays)
+{
+    // Read with two, data characters would show as indicators: "Ав" of 021 $a, "10" of a
+    // three-indicator field.
+    struct Case
+    {
+        int count;
+        const char16_t *data;
+        const char16_t *indicators;
+        const char16_t *value;
+    };
+    const Case cases[] = {
+        {0, u"|aАвтоматизация", u"", u"$aАвтоматизация"},
+        {0, u"Ав|aтоматизация", u"", u"Ав$aтоматизация"},
+        {3, u"10a|aTitle", u"10a", u"$aTitle"},
+        {3, u"10|aTitle", u"", u"10$aTitle"},
+        {2, u"10a|aTitle", u"10", u"a$aTitle"},
+    };
+    for (const Case &c : cases) {
+        const FieldDataSplit split = splitField(Data(c.data), c.count);
+        EXPECT_EQ(split.indicators, QString::fromUtf16(c.indicators)) << c.count << " " << QString::fromUtf16(c.data).toStdString();
+        EXPECT_EQ(split.value, QString::fromUtf16(c.value)) << c.count;
+    }
+}
+
 TEST_F(RecordViewTest, SplitsIndicatorsFromValuesAsTheDataAllows)
 {
     struct Case
@@ -185,7 +219,7 @@ TEST_F(RecordViewTest, SplitsIndicatorsFromValuesAsTheDataAllows)
         {"empty", u"", u"", u""},
     };
     for (const Case &c : cases) {
-        const FieldDataSplit split = RecordView::SplitFieldData(Data(c.data));
+        const FieldDataSplit split = splitField(Data(c.data));
         EXPECT_EQ(split.indicators, QString::fromUtf16(c.indicators)) << c.what;
         EXPECT_EQ(split.value, QString::fromUtf16(c.value)) << c.what;
     }
@@ -195,15 +229,15 @@ TEST_F(RecordViewTest, ValuesAfterIndicatorsStopAt99999Characters)
 {
     // "$", 99,997 characters, then the 99,999th "y" and one more.
     const QString tail = QString(99997, u'x') + QStringLiteral("yz");
-    FieldDataSplit split = RecordView::SplitFieldData(Data(u"1 |") + tail);
+    FieldDataSplit split = splitField(Data(u"1 |") + tail);
     EXPECT_EQ(split.value.size(), 99999);
     EXPECT_TRUE(split.value.endsWith(u"xy"));
     EXPECT_TRUE(split.value.startsWith(u'$'));
 
     // Data shown whole has no cap.
     const QString control = QString(100005, u'c');
-    EXPECT_EQ(RecordView::SplitFieldData(control).value.size(), 100005);
-    split = RecordView::SplitFieldData(Data(u"1|") + tail);
+    EXPECT_EQ(splitField(control).value.size(), 100005);
+    split = splitField(Data(u"1|") + tail);
     EXPECT_EQ(split.value.size(), 2 + tail.size());
 }
 

@@ -289,13 +289,8 @@ public:
             // Row by row as the detail pane reads the selected one; row 0 is the title row.
             QStringList readings;
             const RecordFormat format = m_session->view().recordFormat();
-            for (qsizetype r = 1; r < grid.rowCount(); ++r) {
-                readings.append(m_session->codeTables().isEmpty() || grid.cell(RecordGrid::Code, r).isEmpty()
-                                    ? QString()
-                                    : ReadCodedRow(m_session->codeTables(), format, grid.cell(RecordGrid::Value, 1),
-                                                   grid.cell(RecordGrid::Code, r), grid.cell(RecordGrid::II, r),
-                                                   grid.cell(RecordGrid::Value, r)));
-            }
+            for (qsizetype r = 1; r < grid.rowCount(); ++r)
+                readings.append(m_session->view().codedReading(r));
             line.add("format", RecordFormatText(format)).add("readings", readings);
         }
         write(line);
@@ -487,12 +482,14 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         const SearchQuery query = SearchQuery::parse(*options.find, options.findScope, options.findRegex);
         const FileText &text = session.fileText();
         const SpanList &spans = session.recordSpans();
+        // Found as the open read each record: reading everything finds in every record it shows.
+        const ReadOptions &reading = session.decoder().readOptions();
         const FoundRecords print = [&](const std::vector<qsizetype> &records) {
             for (const qsizetype number : records) {
                 printer.write(JsonLine("found")
                                   .add("record", number)
                                   .add("offset", session.recordByteOffset(number))
-                                  .add("id", RecordIdentifier(text, spans, number)));
+                                  .add("id", RecordIdentifier(text, spans, number, reading)));
             }
         };
         // Records the expression could not tell about come after the found ones.
@@ -503,13 +500,13 @@ int RunDump(const QStringList &arguments, FILE *out, FILE *err)
         };
         // The identifier scope reads the identifiers of the catalogue the open built.
         const qsizetype count = query.scope().kind == SearchScope::Identifier
-                                    ? FindRecordsByIdentifier(query, session.catalogue(), spans, stop, print, limits)
-                                    : FindRecords(query, text, spans, stop, print, SearchThreads::Two, limits);
+                                    ? FindRecordsByIdentifier(query, session.catalogue(), spans, stop, print, limits, reading)
+                                    : FindRecords(query, text, spans, stop, print, SearchThreads::Two, limits, reading);
         for (const UncheckedRecord &record : unchecked) {
             printer.write(JsonLine("findIncomplete")
                               .add("record", record.record)
                               .add("offset", session.recordByteOffset(record.record))
-                              .add("id", RecordIdentifier(text, spans, record.record))
+                              .add("id", RecordIdentifier(text, spans, record.record, reading))
                               .add("limit", record.limit == SearchLimit::Time ? QStringLiteral("time") : QStringLiteral("match")));
         }
         printer.write(JsonLine("findCount").add("count", count));

@@ -133,7 +133,7 @@ void FindBar::runNow()
     m_query = query;
     m_active = true;
     m_showing->stop();
-    m_search.start(m_query, m_session->fileText(), m_session->recordSpans());
+    m_search.start(m_query, m_session->fileText(), m_session->recordSpans(), m_session->decoder().readOptions());
     showCount();
     m_sinceShown.start();
     emit resultsChanged();

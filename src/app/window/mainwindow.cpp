@@ -1158,10 +1158,12 @@ void MainWindow::wireEvents()
         cells->isFound = [this](const QModelIndex &index) {
             if (!m_findBar->isFiltering() || !m_findBar->query().isValid())
                 return false;
-            const qsizetype row = RecordGridModel::gridRow(index.row());
-            const RecordGrid &grid = m_session->grid();
-            return m_findBar->query().matchesField(grid.cell(RecordGrid::Code, row).trimmed(),
-                                                   grid.cell(RecordGrid::II, row) + grid.cell(RecordGrid::Value, row));
+            // The row's field as the record holds it, matched as the search matches it.
+            Record record;
+            QString data;
+            if (!m_session->view().readRowField(RecordGridModel::gridRow(index.row()), record, data))
+                return false;
+            return m_findBar->query().matchesField(record, record.fields()[0]);
         };
     }
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -2290,8 +2292,13 @@ void MainWindow::copyGridRow()
         return;
     const qsizetype row = RecordGridModel::gridRow(current.row());
     const RecordGrid &grid = m_session->grid();
-    QGuiApplication::clipboard()->setText(GridRowCopyText(grid.cell(RecordGrid::Code, row).trimmed(),
-                                                          grid.cell(RecordGrid::II, row), grid.cell(RecordGrid::Value, row)));
+    Record record;
+    QString data;
+    if (m_session->view().readRowField(row, record, data))
+        QGuiApplication::clipboard()->setText(FieldCopyText(record.fields()[0]));
+    else
+        QGuiApplication::clipboard()->setText(GridRowCopyText(grid.cell(RecordGrid::Code, row).trimmed(),
+                                                              grid.cell(RecordGrid::II, row), grid.cell(RecordGrid::Value, row)));
 }
 
 void MainWindow::copyGridValue()
