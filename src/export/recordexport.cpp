@@ -60,10 +60,14 @@ bool isControlField(const Field &field)
            !field.data.contains(QChar(SubfieldDelimiter));
 }
 
-// A data field's parts: two indicators (blanks when the data does not start with them), any text
-// between them and the first subfield, and the subfields, each its code and then its data.
+// A data field's parts: its indicators (as many as the record's leader says; blanks when the
+// data does not start with them), any text between them and the first subfield, and the
+// subfields, each its code and then its data.
 struct DataField
 {
+    // As many as the record has, and the first two of them (blanks where it has fewer), which
+    // MARCXML and JSON have room for.
+    QStringView indicators;
     QChar ind1 = u' ';
     QChar ind2 = u' ';
     // The data after the indicators.
@@ -73,20 +77,25 @@ struct DataField
     QStringView subfields;
 };
 
-DataField splitDataField(QStringView data)
+// Blanks standing for the indicators a data field does not have room for.
+constexpr char16_t BlankIndicators[] = u"         ";
+
+DataField splitDataField(QStringView data, int indicatorCount)
 {
     DataField field;
-    if (data.size() >= 2 && data[0] != SubfieldDelimiter && data[1] != SubfieldDelimiter) {
-        field.ind1 = data[0];
-        field.ind2 = data[1];
-        data = data.sliced(2);
+    const QStringView head = data.first(std::min<qsizetype>(indicatorCount, data.size()));
+    if (head.size() == indicatorCount && !head.contains(QChar(SubfieldDelimiter))) {
+        field.indicators = head;
+        data = data.sliced(indicatorCount);
+    } else {
+        field.indicators = QStringView(BlankIndicators).first(indicatorCount);
     }
+    if (indicatorCount > 0)
+        field.ind1 = field.indicators[0];
+    if (indicatorCount > 1)
+        field.ind2 = field.indicators[1];
     field.rest = data;
-    qsizetype first = 0;
-    while (first < data.size() && data[first] != SubfieldDelimiter)
-        ++first;
-    if (first == data.size())
-        first = -1;
+    const qsizetype first = data.indexOf(QChar(SubfieldDelimiter));
     field.beforeSubfields = first < 0 ? data : data.first(first);
     if (first >= 0)
         field.subfields = data.sliced(first);
@@ -165,6 +174,131 @@ bool isMarcXmlCode(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
            (u < 0x80 && QStringView(u"!\"#$%&'()*+,-./:;<=>?{}_^`~[]\\").contains(c));
 }
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The indicator count or subfield identifier length a leader position gives: its digit, or
+// where it is none the two that RUSMARC, UNIMARC and MARC 21 all have.
+int LeaderCount(QChar c)
+{
+    return isAsciiDigit(c) ? c.unicode() - u'0' : 2;
+}
+
+// Whether the MARCXML schema allows c at position (0-based) of a leader: lengths and addresses
+// digits, codes digits and letters, each but the type of record (6) also a blank.
+bool LeaderAllows(qsizetype position, QChar c)
+{
+    if (position == 10 || position == 11)
+        return c == u'2' || c == u' ';
+    if (position >= 20)
+        return QStringView(u"4500").at(position - 20) == c;
+    if (c == u' ')
+        return position != 6;
+    const bool numeric = position < 5 || (position >= 12 && position < 17);
+    return isAsciiDigit(c) || (!numeric && isAsciiLetter(c));
+}
+
+// The tags the schema allows: a control field's 001 to 009 (and 00 with a letter); a data
+// field's three digits or letters of one case, not starting 00.
+bool isMarcXmlTag(QStringView tag, bool control)
+{
+    if (tag.size() != 3)
+        return false;
+    if (control)
+        return tag[0] == u'0' && tag[1] == u'0' && tag[2] != u'0' && (isAsciiDigit(tag[2]) || isAsciiLetter(tag[2]));
+    if (tag[0] == u'0' && tag[1] == u'0')
+        return false;
+    const auto all = [tag](auto allowed) { return std::all_of(tag.begin(), tag.end(), allowed); };
+    return all([](QChar c) { return isAsciiDigit(c) || (c >= u'A' && c <= u'Z'); }) ||
+           all([](QChar c) { return isAsciiDigit(c) || (c >= u'a' && c <= u'z'); });
+}
+
+// MARCXML's indicators are digits, lower-case letters and the blank: a "#" that stands for a
+// blank, the fill character "|" and anything else are written as a blank.
+bool isMarcXmlIndicator(QChar c)
+{
+    return c == u' ' || isAsciiDigit(c) || (c >= u'a' && c <= u'z');
+}
+
+// Whether subfields (from the first delimiter on) hold a subfield MARCXML can hold: a data
+// field of the schema has one at least.
+bool hasMarcXmlSubfield(QStringView subfields)
+{
+    for (qsizetype i = subfields.indexOf(QChar(SubfieldDelimiter)); i >= 0 && i + 1 < subfields.size();
+         i = subfields.indexOf(QChar(SubfieldDelimiter), i + 1)) {
+        if (isMarcXmlCode(subfields[i + 1]))
+            return true;
+    }
+    return false;
+}
+
+// Where a record departs from the MARCXML schema, written in the standard form instead: each
+// kind is noted once a record, with how often and where first.
+class MarcXmlDepartures
+{
+public:
+    enum Kind {
+        // Indicators the schema does not allow, written as blanks.
+        Indicator,
+        // Control fields after data fields, written before them.
+        ControlFieldAfterData,
+        // Fields whose tag the schema does not allow, and data fields without a subfield the
+        // schema allows, left out.
+        Tag,
+        FieldWithoutSubfield,
+        // Subfields whose code the schema does not allow, left out.
+        SubfieldCode,
+        KindCount
+    };
+
+    void add(Kind kind, QStringView tag, QChar c = {})
+    {
+        Seen &seen = m_seen[kind];
+        if (seen.count++ == 0) {
+            seen.tag = tag;
+            seen.c = c;
+        }
+    }
+
+    void note(qsizetype number, std::vector<ExportNote> &notes) const
+    {
+        static constexpr const char16_t *Texts[KindCount] = {
+            u"индикаторы, которых нет в MARCXML, записаны пробелами: %1 (первый «%3» в поле %2)",
+            u"поля 001–009 после полей данных записаны перед ними: %1 (первое %2)",
+            u"поля с меткой, которой нет в MARCXML, не записаны: %1 (первое %2)",
+            u"поля данных без подполей не записаны: %1 (первое %2)",
+            u"подполя с кодом, которого нет в MARCXML, не записаны: %1 (первое в поле %2, код %3)",
+        };
+        for (int kind = 0; kind < KindCount; ++kind) {
+            const Seen &seen = m_seen[kind];
+            if (seen.count == 0)
+                continue;
+            QString text = QString::fromUtf16(Texts[kind]).arg(seen.count).arg(seen.tag.toString());
+            if (kind == SubfieldCode)
+                text = text.arg(CodePointName(seen.c.unicode()));
+            else if (kind == Indicator)
+                text = text.arg(seen.c);
+            notes.push_back({number, false, text});
+        }
+    }
+
+private:
+    struct Seen
+    {
+        qsizetype count = 0;
+        QStringView tag;
+        QChar c;
+    };
+    std::array<Seen, KindCount> m_seen{};
+};
 
 // value as width decimal digits, zeros in front (value fits).
 void writeDigits(char *at, qsizetype value, int width)
@@ -401,8 +535,8 @@ char *encodeBytes(char *p, QStringView text, const ByteCodes &codes, Replacement
 
 // The subfields of a data field in MARCXML, from bytes (subfields: from the first subfield
 // delimiter on), as forEachSubfield finds them and writeXml writes them, in one pass: each
-// delimiter is found by the lookup that writes the bytes. badCode(character) is called for a
-// subfield code MARCXML does not allow.
+// delimiter is found by the lookup that writes the bytes. A subfield whose code MARCXML does
+// not allow is left out, and badCode(character) called for it.
 template <typename BadCode>
 char *putXmlSubfields(char *p, QStringView subfields, const ByteCodes &codes, Replacements &replacements,
                       BadCode badCode)
@@ -416,8 +550,12 @@ char *putXmlSubfields(char *p, QStringView subfields, const ByteCodes &codes, Re
         if (i >= n)
             break;
         const char16_t code = units[i];
-        if (!isMarcXmlCode(QChar(code))) [[unlikely]]
+        if (!isMarcXmlCode(QChar(code))) [[unlikely]] {
             badCode(codes.character[code]);
+            while (i < n && units[i] != SubfieldDelimiter)
+                ++i;
+            continue;
+        }
         p = put(p, "<subfield code=\"");
         p = encodeBytes(p, QStringView(units + i, 1), codes, replacements);
         p = put(p, "\">");
@@ -498,7 +636,7 @@ struct RecordExportWriter::Private
 
     bool writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
                   std::vector<ExportNote> &notes);
-    void writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
+    bool writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
                   std::vector<ExportNote> &notes);
     void writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
                        std::vector<ExportNote> &notes);
@@ -512,6 +650,8 @@ struct RecordExportWriter::Private
     RecordDecoder decoder;
     const FieldTable &table = decoder.fieldTable();
     bool firstRecord = true;
+    // The indicator count of the record written now (see LeaderCount).
+    int indicatorCount = 2;
     // The fields of the record written last, and its field 100 with the character sets
     // marked as UTF-8.
     std::vector<Field> fields;
@@ -633,14 +773,23 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         }
         fields.push_back({row.tag, row.value});
     }
-    // Every format writes two indicators and subfield codes of one character, and the leader
-    // says so. The record is written in UTF-8 and says that too: MARC 21 in leader position 9,
-    // RUSMARC and UNIMARC in the character sets of 100 $a ("50": UTF-8, then no second set),
-    // positions 26 to 29 of bibliographic records, 13 to 16 of authority records.
-    QString marked = leader.toString();
-    marked[10] = u'2';
-    marked[11] = u'2';
+    // ISO 2709 and mnemonic text write a record's fields as it holds them, so their leader keeps
+    // its own indicator count and subfield identifier length: under any other count a reader
+    // would take data for indicators. Where a position is no digit the record was read with
+    // the format's two, which the leader then says. MARCXML and JSON have room for two
+    // indicators and codes of one character, and say so. The record is written in UTF-8 and
+    // says that too: MARC 21 in leader position 9, RUSMARC and UNIMARC in the character sets
+    // of 100 $a ("50": UTF-8, then no second set), positions 26 to 29 of bibliographic records,
+    // 13 to 16 of authority records.
+    d->indicatorCount = LeaderCount(leader[10]);
+    const bool ownCounts = d->format == ExportFormat::Iso2709Utf8 || d->format == ExportFormat::Mnemonic;
+    QString marked = leader.first(24).toString();
+    marked[10] = ownCounts ? QChar(u'0' + d->indicatorCount) : QChar(u'2');
+    marked[11] = ownCounts ? QChar(u'0' + LeaderCount(leader[11])) : QChar(u'2');
     marked.replace(20, 4, QStringLiteral("4500"));
+    if (!ownCounts && d->indicatorCount != 2)
+        notes.push_back({number, false, QStringLiteral("индикаторов в записи %1, а пишутся два: недостающие записаны пробелами, лишние не записаны")
+                                           .arg(d->indicatorCount)});
     const RecordFormat format = DetectRecordFormat(record);
     if (format == RecordFormat::Marc21Bibliographic || format == RecordFormat::Marc21Authority) {
         marked[9] = u'a';
@@ -668,9 +817,14 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         notes.push_back(std::move(why));
         return false;
     }
-    case ExportFormat::MarcXml:
-        d->writeXml(number, marked, fields, out, notes);
-        return true;
+    case ExportFormat::MarcXml: {
+        if (d->writeXml(number, marked, fields, out, notes))
+            return true;
+        ExportNote why = std::move(notes.back());
+        notes.resize(notesAtStart);
+        notes.push_back(std::move(why));
+        return false;
+    }
     case ExportFormat::Mnemonic:
         d->writeMnemonic(number, marked, fields, out, notes);
         return true;
@@ -767,8 +921,8 @@ qsizetype mostBytes(QStringView leader, const std::vector<Field> &fields, qsizet
 }
 
 // One record in mnemonic text: the leader line, a line a field and a blank line.
-void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector<Field> &fields, MnemonicCodes codes,
-                         QByteArray &out, std::vector<ExportNote> &notes)
+void writeMnemonicRecord(qsizetype number, QStringView leader, int indicatorCount, const std::vector<Field> &fields,
+                         MnemonicCodes codes, QByteArray &out, std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
     char *p = room(out, mostBytes(leader, fields, MostMnemonicBytesPerUnit, 16, 0));
@@ -783,9 +937,8 @@ void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector
         if (isControlField(field)) {
             p = encodeMnemonicText(p, field.data, true, codes, replacements);
         } else {
-            const DataField parts = splitDataField(field.data);
-            const QChar indicators[] = {parts.ind1, parts.ind2};
-            p = encodeMnemonicText(p, QStringView(indicators, 2), true, codes, replacements);
+            const DataField parts = splitDataField(field.data, indicatorCount);
+            p = encodeMnemonicText(p, parts.indicators, true, codes, replacements);
             // Everything after the indicators, the text before the first subfield included.
             p = encodeMnemonicText(p, parts.rest, false, codes, replacements);
         }
@@ -798,45 +951,94 @@ void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector
 
 } // namespace
 
-// One line a field, without indentation: what a reader needs, in fewer bytes.
-void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields,
+// One line a field, without indentation: what a reader needs, in fewer bytes. What the schema
+// does not allow is written in its standard form (see MarcXmlDepartures); a record whose leader
+// gives no type of record cannot be, and is left out.
+bool RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields,
                                            QByteArray &out, std::vector<ExportNote> &notes)
 {
+    const auto character = [this](QChar unit) { return codes ? QChar(codes->character[unit.unicode()]) : unit; };
+    QString standardLeader = leader.toString();
+    QString changedPositions;
+    for (qsizetype i = 0; i < standardLeader.size(); ++i) {
+        if (LeaderAllows(i, standardLeader[i]))
+            continue;
+        if (!LeaderAllows(i, u' ')) {
+            notes.push_back({number, true, QStringLiteral("тип записи (позиция 6 маркера) «%1» не допускается в MARCXML")
+                                               .arg(character(standardLeader[i]))});
+            return false;
+        }
+        standardLeader[i] = u' ';
+        changedPositions += (changedPositions.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(i);
+    }
+    if (!changedPositions.isEmpty())
+        notes.push_back({number, false, QStringLiteral("знаки маркера, которых нет в MARCXML, записаны пробелами: позиции %1").arg(changedPositions)});
+
+    MarcXmlDepartures departures;
     Replacements replacements(notes, number);
-    char *p = room(out, mostBytes(leader, fields, MostBytesPerUnit, 96, 48));
+    char *p = room(out, mostBytes(standardLeader, fields, MostBytesPerUnit, 96, 48));
     p = put(p, "<record>\n<leader>");
-    p = encodeText<Escaping::Xml>(p, leader, codes, replacements);
+    p = encodeText<Escaping::Xml>(p, standardLeader, codes, replacements);
     p = put(p, "</leader>\n");
+    // The schema puts control fields before data fields.
+    bool afterData = false;
     for (const Field &field : fields) {
-        replacements.field(field.tag);
-        if (isControlField(field)) {
-            p = put(p, "<controlfield tag=\"");
-            p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
-            p = put(p, "\">");
-            p = encodeText<Escaping::Xml>(p, field.data, codes, replacements);
-            p = put(p, "</controlfield>\n");
+        if (!isControlField(field)) {
+            afterData = true;
             continue;
         }
-        const DataField parts = splitDataField(field.data);
+        if (afterData)
+            departures.add(MarcXmlDepartures::ControlFieldAfterData, field.tag);
+        if (!isMarcXmlTag(field.tag, true)) {
+            departures.add(MarcXmlDepartures::Tag, field.tag);
+            continue;
+        }
+        replacements.field(field.tag);
+        p = put(p, "<controlfield tag=\"");
+        p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
+        p = put(p, "\">");
+        p = encodeText<Escaping::Xml>(p, field.data, codes, replacements);
+        p = put(p, "</controlfield>\n");
+    }
+    for (const Field &field : fields) {
+        if (isControlField(field))
+            continue;
+        if (!isMarcXmlTag(field.tag, false)) {
+            departures.add(MarcXmlDepartures::Tag, field.tag);
+            continue;
+        }
+        const DataField parts = splitDataField(field.data, indicatorCount);
+        if (!hasMarcXmlSubfield(parts.subfields)) {
+            departures.add(MarcXmlDepartures::FieldWithoutSubfield, field.tag);
+            continue;
+        }
+        replacements.field(field.tag);
         noteTextBeforeSubfields(number, field, parts, notes);
+        QChar indicators[] = {parts.ind1, parts.ind2};
+        for (QChar &indicator : indicators) {
+            if (!isMarcXmlIndicator(indicator)) {
+                departures.add(MarcXmlDepartures::Indicator, field.tag, character(indicator));
+                indicator = u' ';
+            }
+        }
         p = put(p, "<datafield tag=\"");
         p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
         p = put(p, "\" ind1=\"");
-        p = encodeText<Escaping::Xml>(p, QStringView(&parts.ind1, 1), codes, replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(indicators, 1), codes, replacements);
         p = put(p, "\" ind2=\"");
-        p = encodeText<Escaping::Xml>(p, QStringView(&parts.ind2, 1), codes, replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(indicators + 1, 1), codes, replacements);
         p = put(p, "\">");
-        const auto badCode = [&](char16_t code) {
-            notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("код подполя %1 не допускается в MARCXML").arg(CodePointName(code)))});
-        };
+        const auto badCode = [&](char16_t code) { departures.add(MarcXmlDepartures::SubfieldCode, field.tag, QChar(code)); };
         if (codes) {
             p = putXmlSubfields(p, parts.subfields, *codes, replacements, badCode);
             p = put(p, "</datafield>\n");
             continue;
         }
         forEachSubfield(parts.subfields, [&](QStringView subfield) {
-            if (!isMarcXmlCode(subfield[0]))
+            if (!isMarcXmlCode(subfield[0])) {
                 badCode(subfield[0].unicode());
+                return;
+            }
             p = put(p, "<subfield code=\"");
             p = encode<Escaping::Xml>(p, subfield.first(1), replacements);
             p = put(p, "\">");
@@ -846,14 +1048,16 @@ void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
         p = put(p, "</datafield>\n");
     }
     replacements.flush();
+    departures.note(number, notes);
     p = put(p, "</record>\n");
     endRoom(out, p);
+    return true;
 }
 
 void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields,
                                                 QByteArray &out, std::vector<ExportNote> &notes)
 {
-    writeMnemonicRecord(number, leader, fields, {codes, codesOfBlanks}, out, notes);
+    writeMnemonicRecord(number, leader, indicatorCount, fields, {codes, codesOfBlanks}, out, notes);
 }
 
 void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields,
@@ -881,7 +1085,7 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
             *p++ = '}';
             continue;
         }
-        const DataField parts = splitDataField(field.data);
+        const DataField parts = splitDataField(field.data, indicatorCount);
         noteTextBeforeSubfields(number, field, parts, notes);
         p = put(p, "{\"ind1\":");
         p = putJsonString(p, QStringView(&parts.ind1, 1), codes, replacements);
@@ -1280,7 +1484,8 @@ QString MnemonicRecordText(QStringView record)
         fields.push_back({table.row(i).tag, table.row(i).value});
     QByteArray out;
     std::vector<ExportNote> notes;
-    writeMnemonicRecord(1, RecordLeader(record), fields, {}, out, notes);
+    const QStringView leader = RecordLeader(record);
+    writeMnemonicRecord(1, leader, leader.size() > 10 ? LeaderCount(leader[10]) : 2, fields, {}, out, notes);
     // Without the blank line that separates records in a file.
     out.chop(1);
     return QString::fromUtf8(out);

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -707,22 +708,87 @@ TEST(Dump, ExportsOfEveryCorpusFileReadBackTheSame)
         const DumpResult isoRun = exportTo("iso2709", iso, input);
         const DumpResult xmlRun = exportTo("marcxml", xml, input);
         const DumpResult mnemonicRun = exportTo("mnemonic", mnemonic, input);
-        EXPECT_EQ(written(xmlRun), written(mnemonicRun));
+        // MARCXML leaves out a record whose leader gives no type of record the schema allows.
+        EXPECT_EQ(written(xmlRun) + skipped(xmlRun), written(mnemonicRun) + skipped(mnemonicRun));
         records += written(mnemonicRun);
         EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), xml}), 0);
 
         // Records the open cannot decode are left out of every export. A record too long for
         // ISO 2709 in UTF-8 is in the other exports only; what MARCXML cannot hold (control
         // characters, text outside subfields) is noted, and yaz reads the rest differently.
-        if (skipped(isoRun) > skipped(xmlRun) || xmlRun.ofType("exportNote").size() > mnemonicRun.ofType("exportNote").size())
+        if (skipped(isoRun) > skipped(xmlRun) || skipped(xmlRun) > skipped(mnemonicRun) ||
+            xmlRun.ofType("exportNote").size() > mnemonicRun.ofType("exportNote").size())
             continue;
         ++compared;
         EXPECT_EQ(yazLines(yaz, QStringLiteral("marc"), iso).toStdString(), yazLines(yaz, QStringLiteral("marcxml"), xml).toStdString());
         exportTo("mnemonic", again, iso, {QStringLiteral("--charset"), QStringLiteral("1")});
         EXPECT_EQ(withoutCounts(readText(again)).toStdString(), withoutCounts(readText(mnemonic)).toStdString());
     }
-    EXPECT_GE(compared, 18);
+    // Files with records MARCXML writes in its standard form ("|" or "#" as an indicator, a
+    // control field moved) are not compared: yaz reads their ISO 2709 as it stands.
+    EXPECT_GE(compared, 12);
     EXPECT_GT(records, 4000);
+}
+
+TEST(Dump, Iso2709ExportsOfCorpusRecordsWithoutOrWithThreeIndicatorsKeepTheirCounts)
+{
+    CORVELLA_SKIP_WITHOUT_CORPUS();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString iso = dir.filePath(QStringLiteral("out.mrc"));
+    const auto exported = [&](const char *name, QStringList options) {
+        const QString input = corpus(name);
+        const DumpResult r = runDump(options << QStringLiteral("--summary") << QStringLiteral("--export") << QStringLiteral("iso2709")
+                                             << QStringLiteral("--output") << iso << input);
+        EXPECT_EQ(r.status, 0) << r.errors.constData();
+        QFile file(iso);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Fields of plain text, without indicators or subfields: yaz-marcdump takes a leader count
+    // of 0 for 2, so only the leader tells.
+    EXPECT_EQ(exported("rusmarc-cp866-viniti-zero-indlen.marc", {QStringLiteral("--charset"), QStringLiteral("2")}).mid(10, 2), "00");
+    EXPECT_EQ(exported("danmarc2-yaz-marc1-indlen3.marc", {QStringLiteral("--codepage"), QStringLiteral("28591")}).mid(10, 2), "32");
+    const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    if (yaz.isEmpty())
+        GTEST_SKIP() << "yaz-marcdump is not installed (scripts/setup.sh installs it)";
+    const auto fields = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(yaz, arguments);
+        process.waitForFinished(60000);
+        static const QRegularExpression field(QStringLiteral("^[0-9A-Za-z]{3} "));
+        return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n').filter(field);
+    };
+    const QStringList original = fields({QStringLiteral("-f"), QStringLiteral("iso-8859-1"), QStringLiteral("-t"), QStringLiteral("utf-8"),
+                                         corpus("danmarc2-yaz-marc1-indlen3.marc")});
+    EXPECT_GT(original.size(), 20);
+    EXPECT_EQ(fields({iso}), original);
+}
+
+TEST(Dump, MarcXmlExportsOfEveryCorpusFileValidateAgainstTheSchemaReadingEverythingOrNot)
+{
+    CORVELLA_SKIP_WITHOUT_CORPUS();
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (scripts/setup.sh installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xml = dir.filePath(QStringLiteral("out.xml"));
+    const QStringList files = QDir(QStringLiteral(CORVELLA_CORPUS_DIR)).entryList({"*.iso", "*.mrc", "*.marc", "*.dat"}, QDir::Files);
+    int validated = 0;
+    for (const QString &name : files) {
+        for (const QStringList &options : {QStringList(), QStringList{QStringLiteral("--tolerant")}}) {
+            SCOPED_TRACE((name + u' ' + options.join(u' ')).toStdString());
+            const DumpResult r = runDump(QStringList(options) << QStringLiteral("--summary") << QStringLiteral("--export") << QStringLiteral("marcxml")
+                                                              << QStringLiteral("--output") << xml << QStringLiteral(CORVELLA_CORPUS_DIR "/") + name);
+            ASSERT_EQ(r.status, 0) << r.errors.constData();
+            QProcess process;
+            process.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(CORVELLA_MARCXML_SCHEMA), xml});
+            process.waitForFinished(60000);
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().left(2000).toStdString();
+            ++validated;
+        }
+    }
+    EXPECT_EQ(validated, 2 * files.size());
 }
 
 TEST(Dump, CommonFieldsOfEveryCorpusRecordShowTheirSubfieldsByName)
