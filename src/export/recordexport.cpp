@@ -629,7 +629,11 @@ std::optional<ExportFormat> ExportFormatNamed(QStringView name)
 
 struct RecordExportWriter::Private
 {
-    explicit Private(ExportFormat f) : format(f), decoder(messages) {}
+    Private(ExportFormat f, const ExportReading &reading) : format(f), decoder(messages)
+    {
+        decoder.setTolerant(reading.tolerant);
+        decoder.setUtf8Offsets(reading.utf8Offsets);
+    }
 
     // Makes the codes of the format for the bytes of map, unless they are made already.
     void makeCodes(const FileText::ByteMap &map);
@@ -665,7 +669,10 @@ struct RecordExportWriter::Private
     FileText::ByteMap map{};
 };
 
-RecordExportWriter::RecordExportWriter(ExportFormat format) : d(std::make_unique<Private>(format)) {}
+RecordExportWriter::RecordExportWriter(ExportFormat format, const ExportReading &reading)
+    : d(std::make_unique<Private>(format, reading))
+{
+}
 
 RecordExportWriter::~RecordExportWriter() = default;
 
@@ -1425,7 +1432,7 @@ ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportF
     const FileText::ByteMap *map = text.byteMap();
     if (map && !ByteMapKeepsAsciiApart(*map))
         map = nullptr;
-    RecordExportWriter writer(format);
+    RecordExportWriter writer(format, selection.reading);
     ExportOutcome outcome;
     {
         BackgroundWriter background(file.handle());
@@ -1436,7 +1443,10 @@ ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportF
         const qsizetype n = spans.count();
         SpanList::Reader reader(spans, 0);
         for (qsizetype i = 0; i < n; ++i) {
-            const Span span = reader.next();
+            Span span = reader.next();
+            // What stands between records is no part of one where the open read everything.
+            while (selection.reading.tolerant && span.p < span.q && IsBetweenRecords(text.at(span.p)))
+                ++span.p;
             // Empty spans are no records: an open skips them too.
             if (span.p >= span.q || (selection.recordStart && *selection.recordStart != span.p))
                 continue;

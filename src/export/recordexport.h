@@ -50,13 +50,24 @@ struct ExportOutcome
     std::vector<ExportNote> notes;
 };
 
-// Writes records one by one in one format. A record is read as an open reads it: the fields its
-// directory and its field terminators agree on, in record order; one they disagree on is left
-// out with a note, as are fields whose tag is not three characters.
+// How an open read its records, which an export of them reads them by.
+struct ExportReading
+{
+    // Reading everything: a record whose directory and field terminators disagree is read
+    // through its directory, and line breaks, NUL and 0x1A before a record are not part of it.
+    bool tolerant = false;
+    // The text was decoded from UTF-8: a directory's positions and lengths count bytes.
+    bool utf8Offsets = false;
+};
+
+// Writes records one by one in one format. A record is read as the open read it (reading): the
+// fields its directory and its field terminators agree on, in record order, or read tolerantly
+// those its directory gives; a record not read is left out with a note, as are fields whose tag
+// is not three characters.
 class RecordExportWriter
 {
 public:
-    explicit RecordExportWriter(ExportFormat format);
+    explicit RecordExportWriter(ExportFormat format, const ExportReading &reading = {});
     ~RecordExportWriter();
     RecordExportWriter(const RecordExportWriter &) = delete;
     RecordExportWriter &operator=(const RecordExportWriter &) = delete;
@@ -91,12 +102,13 @@ bool ByteMapKeepsAsciiApart(const FileText::ByteMap &map);
 // marks them as UTF-8); empty when the record cannot be decoded.
 QString MnemonicRecordText(QStringView record);
 
-// Which records of a file an export takes.
+// Which records of a file an export takes, and how the open read them.
 struct ExportSelection
 {
     // Only the record whose text starts at this 0-based position of the file text (the record
-    // shown); every record of the file when unset.
+    // shown, where its leader starts); every record of the file when unset.
     std::optional<qsizetype> recordStart;
+    ExportReading reading;
 };
 
 // Writes the records of text (a file's text, cut into records as an open cuts it) to path in

@@ -428,7 +428,7 @@ TEST(RecordExport, WritesTheRecordsOfAFileThroughATemporaryFile)
     SpanList spans;
     SplitRecords(text, spans);
     const QString one = dir.filePath(QStringLiteral("one.xml"));
-    const ExportOutcome single = ExportRecords(file, ExportFormat::MarcXml, one, QString(), {.recordStart = spans.span(2).p}, progress, never);
+    const ExportOutcome single = ExportRecords(file, ExportFormat::MarcXml, one, QString(), {.recordStart = spans.span(2).p, .reading = {}}, progress, never);
     EXPECT_EQ(single.written, 1);
     QFile xml(one);
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));

@@ -594,6 +594,70 @@ TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
     EXPECT_TRUE(unwritable.errors.contains("out.xml"));
 }
 
+namespace {
+
+// A record in UTF-8 whose directory counts the bytes of its fields, as a UTF-8 file has it.
+QByteArray utf8Record(const std::vector<Test::TestField> &fields)
+{
+    QByteArray directory;
+    QByteArray data;
+    for (const auto &[tag, value] : fields) {
+        const QByteArray stored = value.toUtf8() + char(FieldTerminator);
+        directory += tag.toLatin1() + QByteArray::number(stored.size()).rightJustified(4, '0') +
+                     QByteArray::number(data.size()).rightJustified(5, '0');
+        data += stored;
+    }
+    directory += char(FieldTerminator);
+    const qsizetype base = 24 + directory.size();
+    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam0 22" +
+           QByteArray::number(base).rightJustified(5, '0') + " i 450 " + directory + data + char(RecordTerminator);
+}
+
+} // namespace
+
+TEST(Dump, AnExportWritesTheRecordsTheOpenShowsReadingEverythingOrNot)
+{
+    // A line feed before the second record, and in the third a field terminator inside a
+    // title, which only a reading through the directory (counting UTF-8 bytes) reads whole.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto record = [](const char *id, const QString &title) {
+        return utf8Record({{QStringLiteral("001"), QString::fromLatin1(id)}, {QStringLiteral("200"), Corvella::Test::SubfieldA(title)}});
+    };
+    const QString stray = QStringLiteral("Заглавие") + QChar(FieldTerminator) + QStringLiteral("продолжение");
+    const QString input = writeRecords(dir, record("RU\\1", QStringLiteral("Первая")) + '\n' + record("RU\\2", QStringLiteral("Вторая")) +
+                                                record("RU\\3", stray));
+    const QString output = dir.filePath(QStringLiteral("out.json"));
+    struct Case
+    {
+        const char *what;
+        QStringList options;
+        int shown;
+    };
+    const Case cases[] = {
+        {"strictly", {}, 1},
+        {"reading everything", {QStringLiteral("--tolerant")}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DumpResult r = runDump(QStringList(c.options) << QStringLiteral("--summary") << QStringLiteral("--export") << QStringLiteral("json")
+                                                            << QStringLiteral("--output") << output << input);
+        ASSERT_EQ(r.status, 0) << r.errors.constData();
+        EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QStringLiteral("Кол-во записей = %1").arg(c.shown));
+        EXPECT_EQ(r.ofType("export").value(0).value("written").toInt(), c.shown);
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
+        ASSERT_EQ(records.size(), c.shown);
+        if (c.shown == 3) {
+            const QJsonArray fields = records[2].toObject().value("fields").toArray();
+            EXPECT_EQ(fields[0].toObject().value("001").toString(), QStringLiteral("RU\\3"));
+            const QJsonArray subfields = fields[1].toObject().value("200").toObject().value("subfields").toArray();
+            EXPECT_EQ(subfields[0].toObject().value("a").toString(), stray);
+        }
+    }
+}
+
 TEST(Dump, ExportRefusesAFifoADeviceOrItsInputWithTheReasonAndAStatusOfOne)
 {
     QTemporaryDir dir;
