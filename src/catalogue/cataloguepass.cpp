@@ -26,12 +26,12 @@ RecordCatalogue::TextRef refOf(QStringView text, QStringView piece)
 // The records of a file text: views into it when it is a string, decoded into scratch when it
 // is held as bytes. A reader that only needs the structure of records (no messages, no tables
 // left for later) takes their structure ranges (see FileText::structureRange).
-class RecordReader
+class RecordTextReader
 {
 public:
     enum Use { Structure, Exact };
 
-    RecordReader(const FileText &text, Use use, QString &scratch)
+    RecordTextReader(const FileText &text, Use use, QString &scratch)
         : m_text(text), m_string(text.string()), m_use(use), m_scratch(scratch)
     {
     }
@@ -239,7 +239,7 @@ class ScratchDecoder
 {
 public:
     ScratchDecoder(const FileText &fileText, const RecordDecoder &shared, const CatalogueChecks *checks)
-        : m_fileText(fileText), m_reader(fileText, RecordReader::Structure, m_record), m_check(checks)
+        : m_fileText(fileText), m_reader(fileText, RecordTextReader::Structure, m_record), m_check(checks)
     {
         m_decoder.setTolerant(shared.tolerant());
         m_decoder.setUtf8Offsets(shared.utf8Offsets());
@@ -261,7 +261,7 @@ public:
 private:
     const FileText &m_fileText;
     QString m_record;
-    RecordReader m_reader;
+    RecordTextReader m_reader;
     SpanCheck m_check;
     SubfieldList m_subfields;
     FlagMessageSink m_messages;
@@ -400,7 +400,7 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
     SpanCheck sharedCheck(checks);
     // The shared decoder's tables point into the record it decoded last, so its text stays
     // with the catalogue.
-    RecordReader sharedReader(text, RecordReader::Exact, catalogue.sharedRecordScratch());
+    RecordTextReader sharedReader(text, RecordTextReader::Exact, catalogue.sharedRecordScratch());
     // One record through the shared decoder.
     const auto decodeShared = [&](qsizetype i, Span span) {
         span = sharedCheck.prepare(text, span);

@@ -2,6 +2,7 @@
 
 #include "fieldtable.h"
 #include "host.h"
+#include "marcrecord.h"
 #include "record.h"
 #include "spans.h"
 
@@ -12,9 +13,9 @@
 
 namespace Corvella {
 
-// Decodes records: DecodeRecord gives the record's fields in its field table, with the field
-// spans and the directory entries it found on the way. The rejection message goes to the
-// message sink.
+// Decodes records for the record view and the catalogue: DecodeRecord reads the record (see
+// RecordReader) and gives its fields in the field table, with the field spans and the directory
+// entries the reading found on the way. The rejection message goes to the message sink.
 class RecordDecoder
 {
 public:
@@ -25,50 +26,43 @@ public:
     bool sortByTag() const { return m_sortByTag; }
 
     // Tolerant reading: a record whose directory and data disagree is read through its
-    // directory (see DecodeThroughDirectory) instead of being rejected, and no message comes.
-    void setTolerant(bool on) { m_tolerant = on; }
-    bool tolerant() const { return m_tolerant; }
+    // directory instead of being rejected, and no message comes.
+    void setTolerant(bool on) { m_options.tolerant = on; }
+    bool tolerant() const { return m_options.tolerant; }
     // The records' texts were decoded from UTF-8, so a directory's starting positions and
     // lengths count bytes, not the text's units: reading through the directory converts them.
-    void setUtf8Offsets(bool on) { m_utf8Offsets = on; }
-    bool utf8Offsets() const { return m_utf8Offsets; }
-    // Whether the last DecodeRecord read its record through the directory, and how many
-    // directory entries it skipped because they point outside the record.
-    bool readThroughDirectory() const { return m_throughDirectory; }
+    void setUtf8Offsets(bool on) { m_options.utf8Offsets = on; }
+    bool utf8Offsets() const { return m_options.utf8Offsets; }
+    const ReadOptions &readOptions() const { return m_options; }
+    // How many directory entries the last DecodeRecord skipped because they point outside the
+    // record, and which (indexes into the directory list).
     qsizetype skippedEntries() const { return qsizetype(m_skipped.size()); }
-    // Those entries, as indexes into the directory list.
     const std::vector<qsizetype> &skippedEntryIndexes() const { return m_skipped; }
 
     void ResetFieldTable();
     // Lets go of the record decoded last: the tables point into its text.
     void forgetRecord();
-    // Number of fields when the directory agrees with the field terminators, else 0.
-    qsizetype MatchDirectoryToSpans(QStringView record);
     // Number of rows written into the field table; 0 when the record cannot be decoded.
     qsizetype DecodeRecord(QStringView record, bool noSort);
     // The table and the directory list hold views into the record text: a temporary would
     // leave them dangling.
-    qsizetype MatchDirectoryToSpans(QString &&) = delete;
     qsizetype DecodeRecord(QString &&, bool) = delete;
 
-    // What the last DecodeRecord or MatchDirectoryToSpans found: the fields (with the view's
-    // columns), the spans of the fields between terminators, the directory entries. They hold
-    // views into the record's text, and last until the next decode or reset.
+    // What the last DecodeRecord read: the record, its fields with the view's columns, the spans
+    // of its fields between terminators, its directory entries. They hold views into the
+    // record's text, and last until the next decode or reset.
+    const Record &record() const { return m_record; }
     const FieldTable &fieldTable() const { return m_fieldTable; }
-    const DirectoryList &directoryList() const { return m_directory; }
-    const SpanList &spanList() const { return m_spans; }
+    const DirectoryList &directoryList() const { return m_reader.directoryList(); }
+    const SpanList &spanList() const { return m_reader.spanList(); }
 
 private:
-    qsizetype DecodeThroughDirectory(QStringView record);
-
-    SpanList m_spans;
-    DirectoryList m_directory;
+    RecordReader m_reader;
+    Record m_record;
     FieldTable m_fieldTable;
     MessageSink &m_messages;
+    ReadOptions m_options;
     bool m_sortByTag = true;
-    bool m_tolerant = false;
-    bool m_utf8Offsets = false;
-    bool m_throughDirectory = false;
     std::vector<qsizetype> m_skipped;
 };
 

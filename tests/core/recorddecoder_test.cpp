@@ -113,13 +113,13 @@ TEST(DecodeRecord, NothingToDecodeIsNoError)
     }
 }
 
-TEST(DecodeRecord, EmptyTextKeepsTheSpanListAndEmptiesTheRest)
+TEST(DecodeRecord, EmptyTextLeavesNothingOfTheRecordBefore)
 {
     Decoder d;
     const QString record = WellFormedRecord({{"001", "a"}, {"005", "b"}});
     ASSERT_EQ(d.decoder.DecodeRecord(record, true), 2);
     EXPECT_EQ(d.decoder.DecodeRecord(QStringView(), true), 0);
-    EXPECT_EQ(d.spans.count(), 2);
+    EXPECT_TRUE(d.spans.isEmpty());
     EXPECT_TRUE(d.directory.isEmpty());
     EXPECT_EQ(d.table.fieldCount(), 0);
 }
@@ -182,14 +182,14 @@ TEST(DecodeRecord, ResetsTheTableOnEveryDecode)
     EXPECT_EQ(TableCells(d.table), QStringList({TableTitles, "001|37|38|z|"}));
 }
 
-TEST(MatchDirectoryToSpans, NumberOfFieldsOrZero)
+TEST(DecodeRecord, DirectoryByStartPairsWithFieldsAndDisagreementIsSaid)
 {
     Decoder d;
     const QString record = WellFormedRecord({{"200", "b"}, {"001", "a"}}, {1, 0});
-    EXPECT_EQ(d.decoder.MatchDirectoryToSpans(record), 2);
+    EXPECT_EQ(d.decoder.DecodeRecord(record, true), 2);
     EXPECT_EQ(ListLines(d.directory), QStringList({"0000000000;0000000002;200", "0000000002;0000000002;001"}));
-    EXPECT_EQ(d.table.fieldCount(), 0);
     const QString rejected = RawRecord({Entry("001", 2, 0)}, {"a", "b"});
-    EXPECT_EQ(d.decoder.MatchDirectoryToSpans(rejected), 0);
+    EXPECT_EQ(d.decoder.DecodeRecord(rejected, true), 0);
+    EXPECT_EQ(d.table.fieldCount(), 0);
     EXPECT_EQ(d.messages.messages, QStringList({ListsDiffer}));
 }
