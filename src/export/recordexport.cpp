@@ -1,10 +1,9 @@
 #include "recordexport.h"
 
 #include "core/error.h"
-#include "core/fieldtable.h"
+#include "core/marcrecord.h"
 #include "core/record.h"
 #include "core/recordformat.h"
-#include "core/recorddecoder.h"
 #include "core/regularfile.h"
 #include "core/spans.h"
 #include "core/text.h"
@@ -46,78 +45,11 @@ constexpr FormatName FormatNames[] = {
     {ExportFormat::MarcJson, u"json"},
 };
 
-struct Field
+// The leader position (10: indicator count, 11: subfield identifier length) as a digit: the
+// record's own, or the format's 2 where it has none.
+QChar countDigit(int count)
 {
-    QStringView tag;
-    QStringView data;
-};
-
-// Fields 001 to 009 hold data without indicators and subfields, unless a subfield delimiter
-// shows that a file uses them as data fields.
-bool isControlField(const Field &field)
-{
-    return field.tag.size() >= 2 && field.tag[0] == u'0' && field.tag[1] == u'0' &&
-           !field.data.contains(QChar(SubfieldDelimiter));
-}
-
-// A data field's parts: its indicators (as many as the record's leader says; blanks when the
-// data does not start with them), any text between them and the first subfield, and the
-// subfields, each its code and then its data.
-struct DataField
-{
-    // As many as the record has, and the first two of them (blanks where it has fewer), which
-    // MARCXML and JSON have room for.
-    QStringView indicators;
-    QChar ind1 = u' ';
-    QChar ind2 = u' ';
-    // The data after the indicators.
-    QStringView rest;
-    QStringView beforeSubfields;
-    // From the first subfield delimiter on.
-    QStringView subfields;
-};
-
-// Blanks standing for the indicators a data field does not have room for.
-constexpr char16_t BlankIndicators[] = u"         ";
-
-DataField splitDataField(QStringView data, int indicatorCount)
-{
-    DataField field;
-    const QStringView head = data.first(std::min<qsizetype>(indicatorCount, data.size()));
-    if (head.size() == indicatorCount && !head.contains(QChar(SubfieldDelimiter))) {
-        field.indicators = head;
-        data = data.sliced(indicatorCount);
-    } else {
-        field.indicators = QStringView(BlankIndicators).first(indicatorCount);
-    }
-    if (indicatorCount > 0)
-        field.ind1 = field.indicators[0];
-    if (indicatorCount > 1)
-        field.ind2 = field.indicators[1];
-    field.rest = data;
-    const qsizetype first = data.indexOf(QChar(SubfieldDelimiter));
-    field.beforeSubfields = first < 0 ? data : data.first(first);
-    if (first >= 0)
-        field.subfields = data.sliced(first);
-    return field;
-}
-
-// Calls visit(subfield) for each non-empty element between subfield delimiters of subfields:
-// its code, then its data.
-template <typename Visit>
-void forEachSubfield(QStringView subfields, Visit visit)
-{
-    qsizetype i = 0;
-    const qsizetype size = subfields.size();
-    while (i < size) {
-        while (i < size && subfields[i] == SubfieldDelimiter)
-            ++i;
-        const qsizetype start = i;
-        while (i < size && subfields[i] != SubfieldDelimiter)
-            ++i;
-        if (i > start)
-            visit(subfields.sliced(start, i - start));
-    }
+    return QChar(char16_t(u'0' + count));
 }
 
 // "U+001B".
@@ -185,13 +117,6 @@ bool isAsciiLetter(QChar c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// The indicator count or subfield identifier length a leader position gives: its digit, or
-// where it is none the two that RUSMARC, UNIMARC and MARC 21 all have.
-int LeaderCount(QChar c)
-{
-    return isAsciiDigit(c) ? c.unicode() - u'0' : 2;
-}
-
 // Whether the MARCXML schema allows c at position (0-based) of a leader: lengths and addresses
 // digits, codes digits and letters, each but the type of record (6) also a blank.
 bool LeaderAllows(qsizetype position, QChar c)
@@ -228,16 +153,22 @@ bool isMarcXmlIndicator(QChar c)
     return c == u' ' || isAsciiDigit(c) || (c >= u'a' && c <= u'z');
 }
 
-// Whether subfields (from the first delimiter on) hold a subfield MARCXML can hold: a data
-// field of the schema has one at least.
-bool hasMarcXmlSubfield(QStringView subfields)
+// A delimiter with neither code nor data after it: no subfield, left out of every format.
+bool isNoSubfield(const Subfield &subfield)
 {
-    for (qsizetype i = subfields.indexOf(QChar(SubfieldDelimiter)); i >= 0 && i + 1 < subfields.size();
-         i = subfields.indexOf(QChar(SubfieldDelimiter), i + 1)) {
-        if (isMarcXmlCode(subfields[i + 1]))
-            return true;
-    }
-    return false;
+    return subfield.code.isEmpty() && subfield.data.isEmpty();
+}
+
+// Whether MARCXML takes subfield's code: one character the schema allows.
+bool isMarcXmlCode(const Subfield &subfield)
+{
+    return subfield.code.size() == 1 && isMarcXmlCode(subfield.code.front());
+}
+
+// Whether subfields hold a subfield MARCXML can hold: a data field of the schema has one at least.
+bool hasMarcXmlSubfield(std::span<const Subfield> subfields)
+{
+    return std::any_of(subfields.begin(), subfields.end(), [](const Subfield &s) { return isMarcXmlCode(s); });
 }
 
 // Where a record departs from the MARCXML schema, written in the standard form instead: each
@@ -533,49 +464,6 @@ char *encodeBytes(char *p, QStringView text, const ByteCodes &codes, Replacement
     return p;
 }
 
-// The subfields of a data field in MARCXML, from bytes (subfields: from the first subfield
-// delimiter on), as forEachSubfield finds them and writeXml writes them, in one pass: each
-// delimiter is found by the lookup that writes the bytes. A subfield whose code MARCXML does
-// not allow is left out, and badCode(character) called for it.
-template <typename BadCode>
-char *putXmlSubfields(char *p, QStringView subfields, const ByteCodes &codes, Replacements &replacements,
-                      BadCode badCode)
-{
-    const char16_t *units = subfields.utf16();
-    const qsizetype n = subfields.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && units[i] == SubfieldDelimiter)
-            ++i;
-        if (i >= n)
-            break;
-        const char16_t code = units[i];
-        if (!isMarcXmlCode(QChar(code))) [[unlikely]] {
-            badCode(codes.character[code]);
-            while (i < n && units[i] != SubfieldDelimiter)
-                ++i;
-            continue;
-        }
-        p = put(p, "<subfield code=\"");
-        p = encodeBytes(p, QStringView(units + i, 1), codes, replacements);
-        p = put(p, "\">");
-        for (++i; i < n; ++i) {
-            const auto b = size_t(units[i]);
-            Q_ASSERT(b < 256);
-            const quint8 info = codes.info[b];
-            if ((info & ByteCodes::Apart) != 0) [[unlikely]] {
-                if (b == SubfieldDelimiter)
-                    break;
-                replacements.replaced(codes.character[b]);
-            }
-            std::memcpy(p, &codes.bytes[b], 8);
-            p += info & ByteCodes::Length;
-        }
-        p = put(p, "</subfield>");
-    }
-    return p;
-}
-
 // Text written by the encoder of a format (escaping), or, when codes are given, its units
 // written as bytes (see ByteCodes).
 template <Escaping escaping>
@@ -607,6 +495,39 @@ char *putJsonString(char *p, QStringView text, const ByteCodes *codes, Replaceme
     return p;
 }
 
+// A record as an export writes it: the fields of it with a tag of three characters, in record
+// order, with field 100 $a marked as UTF-8 in place of its own data where the record has it.
+struct ExportedRecord
+{
+    const Record *record = nullptr;
+    std::vector<const RecordField *> fields;
+    const RecordField *changedField = nullptr;
+    const Subfield *changedSubfield = nullptr;
+    QString changedFieldData;
+    QString changedSubfieldData;
+
+    QStringView data(const RecordField &field) const
+    {
+        return &field == changedField ? QStringView(changedFieldData) : field.data;
+    }
+    QStringView data(const Subfield &subfield) const
+    {
+        return &subfield == changedSubfield ? QStringView(changedSubfieldData) : subfield.data;
+    }
+    // A data field's data after its indicators (all of it when they are not complete).
+    QStringView afterIndicators(const RecordField &field) const { return data(field).sliced(field.indicators.size()); }
+    std::span<const Subfield> subfields(const RecordField &field) const { return record->subfields(field); }
+    // The first two indicators, blanks where the field has none there: what MARCXML and JSON
+    // have room for.
+    std::array<QChar, 2> twoIndicators(const RecordField &field) const
+    {
+        std::array<QChar, 2> two = {u' ', u' '};
+        for (qsizetype i = 0; i < 2 && i < field.indicators.size(); ++i)
+            two[size_t(i)] = field.indicators[i];
+        return two;
+    }
+};
+
 } // namespace
 
 QString ExportFormatName(ExportFormat format)
@@ -629,37 +550,23 @@ std::optional<ExportFormat> ExportFormatNamed(QStringView name)
 
 struct RecordExportWriter::Private
 {
-    Private(ExportFormat f, const ExportReading &reading) : format(f), decoder(messages)
-    {
-        decoder.setTolerant(reading.tolerant);
-        decoder.setUtf8Offsets(reading.utf8Offsets);
-    }
+    Private(ExportFormat f, const ReadOptions &reading) : format(f), reader(reading) {}
 
     // Makes the codes of the format for the bytes of map, unless they are made already.
     void makeCodes(const FileText::ByteMap &map);
 
-    bool writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                  std::vector<ExportNote> &notes);
-    bool writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                  std::vector<ExportNote> &notes);
-    void writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                       std::vector<ExportNote> &notes);
-    void writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                   std::vector<ExportNote> &notes);
-    void noteTextBeforeSubfields(qsizetype number, const Field &field, const DataField &parts,
-                                 std::vector<ExportNote> &notes);
+    bool writeIso(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    bool writeXml(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    void writeMnemonic(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    void writeJson(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    void noteTextBeforeSubfields(qsizetype number, const RecordField &field, std::vector<ExportNote> &notes);
 
     ExportFormat format;
-    NullMessageSink messages;
-    RecordDecoder decoder;
-    const FieldTable &table = decoder.fieldTable();
+    RecordReader reader;
+    Record record;
+    // The record written now.
+    ExportedRecord exported;
     bool firstRecord = true;
-    // The indicator count of the record written now (see LeaderCount).
-    int indicatorCount = 2;
-    // The fields of the record written last, and its field 100 with the character sets
-    // marked as UTF-8.
-    std::vector<Field> fields;
-    QString changedValue;
     // While a record read as bytes is written, the codes of its bytes in the format (for
     // mnemonic text, with blanks as "\" in codesOfBlanks), made for map; null otherwise.
     const ByteCodes *codes = nullptr;
@@ -669,7 +576,7 @@ struct RecordExportWriter::Private
     FileText::ByteMap map{};
 };
 
-RecordExportWriter::RecordExportWriter(ExportFormat format, const ExportReading &reading)
+RecordExportWriter::RecordExportWriter(ExportFormat format, const ReadOptions &reading)
     : d(std::make_unique<Private>(format, reading))
 {
 }
@@ -760,25 +667,26 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         d->codesOfBlanks = nullptr;
     }
     const size_t notesAtStart = notes.size();
-    d->decoder.ResetFieldTable();
-    if (d->decoder.DecodeRecord(record, true) <= 0) {
+    if (!d->reader.read(record, d->record)) {
         notes.push_back({number, true, QStringLiteral("справочник и данные записи не совпадают")});
         return false;
     }
-    const QStringView leader = RecordLeader(record);
+    const QStringView leader = d->record.leader();
     if (leader.size() < 24) {
         notes.push_back({number, true, QStringLiteral("у записи нет маркера из 24 знаков")});
         return false;
     }
-    std::vector<Field> &fields = d->fields;
-    fields.clear();
-    for (qsizetype i = 1; i <= d->table.fieldCount(); ++i) {
-        const FieldTable::Row &row = d->table.row(i);
-        if (row.tag.size() != 3) {
-            notes.push_back({number, false, fieldNote(row.tag, QStringLiteral("метка не из трёх знаков, поле не записано"))});
+    ExportedRecord &exported = d->exported;
+    exported.record = &d->record;
+    exported.fields.clear();
+    exported.changedField = nullptr;
+    exported.changedSubfield = nullptr;
+    for (const RecordField &field : d->record.fields()) {
+        if (field.tag.size() != 3) {
+            notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("метка не из трёх знаков, поле не записано"))});
             continue;
         }
-        fields.push_back({row.tag, row.value});
+        exported.fields.push_back(&field);
     }
     // ISO 2709 and mnemonic text write a record's fields as it holds them, so their leader keeps
     // its own indicator count and subfield identifier length: under any other count a reader
@@ -788,15 +696,15 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
     // says that too: MARC 21 in leader position 9, RUSMARC and UNIMARC in the character sets
     // of 100 $a ("50": UTF-8, then no second set), positions 26 to 29 of bibliographic records,
     // 13 to 16 of authority records.
-    d->indicatorCount = LeaderCount(leader[10]);
+    const int indicatorCount = d->record.indicatorCount();
     const bool ownCounts = d->format == ExportFormat::Iso2709Utf8 || d->format == ExportFormat::Mnemonic;
-    QString marked = leader.first(24).toString();
-    marked[10] = ownCounts ? QChar(u'0' + d->indicatorCount) : QChar(u'2');
-    marked[11] = ownCounts ? QChar(u'0' + LeaderCount(leader[11])) : QChar(u'2');
+    QString marked = leader.toString();
+    marked[10] = ownCounts ? countDigit(indicatorCount) : QChar(u'2');
+    marked[11] = ownCounts ? countDigit(d->record.subfieldCodeLength()) : QChar(u'2');
     marked.replace(20, 4, QStringLiteral("4500"));
-    if (!ownCounts && d->indicatorCount != 2)
+    if (!ownCounts && indicatorCount != 2)
         notes.push_back({number, false, QStringLiteral("индикаторов в записи %1, а пишутся два: недостающие записаны пробелами, лишние не записаны")
-                                           .arg(d->indicatorCount)});
+                                           .arg(indicatorCount)});
     const RecordFormat format = DetectRecordFormat(record);
     if (format == RecordFormat::Marc21Bibliographic || format == RecordFormat::Marc21Authority) {
         marked[9] = u'a';
@@ -804,19 +712,25 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         notes.push_back({number, false, QStringLiteral("формат записи не определён: набор знаков UTF-8 в ней не отмечен")});
     } else {
         const qsizetype position = format == RecordFormat::UnimarcBibliographic ? 26 : 13;
-        for (Field &field : fields) {
-            const QStringView a = field.tag == u"100" ? FirstSubfield(field.data, u'a') : QStringView();
-            if (a.size() < position + 4)
+        for (const RecordField *field : exported.fields) {
+            if (field->tag != u"100")
                 continue;
-            d->changedValue = field.data.toString();
-            d->changedValue.replace(a.data() - field.data.data() + position, 4, QStringLiteral("50  "));
-            field.data = d->changedValue;
+            const auto subfields = d->record.subfields(*field);
+            const auto a = std::find_if(subfields.begin(), subfields.end(), [](const Subfield &s) { return s.codeChar() == u'a'; });
+            if (a == subfields.end() || a->data.size() < position + 4)
+                continue;
+            exported.changedField = field;
+            exported.changedSubfield = &*a;
+            exported.changedSubfieldData = a->data.toString();
+            exported.changedSubfieldData.replace(position, 4, QStringLiteral("50  "));
+            exported.changedFieldData = field->data.toString();
+            exported.changedFieldData.replace(a->data.data() - field->data.data() + position, 4, QStringLiteral("50  "));
             break;
         }
     }
     switch (d->format) {
     case ExportFormat::Iso2709Utf8: {
-        if (d->writeIso(number, marked, fields, out, notes))
+        if (d->writeIso(number, marked, out, notes))
             return true;
         // A record left out has no other note than why.
         ExportNote why = std::move(notes.back());
@@ -825,7 +739,7 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         return false;
     }
     case ExportFormat::MarcXml: {
-        if (d->writeXml(number, marked, fields, out, notes))
+        if (d->writeXml(number, marked, out, notes))
             return true;
         ExportNote why = std::move(notes.back());
         notes.resize(notesAtStart);
@@ -833,17 +747,17 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         return false;
     }
     case ExportFormat::Mnemonic:
-        d->writeMnemonic(number, marked, fields, out, notes);
+        d->writeMnemonic(number, marked, out, notes);
         return true;
     case ExportFormat::MarcJson:
-        d->writeJson(number, marked, fields, out, notes);
+        d->writeJson(number, marked, out, notes);
         return true;
     }
     return false;
 }
 
-bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                           QByteArray &out, std::vector<ExportNote> &notes)
+bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader, QByteArray &out,
+                                           std::vector<ExportNote> &notes)
 {
     const auto skip = [&](const QString &why) {
         notes.push_back({number, true, why});
@@ -856,10 +770,11 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
     // The record is written in place: the leader, then the directory (a known size: twelve
     // bytes a field and its terminator), then the data, with the leader's lengths filled in at
     // the end. A record left out is cut off again.
+    const std::vector<const RecordField *> &fields = exported.fields;
     const qsizetype directorySize = 12 * qsizetype(fields.size()) + 1;
     qsizetype most = 24 + directorySize + 1;
-    for (const Field &field : fields)
-        most += field.data.size() * MostBytesPerUnit + 1;
+    for (const RecordField *field : fields)
+        most += exported.data(*field).size() * MostBytesPerUnit + 1;
     char *const record = room(out, most);
     char *directory = record + 24;
     char *const data = directory + directorySize;
@@ -869,14 +784,15 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
         return skip(why);
     };
     Replacements replacements(notes, number);
-    for (const Field &field : fields) {
+    for (const RecordField *each : fields) {
+        const RecordField &field = *each;
         for (const QChar c : field.tag) {
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
                 return leaveOut(fieldNote(field.tag, QStringLiteral("в метке есть знак вне ASCII")));
         }
         replacements.field(field.tag);
         const qsizetype start = p - data;
-        p = encodeText<Escaping::None>(p, field.data, codes, replacements);
+        p = encodeText<Escaping::None>(p, exported.data(field), codes, replacements);
         *p++ = char(FieldTerminator);
         const qsizetype length = p - data - start;
         if (length > 9999)
@@ -905,10 +821,10 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
     return true;
 }
 
-void RecordExportWriter::Private::noteTextBeforeSubfields(qsizetype number, const Field &field, const DataField &parts,
+void RecordExportWriter::Private::noteTextBeforeSubfields(qsizetype number, const RecordField &field,
                                                           std::vector<ExportNote> &notes)
 {
-    if (!parts.beforeSubfields.isEmpty())
+    if (!field.beforeSubfields.isEmpty())
         notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("текст перед первым подполем не записан"))});
 }
 
@@ -918,36 +834,41 @@ namespace {
 // perUnit bytes a unit, fieldRoom around them and subfieldRoom around each subfield. A subfield
 // takes two units of the data at least (its delimiter and its code), so the room is counted per
 // two units rather than by finding the subfields; room is not memory used.
-qsizetype mostBytes(QStringView leader, const std::vector<Field> &fields, qsizetype perUnit, qsizetype fieldRoom,
+qsizetype mostBytes(QStringView leader, const ExportedRecord &exported, qsizetype perUnit, qsizetype fieldRoom,
                     qsizetype subfieldRoom)
 {
     qsizetype most = 64 + leader.size() * perUnit;
-    for (const Field &field : fields)
-        most += fieldRoom + (field.tag.size() + field.data.size()) * perUnit + (field.data.size() / 2 + 1) * subfieldRoom;
+    for (const RecordField *field : exported.fields) {
+        const qsizetype size = exported.data(*field).size();
+        most += fieldRoom + (field->tag.size() + size) * perUnit + (size / 2 + 1) * subfieldRoom;
+    }
     return most;
 }
 
 // One record in mnemonic text: the leader line, a line a field and a blank line.
-void writeMnemonicRecord(qsizetype number, QStringView leader, int indicatorCount, const std::vector<Field> &fields,
-                         MnemonicCodes codes, QByteArray &out, std::vector<ExportNote> &notes)
+void writeMnemonicRecord(qsizetype number, QStringView leader, const ExportedRecord &exported, MnemonicCodes codes,
+                         QByteArray &out, std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
-    char *p = room(out, mostBytes(leader, fields, MostMnemonicBytesPerUnit, 16, 0));
+    char *p = room(out, mostBytes(leader, exported, MostMnemonicBytesPerUnit, 16, 0));
     p = put(p, "=LDR  ");
     p = encodeMnemonicText(p, leader, true, codes, replacements);
     *p++ = '\n';
-    for (const Field &field : fields) {
+    // Indicators the data has no room for are blanks (the record's count of them), before
+    // the data whole.
+    const QStringView blanks = QStringView(u"         ").first(exported.record->indicatorCount());
+    for (const RecordField *each : exported.fields) {
+        const RecordField &field = *each;
         replacements.field(field.tag);
         *p++ = '=';
         p = encodeMnemonicText(p, field.tag, false, codes, replacements);
         p = put(p, "  ");
-        if (isControlField(field)) {
-            p = encodeMnemonicText(p, field.data, true, codes, replacements);
+        if (field.control) {
+            p = encodeMnemonicText(p, exported.data(field), true, codes, replacements);
         } else {
-            const DataField parts = splitDataField(field.data, indicatorCount);
-            p = encodeMnemonicText(p, parts.indicators, true, codes, replacements);
+            p = encodeMnemonicText(p, field.indicatorsComplete ? field.indicators : blanks, true, codes, replacements);
             // Everything after the indicators, the text before the first subfield included.
-            p = encodeMnemonicText(p, parts.rest, false, codes, replacements);
+            p = encodeMnemonicText(p, exported.afterIndicators(field), false, codes, replacements);
         }
         *p++ = '\n';
     }
@@ -961,8 +882,8 @@ void writeMnemonicRecord(qsizetype number, QStringView leader, int indicatorCoun
 // One line a field, without indentation: what a reader needs, in fewer bytes. What the schema
 // does not allow is written in its standard form (see MarcXmlDepartures); a record whose leader
 // gives no type of record cannot be, and is left out.
-bool RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                           QByteArray &out, std::vector<ExportNote> &notes)
+bool RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader, QByteArray &out,
+                                           std::vector<ExportNote> &notes)
 {
     const auto character = [this](QChar unit) { return codes ? QChar(codes->character[unit.unicode()]) : unit; };
     QString standardLeader = leader.toString();
@@ -983,45 +904,46 @@ bool RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
 
     MarcXmlDepartures departures;
     Replacements replacements(notes, number);
-    char *p = room(out, mostBytes(standardLeader, fields, MostBytesPerUnit, 96, 48));
+    char *p = room(out, mostBytes(standardLeader, exported, MostBytesPerUnit, 96, 48));
     p = put(p, "<record>\n<leader>");
     p = encodeText<Escaping::Xml>(p, standardLeader, codes, replacements);
     p = put(p, "</leader>\n");
     // The schema puts control fields before data fields.
     bool afterData = false;
-    for (const Field &field : fields) {
-        if (!isControlField(field)) {
+    for (const RecordField *field : exported.fields) {
+        if (!field->control) {
             afterData = true;
             continue;
         }
         if (afterData)
-            departures.add(MarcXmlDepartures::ControlFieldAfterData, field.tag);
-        if (!isMarcXmlTag(field.tag, true)) {
-            departures.add(MarcXmlDepartures::Tag, field.tag);
+            departures.add(MarcXmlDepartures::ControlFieldAfterData, field->tag);
+        if (!isMarcXmlTag(field->tag, true)) {
+            departures.add(MarcXmlDepartures::Tag, field->tag);
             continue;
         }
-        replacements.field(field.tag);
+        replacements.field(field->tag);
         p = put(p, "<controlfield tag=\"");
-        p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
+        p = encodeText<Escaping::Xml>(p, field->tag, codes, replacements);
         p = put(p, "\">");
-        p = encodeText<Escaping::Xml>(p, field.data, codes, replacements);
+        p = encodeText<Escaping::Xml>(p, exported.data(*field), codes, replacements);
         p = put(p, "</controlfield>\n");
     }
-    for (const Field &field : fields) {
-        if (isControlField(field))
+    for (const RecordField *each : exported.fields) {
+        const RecordField &field = *each;
+        if (field.control)
             continue;
         if (!isMarcXmlTag(field.tag, false)) {
             departures.add(MarcXmlDepartures::Tag, field.tag);
             continue;
         }
-        const DataField parts = splitDataField(field.data, indicatorCount);
-        if (!hasMarcXmlSubfield(parts.subfields)) {
+        const std::span<const Subfield> subfields = exported.subfields(field);
+        if (!hasMarcXmlSubfield(subfields)) {
             departures.add(MarcXmlDepartures::FieldWithoutSubfield, field.tag);
             continue;
         }
         replacements.field(field.tag);
-        noteTextBeforeSubfields(number, field, parts, notes);
-        QChar indicators[] = {parts.ind1, parts.ind2};
+        noteTextBeforeSubfields(number, field, notes);
+        std::array<QChar, 2> indicators = exported.twoIndicators(field);
         for (QChar &indicator : indicators) {
             if (!isMarcXmlIndicator(indicator)) {
                 departures.add(MarcXmlDepartures::Indicator, field.tag, character(indicator));
@@ -1031,27 +953,23 @@ bool RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
         p = put(p, "<datafield tag=\"");
         p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
         p = put(p, "\" ind1=\"");
-        p = encodeText<Escaping::Xml>(p, QStringView(indicators, 1), codes, replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(&indicators[0], 1), codes, replacements);
         p = put(p, "\" ind2=\"");
-        p = encodeText<Escaping::Xml>(p, QStringView(indicators + 1, 1), codes, replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(&indicators[1], 1), codes, replacements);
         p = put(p, "\">");
-        const auto badCode = [&](char16_t code) { departures.add(MarcXmlDepartures::SubfieldCode, field.tag, QChar(code)); };
-        if (codes) {
-            p = putXmlSubfields(p, parts.subfields, *codes, replacements, badCode);
-            p = put(p, "</datafield>\n");
-            continue;
-        }
-        forEachSubfield(parts.subfields, [&](QStringView subfield) {
-            if (!isMarcXmlCode(subfield[0])) {
-                badCode(subfield[0].unicode());
-                return;
+        for (const Subfield &subfield : subfields) {
+            if (isNoSubfield(subfield))
+                continue;
+            if (!isMarcXmlCode(subfield)) {
+                departures.add(MarcXmlDepartures::SubfieldCode, field.tag, subfield.code.isEmpty() ? QChar() : character(subfield.code.front()));
+                continue;
             }
             p = put(p, "<subfield code=\"");
-            p = encode<Escaping::Xml>(p, subfield.first(1), replacements);
+            p = encodeText<Escaping::Xml>(p, subfield.code, codes, replacements);
             p = put(p, "\">");
-            p = encode<Escaping::Xml>(p, subfield.sliced(1), replacements);
+            p = encodeText<Escaping::Xml>(p, exported.data(subfield), codes, replacements);
             p = put(p, "</subfield>");
-        });
+        }
         p = put(p, "</datafield>\n");
     }
     replacements.flush();
@@ -1061,17 +979,17 @@ bool RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader,
     return true;
 }
 
-void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                                QByteArray &out, std::vector<ExportNote> &notes)
+void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, QByteArray &out,
+                                                std::vector<ExportNote> &notes)
 {
-    writeMnemonicRecord(number, leader, indicatorCount, fields, {codes, codesOfBlanks}, out, notes);
+    writeMnemonicRecord(number, leader, exported, {codes, codesOfBlanks}, out, notes);
 }
 
-void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                            QByteArray &out, std::vector<ExportNote> &notes)
+void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, QByteArray &out,
+                                            std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
-    char *p = room(out, mostBytes(leader, fields, MostBytesPerUnit, 64, 32));
+    char *p = room(out, mostBytes(leader, exported, MostBytesPerUnit, 64, 32));
     if (!firstRecord)
         p = put(p, ",\n");
     firstRecord = false;
@@ -1079,7 +997,8 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
     p = putJsonString(p, leader, codes, replacements);
     p = put(p, ",\"fields\":[");
     bool firstField = true;
-    for (const Field &field : fields) {
+    for (const RecordField *each : exported.fields) {
+        const RecordField &field = *each;
         replacements.field(field.tag);
         if (!firstField)
             *p++ = ',';
@@ -1087,29 +1006,31 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
         *p++ = '{';
         p = putJsonString(p, field.tag, codes, replacements);
         *p++ = ':';
-        if (isControlField(field)) {
-            p = putJsonString(p, field.data, codes, replacements);
+        if (field.control) {
+            p = putJsonString(p, exported.data(field), codes, replacements);
             *p++ = '}';
             continue;
         }
-        const DataField parts = splitDataField(field.data, indicatorCount);
-        noteTextBeforeSubfields(number, field, parts, notes);
+        noteTextBeforeSubfields(number, field, notes);
+        const std::array<QChar, 2> indicators = exported.twoIndicators(field);
         p = put(p, "{\"ind1\":");
-        p = putJsonString(p, QStringView(&parts.ind1, 1), codes, replacements);
+        p = putJsonString(p, QStringView(&indicators[0], 1), codes, replacements);
         p = put(p, ",\"ind2\":");
-        p = putJsonString(p, QStringView(&parts.ind2, 1), codes, replacements);
+        p = putJsonString(p, QStringView(&indicators[1], 1), codes, replacements);
         p = put(p, ",\"subfields\":[");
         bool firstSubfield = true;
-        forEachSubfield(parts.subfields, [&](QStringView subfield) {
+        for (const Subfield &subfield : exported.subfields(field)) {
+            if (isNoSubfield(subfield))
+                continue;
             if (!firstSubfield)
                 *p++ = ',';
             firstSubfield = false;
             *p++ = '{';
-            p = putJsonString(p, subfield.first(1), codes, replacements);
+            p = putJsonString(p, subfield.code, codes, replacements);
             *p++ = ':';
-            p = putJsonString(p, subfield.sliced(1), codes, replacements);
+            p = putJsonString(p, exported.data(subfield), codes, replacements);
             *p++ = '}';
-        });
+        }
         p = put(p, "]}}");
     }
     replacements.flush();
@@ -1483,19 +1404,17 @@ ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportF
 
 QString MnemonicRecordText(QStringView record)
 {
-    NullMessageSink messages;
-    RecordDecoder decoder(messages);
-    const FieldTable &table = decoder.fieldTable();
-    if (decoder.DecodeRecord(record, true) <= 0)
+    RecordReader reader;
+    Record read;
+    if (!reader.read(record, read))
         return {};
-    std::vector<Field> fields;
-    fields.reserve(size_t(table.fieldCount()));
-    for (qsizetype i = 1; i <= table.fieldCount(); ++i)
-        fields.push_back({table.row(i).tag, table.row(i).value});
+    ExportedRecord exported;
+    exported.record = &read;
+    for (const RecordField &field : read.fields())
+        exported.fields.push_back(&field);
     QByteArray out;
     std::vector<ExportNote> notes;
-    const QStringView leader = RecordLeader(record);
-    writeMnemonicRecord(1, leader, leader.size() > 10 ? LeaderCount(leader[10]) : 2, fields, {}, out, notes);
+    writeMnemonicRecord(1, read.leader(), exported, {}, out, notes);
     // Without the blank line that separates records in a file.
     out.chop(1);
     return QString::fromUtf8(out);

@@ -2,6 +2,7 @@
 
 #include "core/filetext.h"
 #include "core/host.h"
+#include "core/marcrecord.h"
 #include "core/spans.h"
 
 #include <QByteArray>
@@ -50,24 +51,14 @@ struct ExportOutcome
     std::vector<ExportNote> notes;
 };
 
-// How an open read its records, which an export of them reads them by.
-struct ExportReading
-{
-    // Reading everything: a record whose directory and field terminators disagree is read
-    // through its directory, and line breaks, NUL and 0x1A before a record are not part of it.
-    bool tolerant = false;
-    // The text was decoded from UTF-8: a directory's positions and lengths count bytes.
-    bool utf8Offsets = false;
-};
-
-// Writes records one by one in one format. A record is read as the open read it (reading): the
-// fields its directory and its field terminators agree on, in record order, or read tolerantly
-// those its directory gives; a record not read is left out with a note, as are fields whose tag
-// is not three characters.
+// Writes records one by one in one format. A record is read into the record type as the open
+// read it (reading: the fields its directory and its field terminators agree on, in record
+// order, or reading everything those its directory gives); a record not read is left out with a
+// note, as are fields whose tag is not three characters.
 class RecordExportWriter
 {
 public:
-    explicit RecordExportWriter(ExportFormat format, const ExportReading &reading = {});
+    explicit RecordExportWriter(ExportFormat format, const ReadOptions &reading = {});
     ~RecordExportWriter();
     RecordExportWriter(const RecordExportWriter &) = delete;
     RecordExportWriter &operator=(const RecordExportWriter &) = delete;
@@ -108,7 +99,9 @@ struct ExportSelection
     // Only the record whose text starts at this 0-based position of the file text (the record
     // shown, where its leader starts); every record of the file when unset.
     std::optional<qsizetype> recordStart;
-    ExportReading reading;
+    // How the open read the records. Reading everything, line breaks, NUL and 0x1A before a
+    // record are no part of it either.
+    ReadOptions reading;
 };
 
 // Writes the records of text (a file's text, cut into records as an open cuts it) to path in
