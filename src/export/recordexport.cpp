@@ -728,32 +728,28 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
             break;
         }
     }
+    bool written = true;
     switch (d->format) {
-    case ExportFormat::Iso2709Utf8: {
-        if (d->writeIso(number, marked, out, notes))
-            return true;
+    case ExportFormat::Iso2709Utf8:
+        written = d->writeIso(number, marked, out, notes);
+        break;
+    case ExportFormat::MarcXml:
+        written = d->writeXml(number, marked, out, notes);
+        break;
+    case ExportFormat::Mnemonic:
+        d->writeMnemonic(number, marked, out, notes);
+        break;
+    case ExportFormat::MarcJson:
+        d->writeJson(number, marked, out, notes);
+        break;
+    }
+    if (!written) {
         // A record left out has no other note than why.
         ExportNote why = std::move(notes.back());
         notes.resize(notesAtStart);
         notes.push_back(std::move(why));
-        return false;
     }
-    case ExportFormat::MarcXml: {
-        if (d->writeXml(number, marked, out, notes))
-            return true;
-        ExportNote why = std::move(notes.back());
-        notes.resize(notesAtStart);
-        notes.push_back(std::move(why));
-        return false;
-    }
-    case ExportFormat::Mnemonic:
-        d->writeMnemonic(number, marked, out, notes);
-        return true;
-    case ExportFormat::MarcJson:
-        d->writeJson(number, marked, out, notes);
-        return true;
-    }
-    return false;
+    return written;
 }
 
 bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader, QByteArray &out,
