@@ -45,12 +45,6 @@ enum RecordFlaw : quint8 {
     FlawEntriesOutside = 32,
 };
 
-// Whether a character is one of those that may stand between records: CR, LF, NUL, 0x1A.
-inline bool IsBetweenRecords(char16_t c)
-{
-    return c == u'\r' || c == u'\n' || c == 0 || c == 0x1A;
-}
-
 // The flaws of a record's leader (FlawLeaderNotNumeric, FlawBaseBeyondRecord, FlawLengthDiffers)
 // in record, its text from the leader to its terminator. utf8: its length in the file is
 // counted in UTF-8 bytes.

@@ -9,6 +9,12 @@
 // The ISO 2709 structure of one record text: leader, base address, directory and subfields.
 namespace Corvella {
 
+// Whether a character is one of those that may stand between records: CR, LF, NUL, 0x1A.
+inline bool IsBetweenRecords(char16_t c)
+{
+    return c == u'\r' || c == u'\n' || c == 0 || c == 0x1A;
+}
+
 // The first 24 characters, or empty when the text is shorter.
 QStringView RecordLeader(QStringView record);
 // Leader positions 13 to 17 as a number; 0 when the text is shorter than 24 or unreadable.

@@ -1,10 +1,9 @@
 #include "recordexport.h"
 
 #include "core/error.h"
-#include "core/fieldtable.h"
+#include "core/marcrecord.h"
 #include "core/record.h"
 #include "core/recordformat.h"
-#include "core/recorddecoder.h"
 #include "core/regularfile.h"
 #include "core/spans.h"
 #include "core/text.h"
@@ -46,69 +45,11 @@ constexpr FormatName FormatNames[] = {
     {ExportFormat::MarcJson, u"json"},
 };
 
-struct Field
+// The leader position (10: indicator count, 11: subfield identifier length) as a digit: the
+// record's own, or the format's 2 where it has none.
+QChar countDigit(int count)
 {
-    QStringView tag;
-    QStringView data;
-};
-
-// Fields 001 to 009 hold data without indicators and subfields, unless a subfield delimiter
-// shows that a file uses them as data fields.
-bool isControlField(const Field &field)
-{
-    return field.tag.size() >= 2 && field.tag[0] == u'0' && field.tag[1] == u'0' &&
-           !field.data.contains(QChar(SubfieldDelimiter));
-}
-
-// A data field's parts: two indicators (blanks when the data does not start with them), any text
-// between them and the first subfield, and the subfields, each its code and then its data.
-struct DataField
-{
-    QChar ind1 = u' ';
-    QChar ind2 = u' ';
-    // The data after the indicators.
-    QStringView rest;
-    QStringView beforeSubfields;
-    // From the first subfield delimiter on.
-    QStringView subfields;
-};
-
-DataField splitDataField(QStringView data)
-{
-    DataField field;
-    if (data.size() >= 2 && data[0] != SubfieldDelimiter && data[1] != SubfieldDelimiter) {
-        field.ind1 = data[0];
-        field.ind2 = data[1];
-        data = data.sliced(2);
-    }
-    field.rest = data;
-    qsizetype first = 0;
-    while (first < data.size() && data[first] != SubfieldDelimiter)
-        ++first;
-    if (first == data.size())
-        first = -1;
-    field.beforeSubfields = first < 0 ? data : data.first(first);
-    if (first >= 0)
-        field.subfields = data.sliced(first);
-    return field;
-}
-
-// Calls visit(subfield) for each non-empty element between subfield delimiters of subfields:
-// its code, then its data.
-template <typename Visit>
-void forEachSubfield(QStringView subfields, Visit visit)
-{
-    qsizetype i = 0;
-    const qsizetype size = subfields.size();
-    while (i < size) {
-        while (i < size && subfields[i] == SubfieldDelimiter)
-            ++i;
-        const qsizetype start = i;
-        while (i < size && subfields[i] != SubfieldDelimiter)
-            ++i;
-        if (i > start)
-            visit(subfields.sliced(start, i - start));
-    }
+    return QChar(char16_t(u'0' + count));
 }
 
 // "U+001B".
@@ -165,6 +106,130 @@ bool isMarcXmlCode(QChar c)
     return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
            (u < 0x80 && QStringView(u"!\"#$%&'()*+,-./:;<=>?{}_^`~[]\\").contains(c));
 }
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// Whether the MARCXML schema allows c at position (0-based) of a leader: lengths and addresses
+// digits, codes digits and letters, each but the type of record (6) also a blank.
+bool LeaderAllows(qsizetype position, QChar c)
+{
+    if (position == 10 || position == 11)
+        return c == u'2' || c == u' ';
+    if (position >= 20)
+        return QStringView(u"4500").at(position - 20) == c;
+    if (c == u' ')
+        return position != 6;
+    const bool numeric = position < 5 || (position >= 12 && position < 17);
+    return isAsciiDigit(c) || (!numeric && isAsciiLetter(c));
+}
+
+// The tags the schema allows: a control field's 001 to 009 (and 00 with a letter); a data
+// field's three digits or letters of one case, not starting 00.
+bool isMarcXmlTag(QStringView tag, bool control)
+{
+    if (tag.size() != 3)
+        return false;
+    if (control)
+        return tag[0] == u'0' && tag[1] == u'0' && tag[2] != u'0' && (isAsciiDigit(tag[2]) || isAsciiLetter(tag[2]));
+    if (tag[0] == u'0' && tag[1] == u'0')
+        return false;
+    const auto all = [tag](auto allowed) { return std::all_of(tag.begin(), tag.end(), allowed); };
+    return all([](QChar c) { return isAsciiDigit(c) || (c >= u'A' && c <= u'Z'); }) ||
+           all([](QChar c) { return isAsciiDigit(c) || (c >= u'a' && c <= u'z'); });
+}
+
+// MARCXML's indicators are digits, lower-case letters and the blank: a "#" that stands for a
+// blank, the fill character "|" and anything else are written as a blank.
+bool isMarcXmlIndicator(QChar c)
+{
+    return c == u' ' || isAsciiDigit(c) || (c >= u'a' && c <= u'z');
+}
+
+// A delimiter with neither code nor data after it: no subfield, left out of every format.
+bool isNoSubfield(const Subfield &subfield)
+{
+    return subfield.code.isEmpty() && subfield.data.isEmpty();
+}
+
+// Whether MARCXML takes subfield's code: one character the schema allows.
+bool isMarcXmlCode(const Subfield &subfield)
+{
+    return subfield.code.size() == 1 && isMarcXmlCode(subfield.code.front());
+}
+
+// Whether subfields hold a subfield MARCXML can hold: a data field of the schema has one at least.
+bool hasMarcXmlSubfield(std::span<const Subfield> subfields)
+{
+    return std::any_of(subfields.begin(), subfields.end(), [](const Subfield &s) { return isMarcXmlCode(s); });
+}
+
+// Where a record departs from the MARCXML schema, written in the standard form instead: each
+// kind is noted once a record, with how often and where first.
+class MarcXmlDepartures
+{
+public:
+    enum Kind {
+        // Indicators the schema does not allow, written as blanks.
+        Indicator,
+        // Control fields after data fields, written before them.
+        ControlFieldAfterData,
+        // Fields whose tag the schema does not allow, and data fields without a subfield the
+        // schema allows, left out.
+        Tag,
+        FieldWithoutSubfield,
+        // Subfields whose code the schema does not allow, left out.
+        SubfieldCode,
+        KindCount
+    };
+
+    void add(Kind kind, QStringView tag, QChar c = {})
+    {
+        Seen &seen = m_seen[kind];
+        if (seen.count++ == 0) {
+            seen.tag = tag;
+            seen.c = c;
+        }
+    }
+
+    void note(qsizetype number, std::vector<ExportNote> &notes) const
+    {
+        static constexpr const char16_t *Texts[KindCount] = {
+            u"индикаторы, которых нет в MARCXML, записаны пробелами: %1 (первый «%3» в поле %2)",
+            u"поля 001–009 после полей данных записаны перед ними: %1 (первое %2)",
+            u"поля с меткой, которой нет в MARCXML, не записаны: %1 (первое %2)",
+            u"поля данных без подполей не записаны: %1 (первое %2)",
+            u"подполя с кодом, которого нет в MARCXML, не записаны: %1 (первое в поле %2, код %3)",
+        };
+        for (int kind = 0; kind < KindCount; ++kind) {
+            const Seen &seen = m_seen[kind];
+            if (seen.count == 0)
+                continue;
+            QString text = QString::fromUtf16(Texts[kind]).arg(seen.count).arg(seen.tag.toString());
+            if (kind == SubfieldCode)
+                text = text.arg(CodePointName(seen.c.unicode()));
+            else if (kind == Indicator)
+                text = text.arg(seen.c);
+            notes.push_back({number, false, text});
+        }
+    }
+
+private:
+    struct Seen
+    {
+        qsizetype count = 0;
+        QStringView tag;
+        QChar c;
+    };
+    std::array<Seen, KindCount> m_seen{};
+};
 
 // value as width decimal digits, zeros in front (value fits).
 void writeDigits(char *at, qsizetype value, int width)
@@ -399,45 +464,6 @@ char *encodeBytes(char *p, QStringView text, const ByteCodes &codes, Replacement
     return p;
 }
 
-// The subfields of a data field in MARCXML, from bytes (subfields: from the first subfield
-// delimiter on), as forEachSubfield finds them and writeXml writes them, in one pass: each
-// delimiter is found by the lookup that writes the bytes. badCode(character) is called for a
-// subfield code MARCXML does not allow.
-template <typename BadCode>
-char *putXmlSubfields(char *p, QStringView subfields, const ByteCodes &codes, Replacements &replacements,
-                      BadCode badCode)
-{
-    const char16_t *units = subfields.utf16();
-    const qsizetype n = subfields.size();
-    qsizetype i = 0;
-    while (i < n) {
-        while (i < n && units[i] == SubfieldDelimiter)
-            ++i;
-        if (i >= n)
-            break;
-        const char16_t code = units[i];
-        if (!isMarcXmlCode(QChar(code))) [[unlikely]]
-            badCode(codes.character[code]);
-        p = put(p, "<subfield code=\"");
-        p = encodeBytes(p, QStringView(units + i, 1), codes, replacements);
-        p = put(p, "\">");
-        for (++i; i < n; ++i) {
-            const auto b = size_t(units[i]);
-            Q_ASSERT(b < 256);
-            const quint8 info = codes.info[b];
-            if ((info & ByteCodes::Apart) != 0) [[unlikely]] {
-                if (b == SubfieldDelimiter)
-                    break;
-                replacements.replaced(codes.character[b]);
-            }
-            std::memcpy(p, &codes.bytes[b], 8);
-            p += info & ByteCodes::Length;
-        }
-        p = put(p, "</subfield>");
-    }
-    return p;
-}
-
 // Text written by the encoder of a format (escaping), or, when codes are given, its units
 // written as bytes (see ByteCodes).
 template <Escaping escaping>
@@ -469,6 +495,39 @@ char *putJsonString(char *p, QStringView text, const ByteCodes *codes, Replaceme
     return p;
 }
 
+// A record as an export writes it: the fields of it with a tag of three characters, in record
+// order, with field 100 $a marked as UTF-8 in place of its own data where the record has it.
+struct ExportedRecord
+{
+    const Record *record = nullptr;
+    std::vector<const RecordField *> fields;
+    const RecordField *changedField = nullptr;
+    const Subfield *changedSubfield = nullptr;
+    QString changedFieldData;
+    QString changedSubfieldData;
+
+    QStringView data(const RecordField &field) const
+    {
+        return &field == changedField ? QStringView(changedFieldData) : field.data;
+    }
+    QStringView data(const Subfield &subfield) const
+    {
+        return &subfield == changedSubfield ? QStringView(changedSubfieldData) : subfield.data;
+    }
+    // A data field's data after its indicators (all of it when they are not complete).
+    QStringView afterIndicators(const RecordField &field) const { return data(field).sliced(field.indicators.size()); }
+    std::span<const Subfield> subfields(const RecordField &field) const { return record->subfields(field); }
+    // The first two indicators, blanks where the field has none there: what MARCXML and JSON
+    // have room for.
+    std::array<QChar, 2> twoIndicators(const RecordField &field) const
+    {
+        std::array<QChar, 2> two = {u' ', u' '};
+        for (qsizetype i = 0; i < 2 && i < field.indicators.size(); ++i)
+            two[size_t(i)] = field.indicators[i];
+        return two;
+    }
+};
+
 } // namespace
 
 QString ExportFormatName(ExportFormat format)
@@ -491,31 +550,23 @@ std::optional<ExportFormat> ExportFormatNamed(QStringView name)
 
 struct RecordExportWriter::Private
 {
-    explicit Private(ExportFormat f) : format(f), decoder(messages) {}
+    Private(ExportFormat f, const ReadOptions &reading) : format(f), reader(reading) {}
 
     // Makes the codes of the format for the bytes of map, unless they are made already.
     void makeCodes(const FileText::ByteMap &map);
 
-    bool writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                  std::vector<ExportNote> &notes);
-    void writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                  std::vector<ExportNote> &notes);
-    void writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                       std::vector<ExportNote> &notes);
-    void writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields, QByteArray &out,
-                   std::vector<ExportNote> &notes);
-    void noteTextBeforeSubfields(qsizetype number, const Field &field, const DataField &parts,
-                                 std::vector<ExportNote> &notes);
+    bool writeIso(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    bool writeXml(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    void writeMnemonic(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    void writeJson(qsizetype number, QStringView leader, QByteArray &out, std::vector<ExportNote> &notes);
+    void noteTextBeforeSubfields(qsizetype number, const RecordField &field, std::vector<ExportNote> &notes);
 
     ExportFormat format;
-    NullMessageSink messages;
-    RecordDecoder decoder;
-    const FieldTable &table = decoder.fieldTable();
+    RecordReader reader;
+    Record record;
+    // The record written now.
+    ExportedRecord exported;
     bool firstRecord = true;
-    // The fields of the record written last, and its field 100 with the character sets
-    // marked as UTF-8.
-    std::vector<Field> fields;
-    QString changedValue;
     // While a record read as bytes is written, the codes of its bytes in the format (for
     // mnemonic text, with blanks as "\" in codesOfBlanks), made for map; null otherwise.
     const ByteCodes *codes = nullptr;
@@ -525,7 +576,10 @@ struct RecordExportWriter::Private
     FileText::ByteMap map{};
 };
 
-RecordExportWriter::RecordExportWriter(ExportFormat format) : d(std::make_unique<Private>(format)) {}
+RecordExportWriter::RecordExportWriter(ExportFormat format, const ReadOptions &reading)
+    : d(std::make_unique<Private>(format, reading))
+{
+}
 
 RecordExportWriter::~RecordExportWriter() = default;
 
@@ -613,34 +667,44 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         d->codesOfBlanks = nullptr;
     }
     const size_t notesAtStart = notes.size();
-    d->decoder.ResetFieldTable();
-    if (d->decoder.DecodeRecord(record, true) <= 0) {
+    if (!d->reader.read(record, d->record)) {
         notes.push_back({number, true, QStringLiteral("справочник и данные записи не совпадают")});
         return false;
     }
-    const QStringView leader = RecordLeader(record);
+    const QStringView leader = d->record.leader();
     if (leader.size() < 24) {
         notes.push_back({number, true, QStringLiteral("у записи нет маркера из 24 знаков")});
         return false;
     }
-    std::vector<Field> &fields = d->fields;
-    fields.clear();
-    for (qsizetype i = 1; i <= d->table.fieldCount(); ++i) {
-        const FieldTable::Row &row = d->table.row(i);
-        if (row.tag.size() != 3) {
-            notes.push_back({number, false, fieldNote(row.tag, QStringLiteral("метка не из трёх знаков, поле не записано"))});
+    ExportedRecord &exported = d->exported;
+    exported.record = &d->record;
+    exported.fields.clear();
+    exported.changedField = nullptr;
+    exported.changedSubfield = nullptr;
+    for (const RecordField &field : d->record.fields()) {
+        if (field.tag.size() != 3) {
+            notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("метка не из трёх знаков, поле не записано"))});
             continue;
         }
-        fields.push_back({row.tag, row.value});
+        exported.fields.push_back(&field);
     }
-    // Every format writes two indicators and subfield codes of one character, and the leader
-    // says so. The record is written in UTF-8 and says that too: MARC 21 in leader position 9,
-    // RUSMARC and UNIMARC in the character sets of 100 $a ("50": UTF-8, then no second set),
-    // positions 26 to 29 of bibliographic records, 13 to 16 of authority records.
+    // ISO 2709 and mnemonic text write a record's fields as it holds them, so their leader keeps
+    // its own indicator count and subfield identifier length: under any other count a reader
+    // would take data for indicators. Where a position is no digit the record was read with
+    // the format's two, which the leader then says. MARCXML and JSON have room for two
+    // indicators and codes of one character, and say so. The record is written in UTF-8 and
+    // says that too: MARC 21 in leader position 9, RUSMARC and UNIMARC in the character sets
+    // of 100 $a ("50": UTF-8, then no second set), positions 26 to 29 of bibliographic records,
+    // 13 to 16 of authority records.
+    const int indicatorCount = d->record.indicatorCount();
+    const bool ownCounts = d->format == ExportFormat::Iso2709Utf8 || d->format == ExportFormat::Mnemonic;
     QString marked = leader.toString();
-    marked[10] = u'2';
-    marked[11] = u'2';
+    marked[10] = ownCounts ? countDigit(indicatorCount) : QChar(u'2');
+    marked[11] = ownCounts ? countDigit(d->record.subfieldCodeLength()) : QChar(u'2');
     marked.replace(20, 4, QStringLiteral("4500"));
+    if (!ownCounts && indicatorCount != 2)
+        notes.push_back({number, false, QStringLiteral("индикаторов в записи %1, а пишутся два: недостающие записаны пробелами, лишние не записаны")
+                                           .arg(indicatorCount)});
     const RecordFormat format = DetectRecordFormat(record);
     if (format == RecordFormat::Marc21Bibliographic || format == RecordFormat::Marc21Authority) {
         marked[9] = u'a';
@@ -648,41 +712,48 @@ bool RecordExportWriter::write(qsizetype number, QStringView record, const FileT
         notes.push_back({number, false, QStringLiteral("формат записи не определён: набор знаков UTF-8 в ней не отмечен")});
     } else {
         const qsizetype position = format == RecordFormat::UnimarcBibliographic ? 26 : 13;
-        for (Field &field : fields) {
-            const QStringView a = field.tag == u"100" ? FirstSubfield(field.data, u'a') : QStringView();
-            if (a.size() < position + 4)
+        for (const RecordField *field : exported.fields) {
+            if (field->tag != u"100")
                 continue;
-            d->changedValue = field.data.toString();
-            d->changedValue.replace(a.data() - field.data.data() + position, 4, QStringLiteral("50  "));
-            field.data = d->changedValue;
+            const auto subfields = d->record.subfields(*field);
+            const auto a = std::find_if(subfields.begin(), subfields.end(), [](const Subfield &s) { return s.codeChar() == u'a'; });
+            if (a == subfields.end() || a->data.size() < position + 4)
+                continue;
+            exported.changedField = field;
+            exported.changedSubfield = &*a;
+            exported.changedSubfieldData = a->data.toString();
+            exported.changedSubfieldData.replace(position, 4, QStringLiteral("50  "));
+            exported.changedFieldData = field->data.toString();
+            exported.changedFieldData.replace(a->data.data() - field->data.data() + position, 4, QStringLiteral("50  "));
             break;
         }
     }
+    bool written = true;
     switch (d->format) {
-    case ExportFormat::Iso2709Utf8: {
-        if (d->writeIso(number, marked, fields, out, notes))
-            return true;
+    case ExportFormat::Iso2709Utf8:
+        written = d->writeIso(number, marked, out, notes);
+        break;
+    case ExportFormat::MarcXml:
+        written = d->writeXml(number, marked, out, notes);
+        break;
+    case ExportFormat::Mnemonic:
+        d->writeMnemonic(number, marked, out, notes);
+        break;
+    case ExportFormat::MarcJson:
+        d->writeJson(number, marked, out, notes);
+        break;
+    }
+    if (!written) {
         // A record left out has no other note than why.
         ExportNote why = std::move(notes.back());
         notes.resize(notesAtStart);
         notes.push_back(std::move(why));
-        return false;
     }
-    case ExportFormat::MarcXml:
-        d->writeXml(number, marked, fields, out, notes);
-        return true;
-    case ExportFormat::Mnemonic:
-        d->writeMnemonic(number, marked, fields, out, notes);
-        return true;
-    case ExportFormat::MarcJson:
-        d->writeJson(number, marked, fields, out, notes);
-        return true;
-    }
-    return false;
+    return written;
 }
 
-bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                           QByteArray &out, std::vector<ExportNote> &notes)
+bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader, QByteArray &out,
+                                           std::vector<ExportNote> &notes)
 {
     const auto skip = [&](const QString &why) {
         notes.push_back({number, true, why});
@@ -695,10 +766,11 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
     // The record is written in place: the leader, then the directory (a known size: twelve
     // bytes a field and its terminator), then the data, with the leader's lengths filled in at
     // the end. A record left out is cut off again.
+    const std::vector<const RecordField *> &fields = exported.fields;
     const qsizetype directorySize = 12 * qsizetype(fields.size()) + 1;
     qsizetype most = 24 + directorySize + 1;
-    for (const Field &field : fields)
-        most += field.data.size() * MostBytesPerUnit + 1;
+    for (const RecordField *field : fields)
+        most += exported.data(*field).size() * MostBytesPerUnit + 1;
     char *const record = room(out, most);
     char *directory = record + 24;
     char *const data = directory + directorySize;
@@ -708,14 +780,15 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
         return skip(why);
     };
     Replacements replacements(notes, number);
-    for (const Field &field : fields) {
+    for (const RecordField *each : fields) {
+        const RecordField &field = *each;
         for (const QChar c : field.tag) {
             if (c.unicode() < 0x20 || c.unicode() > 0x7E)
                 return leaveOut(fieldNote(field.tag, QStringLiteral("в метке есть знак вне ASCII")));
         }
         replacements.field(field.tag);
         const qsizetype start = p - data;
-        p = encodeText<Escaping::None>(p, field.data, codes, replacements);
+        p = encodeText<Escaping::None>(p, exported.data(field), codes, replacements);
         *p++ = char(FieldTerminator);
         const qsizetype length = p - data - start;
         if (length > 9999)
@@ -744,10 +817,10 @@ bool RecordExportWriter::Private::writeIso(qsizetype number, QStringView leader,
     return true;
 }
 
-void RecordExportWriter::Private::noteTextBeforeSubfields(qsizetype number, const Field &field, const DataField &parts,
+void RecordExportWriter::Private::noteTextBeforeSubfields(qsizetype number, const RecordField &field,
                                                           std::vector<ExportNote> &notes)
 {
-    if (!parts.beforeSubfields.isEmpty())
+    if (!field.beforeSubfields.isEmpty())
         notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("текст перед первым подполем не записан"))});
 }
 
@@ -757,37 +830,41 @@ namespace {
 // perUnit bytes a unit, fieldRoom around them and subfieldRoom around each subfield. A subfield
 // takes two units of the data at least (its delimiter and its code), so the room is counted per
 // two units rather than by finding the subfields; room is not memory used.
-qsizetype mostBytes(QStringView leader, const std::vector<Field> &fields, qsizetype perUnit, qsizetype fieldRoom,
+qsizetype mostBytes(QStringView leader, const ExportedRecord &exported, qsizetype perUnit, qsizetype fieldRoom,
                     qsizetype subfieldRoom)
 {
     qsizetype most = 64 + leader.size() * perUnit;
-    for (const Field &field : fields)
-        most += fieldRoom + (field.tag.size() + field.data.size()) * perUnit + (field.data.size() / 2 + 1) * subfieldRoom;
+    for (const RecordField *field : exported.fields) {
+        const qsizetype size = exported.data(*field).size();
+        most += fieldRoom + (field->tag.size() + size) * perUnit + (size / 2 + 1) * subfieldRoom;
+    }
     return most;
 }
 
 // One record in mnemonic text: the leader line, a line a field and a blank line.
-void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector<Field> &fields, MnemonicCodes codes,
+void writeMnemonicRecord(qsizetype number, QStringView leader, const ExportedRecord &exported, MnemonicCodes codes,
                          QByteArray &out, std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
-    char *p = room(out, mostBytes(leader, fields, MostMnemonicBytesPerUnit, 16, 0));
+    char *p = room(out, mostBytes(leader, exported, MostMnemonicBytesPerUnit, 16, 0));
     p = put(p, "=LDR  ");
     p = encodeMnemonicText(p, leader, true, codes, replacements);
     *p++ = '\n';
-    for (const Field &field : fields) {
+    // Indicators the data has no room for are blanks (the record's count of them), before
+    // the data whole.
+    const QStringView blanks = QStringView(u"         ").first(exported.record->indicatorCount());
+    for (const RecordField *each : exported.fields) {
+        const RecordField &field = *each;
         replacements.field(field.tag);
         *p++ = '=';
         p = encodeMnemonicText(p, field.tag, false, codes, replacements);
         p = put(p, "  ");
-        if (isControlField(field)) {
-            p = encodeMnemonicText(p, field.data, true, codes, replacements);
+        if (field.control) {
+            p = encodeMnemonicText(p, exported.data(field), true, codes, replacements);
         } else {
-            const DataField parts = splitDataField(field.data);
-            const QChar indicators[] = {parts.ind1, parts.ind2};
-            p = encodeMnemonicText(p, QStringView(indicators, 2), true, codes, replacements);
+            p = encodeMnemonicText(p, field.indicatorsComplete ? field.indicators : blanks, true, codes, replacements);
             // Everything after the indicators, the text before the first subfield included.
-            p = encodeMnemonicText(p, parts.rest, false, codes, replacements);
+            p = encodeMnemonicText(p, exported.afterIndicators(field), false, codes, replacements);
         }
         *p++ = '\n';
     }
@@ -798,69 +875,117 @@ void writeMnemonicRecord(qsizetype number, QStringView leader, const std::vector
 
 } // namespace
 
-// One line a field, without indentation: what a reader needs, in fewer bytes.
-void RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                           QByteArray &out, std::vector<ExportNote> &notes)
+// One line a field, without indentation: what a reader needs, in fewer bytes. What the schema
+// does not allow is written in its standard form (see MarcXmlDepartures); a record whose leader
+// gives no type of record cannot be, and is left out.
+bool RecordExportWriter::Private::writeXml(qsizetype number, QStringView leader, QByteArray &out,
+                                           std::vector<ExportNote> &notes)
 {
+    const auto character = [this](QChar unit) { return codes ? QChar(codes->character[unit.unicode()]) : unit; };
+    QString standardLeader = leader.toString();
+    QString changedPositions;
+    for (qsizetype i = 0; i < standardLeader.size(); ++i) {
+        if (LeaderAllows(i, standardLeader[i]))
+            continue;
+        if (!LeaderAllows(i, u' ')) {
+            notes.push_back({number, true, QStringLiteral("тип записи (позиция 6 маркера) «%1» не допускается в MARCXML")
+                                               .arg(character(standardLeader[i]))});
+            return false;
+        }
+        standardLeader[i] = u' ';
+        changedPositions += (changedPositions.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(i);
+    }
+    if (!changedPositions.isEmpty())
+        notes.push_back({number, false, QStringLiteral("знаки маркера, которых нет в MARCXML, записаны пробелами: позиции %1").arg(changedPositions)});
+
+    MarcXmlDepartures departures;
     Replacements replacements(notes, number);
-    char *p = room(out, mostBytes(leader, fields, MostBytesPerUnit, 96, 48));
+    char *p = room(out, mostBytes(standardLeader, exported, MostBytesPerUnit, 96, 48));
     p = put(p, "<record>\n<leader>");
-    p = encodeText<Escaping::Xml>(p, leader, codes, replacements);
+    p = encodeText<Escaping::Xml>(p, standardLeader, codes, replacements);
     p = put(p, "</leader>\n");
-    for (const Field &field : fields) {
-        replacements.field(field.tag);
-        if (isControlField(field)) {
-            p = put(p, "<controlfield tag=\"");
-            p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
-            p = put(p, "\">");
-            p = encodeText<Escaping::Xml>(p, field.data, codes, replacements);
-            p = put(p, "</controlfield>\n");
+    // The schema puts control fields before data fields.
+    bool afterData = false;
+    for (const RecordField *field : exported.fields) {
+        if (!field->control) {
+            afterData = true;
             continue;
         }
-        const DataField parts = splitDataField(field.data);
-        noteTextBeforeSubfields(number, field, parts, notes);
+        if (afterData)
+            departures.add(MarcXmlDepartures::ControlFieldAfterData, field->tag);
+        if (!isMarcXmlTag(field->tag, true)) {
+            departures.add(MarcXmlDepartures::Tag, field->tag);
+            continue;
+        }
+        replacements.field(field->tag);
+        p = put(p, "<controlfield tag=\"");
+        p = encodeText<Escaping::Xml>(p, field->tag, codes, replacements);
+        p = put(p, "\">");
+        p = encodeText<Escaping::Xml>(p, exported.data(*field), codes, replacements);
+        p = put(p, "</controlfield>\n");
+    }
+    for (const RecordField *each : exported.fields) {
+        const RecordField &field = *each;
+        if (field.control)
+            continue;
+        if (!isMarcXmlTag(field.tag, false)) {
+            departures.add(MarcXmlDepartures::Tag, field.tag);
+            continue;
+        }
+        const std::span<const Subfield> subfields = exported.subfields(field);
+        if (!hasMarcXmlSubfield(subfields)) {
+            departures.add(MarcXmlDepartures::FieldWithoutSubfield, field.tag);
+            continue;
+        }
+        replacements.field(field.tag);
+        noteTextBeforeSubfields(number, field, notes);
+        std::array<QChar, 2> indicators = exported.twoIndicators(field);
+        for (QChar &indicator : indicators) {
+            if (!isMarcXmlIndicator(indicator)) {
+                departures.add(MarcXmlDepartures::Indicator, field.tag, character(indicator));
+                indicator = u' ';
+            }
+        }
         p = put(p, "<datafield tag=\"");
         p = encodeText<Escaping::Xml>(p, field.tag, codes, replacements);
         p = put(p, "\" ind1=\"");
-        p = encodeText<Escaping::Xml>(p, QStringView(&parts.ind1, 1), codes, replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(&indicators[0], 1), codes, replacements);
         p = put(p, "\" ind2=\"");
-        p = encodeText<Escaping::Xml>(p, QStringView(&parts.ind2, 1), codes, replacements);
+        p = encodeText<Escaping::Xml>(p, QStringView(&indicators[1], 1), codes, replacements);
         p = put(p, "\">");
-        const auto badCode = [&](char16_t code) {
-            notes.push_back({number, false, fieldNote(field.tag, QStringLiteral("код подполя %1 не допускается в MARCXML").arg(CodePointName(code)))});
-        };
-        if (codes) {
-            p = putXmlSubfields(p, parts.subfields, *codes, replacements, badCode);
-            p = put(p, "</datafield>\n");
-            continue;
-        }
-        forEachSubfield(parts.subfields, [&](QStringView subfield) {
-            if (!isMarcXmlCode(subfield[0]))
-                badCode(subfield[0].unicode());
+        for (const Subfield &subfield : subfields) {
+            if (isNoSubfield(subfield))
+                continue;
+            if (!isMarcXmlCode(subfield)) {
+                departures.add(MarcXmlDepartures::SubfieldCode, field.tag, subfield.code.isEmpty() ? QChar() : character(subfield.code.front()));
+                continue;
+            }
             p = put(p, "<subfield code=\"");
-            p = encode<Escaping::Xml>(p, subfield.first(1), replacements);
+            p = encodeText<Escaping::Xml>(p, subfield.code, codes, replacements);
             p = put(p, "\">");
-            p = encode<Escaping::Xml>(p, subfield.sliced(1), replacements);
+            p = encodeText<Escaping::Xml>(p, exported.data(subfield), codes, replacements);
             p = put(p, "</subfield>");
-        });
+        }
         p = put(p, "</datafield>\n");
     }
     replacements.flush();
+    departures.note(number, notes);
     p = put(p, "</record>\n");
     endRoom(out, p);
+    return true;
 }
 
-void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                                QByteArray &out, std::vector<ExportNote> &notes)
+void RecordExportWriter::Private::writeMnemonic(qsizetype number, QStringView leader, QByteArray &out,
+                                                std::vector<ExportNote> &notes)
 {
-    writeMnemonicRecord(number, leader, fields, {codes, codesOfBlanks}, out, notes);
+    writeMnemonicRecord(number, leader, exported, {codes, codesOfBlanks}, out, notes);
 }
 
-void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, const std::vector<Field> &fields,
-                                            QByteArray &out, std::vector<ExportNote> &notes)
+void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader, QByteArray &out,
+                                            std::vector<ExportNote> &notes)
 {
     Replacements replacements(notes, number);
-    char *p = room(out, mostBytes(leader, fields, MostBytesPerUnit, 64, 32));
+    char *p = room(out, mostBytes(leader, exported, MostBytesPerUnit, 64, 32));
     if (!firstRecord)
         p = put(p, ",\n");
     firstRecord = false;
@@ -868,7 +993,8 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
     p = putJsonString(p, leader, codes, replacements);
     p = put(p, ",\"fields\":[");
     bool firstField = true;
-    for (const Field &field : fields) {
+    for (const RecordField *each : exported.fields) {
+        const RecordField &field = *each;
         replacements.field(field.tag);
         if (!firstField)
             *p++ = ',';
@@ -876,29 +1002,31 @@ void RecordExportWriter::Private::writeJson(qsizetype number, QStringView leader
         *p++ = '{';
         p = putJsonString(p, field.tag, codes, replacements);
         *p++ = ':';
-        if (isControlField(field)) {
-            p = putJsonString(p, field.data, codes, replacements);
+        if (field.control) {
+            p = putJsonString(p, exported.data(field), codes, replacements);
             *p++ = '}';
             continue;
         }
-        const DataField parts = splitDataField(field.data);
-        noteTextBeforeSubfields(number, field, parts, notes);
+        noteTextBeforeSubfields(number, field, notes);
+        const std::array<QChar, 2> indicators = exported.twoIndicators(field);
         p = put(p, "{\"ind1\":");
-        p = putJsonString(p, QStringView(&parts.ind1, 1), codes, replacements);
+        p = putJsonString(p, QStringView(&indicators[0], 1), codes, replacements);
         p = put(p, ",\"ind2\":");
-        p = putJsonString(p, QStringView(&parts.ind2, 1), codes, replacements);
+        p = putJsonString(p, QStringView(&indicators[1], 1), codes, replacements);
         p = put(p, ",\"subfields\":[");
         bool firstSubfield = true;
-        forEachSubfield(parts.subfields, [&](QStringView subfield) {
+        for (const Subfield &subfield : exported.subfields(field)) {
+            if (isNoSubfield(subfield))
+                continue;
             if (!firstSubfield)
                 *p++ = ',';
             firstSubfield = false;
             *p++ = '{';
-            p = putJsonString(p, subfield.first(1), codes, replacements);
+            p = putJsonString(p, subfield.code, codes, replacements);
             *p++ = ':';
-            p = putJsonString(p, subfield.sliced(1), codes, replacements);
+            p = putJsonString(p, exported.data(subfield), codes, replacements);
             *p++ = '}';
-        });
+        }
         p = put(p, "]}}");
     }
     replacements.flush();
@@ -1221,7 +1349,7 @@ ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportF
     const FileText::ByteMap *map = text.byteMap();
     if (map && !ByteMapKeepsAsciiApart(*map))
         map = nullptr;
-    RecordExportWriter writer(format);
+    RecordExportWriter writer(format, selection.reading);
     ExportOutcome outcome;
     {
         BackgroundWriter background(file.handle());
@@ -1232,7 +1360,10 @@ ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportF
         const qsizetype n = spans.count();
         SpanList::Reader reader(spans, 0);
         for (qsizetype i = 0; i < n; ++i) {
-            const Span span = reader.next();
+            Span span = reader.next();
+            // What stands between records is no part of one where the open read everything.
+            while (selection.reading.tolerant && span.p < span.q && IsBetweenRecords(text.at(span.p)))
+                ++span.p;
             // Empty spans are no records: an open skips them too.
             if (span.p >= span.q || (selection.recordStart && *selection.recordStart != span.p))
                 continue;
@@ -1269,18 +1400,17 @@ ExportOutcome ExportRecords(const FileText &text, const SpanList &spans, ExportF
 
 QString MnemonicRecordText(QStringView record)
 {
-    NullMessageSink messages;
-    RecordDecoder decoder(messages);
-    const FieldTable &table = decoder.fieldTable();
-    if (decoder.DecodeRecord(record, true) <= 0)
+    RecordReader reader;
+    Record read;
+    if (!reader.read(record, read))
         return {};
-    std::vector<Field> fields;
-    fields.reserve(size_t(table.fieldCount()));
-    for (qsizetype i = 1; i <= table.fieldCount(); ++i)
-        fields.push_back({table.row(i).tag, table.row(i).value});
+    ExportedRecord exported;
+    exported.record = &read;
+    for (const RecordField &field : read.fields())
+        exported.fields.push_back(&field);
     QByteArray out;
     std::vector<ExportNote> notes;
-    writeMnemonicRecord(1, RecordLeader(record), fields, {}, out, notes);
+    writeMnemonicRecord(1, read.leader(), exported, {}, out, notes);
     // Without the blank line that separates records in a file.
     out.chop(1);
     return QString::fromUtf8(out);

@@ -2,6 +2,7 @@
 
 #include "core/filetext.h"
 #include "core/host.h"
+#include "core/marcrecord.h"
 #include "core/spans.h"
 
 #include <QByteArray>
@@ -50,13 +51,14 @@ struct ExportOutcome
     std::vector<ExportNote> notes;
 };
 
-// Writes records one by one in one format. A record is read as an open reads it: the fields its
-// directory and its field terminators agree on, in record order; one they disagree on is left
-// out with a note, as are fields whose tag is not three characters.
+// Writes records one by one in one format. A record is read into the record type as the open
+// read it (reading: the fields its directory and its field terminators agree on, in record
+// order, or reading everything those its directory gives); a record not read is left out with a
+// note, as are fields whose tag is not three characters.
 class RecordExportWriter
 {
 public:
-    explicit RecordExportWriter(ExportFormat format);
+    explicit RecordExportWriter(ExportFormat format, const ReadOptions &reading = {});
     ~RecordExportWriter();
     RecordExportWriter(const RecordExportWriter &) = delete;
     RecordExportWriter &operator=(const RecordExportWriter &) = delete;
@@ -91,12 +93,15 @@ bool ByteMapKeepsAsciiApart(const FileText::ByteMap &map);
 // marks them as UTF-8); empty when the record cannot be decoded.
 QString MnemonicRecordText(QStringView record);
 
-// Which records of a file an export takes.
+// Which records of a file an export takes, and how the open read them.
 struct ExportSelection
 {
     // Only the record whose text starts at this 0-based position of the file text (the record
-    // shown); every record of the file when unset.
+    // shown, where its leader starts); every record of the file when unset.
     std::optional<qsizetype> recordStart;
+    // How the open read the records. Reading everything, line breaks, NUL and 0x1A before a
+    // record are no part of it either.
+    ReadOptions reading;
 };
 
 // Writes the records of text (a file's text, cut into records as an open cuts it) to path in

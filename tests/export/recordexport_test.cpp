@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -240,6 +241,166 @@ TEST(RecordExport, ReportsWhatAFormatCannotHold)
     }
 }
 
+namespace {
+
+// record with leader positions 10 and 11, the indicator count and the subfield identifier
+// length, as counts gives them.
+QString withCounts(QString record, const QString &counts)
+{
+    record.replace(10, 2, counts);
+    return record;
+}
+
+// The field lines yaz-marcdump reads from an ISO 2709 text, without the leader and what it says
+// of the leader.
+QStringList yazFields(const QString &yaz, const QString &text)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.mrc"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0);
+    file.close();
+    QProcess process;
+    process.start(yaz, {QStringLiteral("-o"), QStringLiteral("line"), path});
+    process.waitForFinished();
+    static const QRegularExpression field(QStringLiteral("^[0-9A-Za-z]{3} "));
+    return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n').filter(field);
+}
+
+} // namespace
+
+TEST(RecordExport, Iso2709KeepsTheIndicatorCountAndSubfieldCodeLengthTheRecordIsReadWith)
+{
+    // Under a leader of two indicators a reader took the data of a record without indicators
+    // for indicators and a subfield code ("021 Ав $ оматизация").
+    const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    struct Case
+    {
+        const char *what;
+        QString counts;
+        QString title;
+        QString written;
+    };
+    const Case cases[] = {
+        {"no indicators", QStringLiteral("02"), Sf + QStringLiteral("aTitle") + Sf + QStringLiteral("eSub"), QStringLiteral("02")},
+        {"three indicators", QStringLiteral("32"), QStringLiteral("1 2") + Sf + QStringLiteral("aTitle") + Sf + QStringLiteral("eSub"), QStringLiteral("32")},
+        {"codes of two characters", QStringLiteral("23"), QStringLiteral("1 ") + Sf + QStringLiteral("abTitle") + Sf + QStringLiteral("ecSub"), QStringLiteral("23")},
+        {"no digits: read with two of each", QStringLiteral("  "), QStringLiteral("1 ") + Sf + QStringLiteral("aTitle"), QStringLiteral("22")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString record = withCounts(MakeRecord({{QStringLiteral("001"), QStringLiteral("id1")}, {QStringLiteral("200"), c.title}}), c.counts);
+        const Written written = writeOne(ExportFormat::Iso2709Utf8, record);
+        ASSERT_TRUE(written.ok);
+        EXPECT_EQ(written.text.mid(10, 2), c.written);
+        // The fields as the record holds them, the leader apart.
+        EXPECT_EQ(readFields(written.text).mid(1), readFields(record).mid(1));
+        if (!yaz.isEmpty()) {
+            EXPECT_EQ(yazFields(yaz, written.text), yazFields(yaz, record));
+        }
+    }
+}
+
+TEST(RecordExport, MarcXmlWritesTheStandardFormOfWhatTheSchemaDoesNotAllowAndNotesEachKindOncePerRecord)
+{
+    const Field general = {QStringLiteral("100"), QStringLiteral("  ") + Sf + u'a' + GeneralData};
+    const auto title = [](const QString &indicators) { return Field{QStringLiteral("200"), indicators + Sf + QStringLiteral("aA")}; };
+    QString typeNotAllowed = MakeRecord({general, title(QStringLiteral("1 "))});
+    typeNotAllowed[6] = QChar(0x0430);
+    QString leaderCodes = MakeRecord({general, title(QStringLiteral("1 "))});
+    leaderCodes.replace(17, 2, QStringLiteral("#|"));
+    struct Case
+    {
+        const char *what;
+        QString record;
+        QStringList inOutput;
+        QStringList notInOutput;
+        QStringList notes;
+        bool written = true;
+    };
+    const Case cases[] = {
+        {"indicators other than digits, lower-case letters and blanks",
+         MakeRecord({general, title(QStringLiteral("#1")), {QStringLiteral("210"), QStringLiteral("|#") + Sf + QStringLiteral("aB")},
+                     {QStringLiteral("300"), QStringLiteral("A0") + Sf + QStringLiteral("aC")}}),
+         {QStringLiteral("<datafield tag=\"200\" ind1=\" \" ind2=\"1\">"), QStringLiteral("<datafield tag=\"210\" ind1=\" \" ind2=\" \">"),
+          QStringLiteral("<datafield tag=\"300\" ind1=\" \" ind2=\"0\">")},
+         {},
+         {QStringLiteral("индикаторы, которых нет в MARCXML, записаны пробелами: 4 (первый «#» в поле 200)")}},
+        {"data fields without a subfield",
+         MakeRecord({general, title(QStringLiteral("1 ")), {QStringLiteral("300"), QStringLiteral("  loose text")}, {QStringLiteral("301"), QStringLiteral("  ")}}),
+         {QStringLiteral("<subfield code=\"a\">A</subfield>")},
+         {QStringLiteral("tag=\"300\""), QStringLiteral("tag=\"301\"")},
+         {QStringLiteral("поля данных без подполей не записаны: 2 (первое 300)")}},
+        {"a control field after data fields",
+         MakeRecord({general, title(QStringLiteral("1 ")), {QStringLiteral("005"), QStringLiteral("20240101")}}),
+         {QStringLiteral("</leader>\n<controlfield tag=\"005\">20240101</controlfield>\n<datafield tag=\"100\"")},
+         {},
+         {QStringLiteral("поля 001–009 после полей данных записаны перед ними: 1 (первое 005)")}},
+        {"no indicators",
+         withCounts(MakeRecord({{QStringLiteral("100"), Sf + u'a' + GeneralData}, title(QString())}), QStringLiteral("02")),
+         {QStringLiteral("nam2 22"), QStringLiteral("<datafield tag=\"200\" ind1=\" \" ind2=\" \"><subfield code=\"a\">A</subfield>")},
+         {},
+         {QStringLiteral("индикаторов в записи 0, а пишутся два: недостающие записаны пробелами, лишние не записаны")}},
+        {"three indicators",
+         withCounts(MakeRecord({{QStringLiteral("100"), QStringLiteral("   ") + Sf + u'a' + GeneralData}, title(QStringLiteral("0 1"))}), QStringLiteral("32")),
+         {QStringLiteral("nam2 22"), QStringLiteral("<datafield tag=\"200\" ind1=\"0\" ind2=\" \"><subfield code=\"a\">A</subfield>")},
+         {},
+         {QStringLiteral("индикаторов в записи 3, а пишутся два: недостающие записаны пробелами, лишние не записаны")}},
+        {"subfield codes outside the schema",
+         MakeRecord({general, {QStringLiteral("200"), QStringLiteral("1 ") + Sf + QStringLiteral("жкод") + Sf + QStringLiteral("aA") + Sf + QStringLiteral("@x")}}),
+         {QStringLiteral("<datafield tag=\"200\" ind1=\"1\" ind2=\" \"><subfield code=\"a\">A</subfield></datafield>")},
+         {QStringLiteral("код")},
+         {QStringLiteral("подполя с кодом, которого нет в MARCXML, не записаны: 2 (первое в поле 200, код U+0436)")}},
+        {"tags outside the schema",
+         MakeRecord({general, title(QStringLiteral("1 ")), {QStringLiteral("009"), QStringLiteral("  ") + Sf + QStringLiteral("aB")},
+                     {QStringLiteral("2aB"), QStringLiteral("  ") + Sf + QStringLiteral("aC")}}),
+         {QStringLiteral("<subfield code=\"a\">A</subfield>")},
+         {QStringLiteral("tag=\"009\""), QStringLiteral("tag=\"2aB\"")},
+         {QStringLiteral("поля с меткой, которой нет в MARCXML, не записаны: 2 (первое 009)")}},
+        {"leader codes outside the schema", leaderCodes,
+         {QStringLiteral("<leader>00") + leaderCodes.mid(2, 15) + QStringLiteral("  ")},
+         {},
+         {QStringLiteral("знаки маркера, которых нет в MARCXML, записаны пробелами: позиции 17, 18")}},
+        {"a type of record the schema does not allow", typeNotAllowed,
+         {},
+         {QStringLiteral("<record>")},
+         {QStringLiteral("тип записи (позиция 6 маркера) «а» не допускается в MARCXML")},
+         false},
+    };
+    QString all;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Written written = writeOne(ExportFormat::MarcXml, c.record);
+        EXPECT_EQ(written.ok, c.written);
+        for (const QString &part : c.inOutput)
+            EXPECT_TRUE(written.text.contains(part)) << part.toStdString() << "\n" << written.text.toStdString();
+        for (const QString &part : c.notInOutput)
+            EXPECT_FALSE(written.text.contains(part)) << part.toStdString() << "\n" << written.text.toStdString();
+        QStringList notes;
+        for (const ExportNote &note : written.notes) {
+            EXPECT_EQ(note.skipped, !c.written);
+            notes += note.text;
+        }
+        EXPECT_EQ(notes, c.notes);
+        all += c.record;
+    }
+
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (scripts/setup.sh installs it): the schema is not checked";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xml = dir.filePath(QStringLiteral("out.xml"));
+    NullProgressSink progress;
+    NeverStop never;
+    const ExportOutcome outcome = ExportRecords(FileText(all), ExportFormat::MarcXml, xml, QString(), {}, progress, never);
+    EXPECT_EQ(outcome.written, std::size(cases) - 1);
+    QProcess process;
+    process.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(CORVELLA_MARCXML_SCHEMA), xml});
+    process.waitForFinished();
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
 TEST(RecordExport, WritesTheRecordsOfAFileThroughATemporaryFile)
 {
     QTemporaryDir dir;
@@ -267,7 +428,7 @@ TEST(RecordExport, WritesTheRecordsOfAFileThroughATemporaryFile)
     SpanList spans;
     SplitRecords(text, spans);
     const QString one = dir.filePath(QStringLiteral("one.xml"));
-    const ExportOutcome single = ExportRecords(file, ExportFormat::MarcXml, one, QString(), {.recordStart = spans.span(2).p}, progress, never);
+    const ExportOutcome single = ExportRecords(file, ExportFormat::MarcXml, one, QString(), {.recordStart = spans.span(2).p, .reading = {}}, progress, never);
     EXPECT_EQ(single.written, 1);
     QFile xml(one);
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
@@ -562,7 +723,7 @@ TEST(RecordExport, ATextHeldAsBytesIsWrittenAsItsDecodedTextIs)
     // cannot be read by the bytes: the records are read from the decoded text instead.
     FileText::ByteMap delimiting = map;
     delimiting[0xBF] = 0x1F;
-    QString delimited = rusmarcRecord(QStringLiteral("до") + QChar(0x20BF) + QStringLiteral("после"));
+    QString delimited = rusmarcRecord(QStringLiteral("до") + QChar(0x20BF) + QStringLiteral("bпосле"));
     const FileText delimitedBytes = heldAsBytes(delimited, map);
     delimited.replace(QChar(0x20BF), Sf);
     auto rebound = std::make_shared<FileText::Bytes>(delimitedBytes.size(), delimiting);
@@ -604,7 +765,7 @@ TEST(RecordExport, ATextHeldAsBytesIsWrittenAsItsDecodedTextIs)
         const Exported delimitedText = exportAll(FileText(delimited), format, dir.filePath(QStringLiteral("text.out")));
         const Exported delimitedFromBytes = exportAll(delimitedAsBytes, format, dir.filePath(QStringLiteral("bytes.out")));
         EXPECT_TRUE(delimitedFromBytes.bytes == delimitedText.bytes) << name;
-        // The byte read as a subfield delimiter starts a subfield "п" (a "$" in mnemonic text).
+        // The byte read as a subfield delimiter starts a subfield "b" (a "$" in mnemonic text).
         EXPECT_EQ(QString::fromUtf8(delimitedText.bytes).count(QStringLiteral("осле")), 1) << name;
     }
 }

@@ -374,6 +374,9 @@ ExportOutcome Session::exportRecords(ExportFormat format, const QString &path, E
         return {};
     const QScopedValueRollback busy(m_busy, true);
     ExportSelection selection;
+    // The records are read as the open read them: reading everything, the records the tree
+    // shows are written, not only those a strict reading takes.
+    selection.reading = m_decoder.readOptions();
     if (scope == ExportScope::ShownRecord)
         selection.recordStart = m_file->catalogue.row(m_shownRow).p;
     // The worker reads the file as it is now, whatever the window does meanwhile.

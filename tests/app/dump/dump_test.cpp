@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -593,6 +594,70 @@ TEST(Dump, ExportWritesEveryRecordAndSaysWhatItWrote)
     EXPECT_TRUE(unwritable.errors.contains("out.xml"));
 }
 
+namespace {
+
+// A record in UTF-8 whose directory counts the bytes of its fields, as a UTF-8 file has it.
+QByteArray utf8Record(const std::vector<Test::TestField> &fields)
+{
+    QByteArray directory;
+    QByteArray data;
+    for (const auto &[tag, value] : fields) {
+        const QByteArray stored = value.toUtf8() + char(FieldTerminator);
+        directory += tag.toLatin1() + QByteArray::number(stored.size()).rightJustified(4, '0') +
+                     QByteArray::number(data.size()).rightJustified(5, '0');
+        data += stored;
+    }
+    directory += char(FieldTerminator);
+    const qsizetype base = 24 + directory.size();
+    return QByteArray::number(base + data.size() + 1).rightJustified(5, '0') + "nam0 22" +
+           QByteArray::number(base).rightJustified(5, '0') + " i 450 " + directory + data + char(RecordTerminator);
+}
+
+} // namespace
+
+TEST(Dump, AnExportWritesTheRecordsTheOpenShowsReadingEverythingOrNot)
+{
+    // A line feed before the second record, and in the third a field terminator inside a
+    // title, which only a reading through the directory (counting UTF-8 bytes) reads whole.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto record = [](const char *id, const QString &title) {
+        return utf8Record({{QStringLiteral("001"), QString::fromLatin1(id)}, {QStringLiteral("200"), Corvella::Test::SubfieldA(title)}});
+    };
+    const QString stray = QStringLiteral("Заглавие") + QChar(FieldTerminator) + QStringLiteral("продолжение");
+    const QString input = writeRecords(dir, record("RU\\1", QStringLiteral("Первая")) + '\n' + record("RU\\2", QStringLiteral("Вторая")) +
+                                                record("RU\\3", stray));
+    const QString output = dir.filePath(QStringLiteral("out.json"));
+    struct Case
+    {
+        const char *what;
+        QStringList options;
+        int shown;
+    };
+    const Case cases[] = {
+        {"strictly", {}, 1},
+        {"reading everything", {QStringLiteral("--tolerant")}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const DumpResult r = runDump(QStringList(c.options) << QStringLiteral("--summary") << QStringLiteral("--export") << QStringLiteral("json")
+                                                            << QStringLiteral("--output") << output << input);
+        ASSERT_EQ(r.status, 0) << r.errors.constData();
+        EXPECT_EQ(r.ofType("counter").value(0).value("text").toString(), QStringLiteral("Кол-во записей = %1").arg(c.shown));
+        EXPECT_EQ(r.ofType("export").value(0).value("written").toInt(), c.shown);
+        QFile file(output);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QJsonArray records = QJsonDocument::fromJson(file.readAll()).array();
+        ASSERT_EQ(records.size(), c.shown);
+        if (c.shown == 3) {
+            const QJsonArray fields = records[2].toObject().value("fields").toArray();
+            EXPECT_EQ(fields[0].toObject().value("001").toString(), QStringLiteral("RU\\3"));
+            const QJsonArray subfields = fields[1].toObject().value("200").toObject().value("subfields").toArray();
+            EXPECT_EQ(subfields[0].toObject().value("a").toString(), stray);
+        }
+    }
+}
+
 TEST(Dump, ExportRefusesAFifoADeviceOrItsInputWithTheReasonAndAStatusOfOne)
 {
     QTemporaryDir dir;
@@ -707,22 +772,87 @@ TEST(Dump, ExportsOfEveryCorpusFileReadBackTheSame)
         const DumpResult isoRun = exportTo("iso2709", iso, input);
         const DumpResult xmlRun = exportTo("marcxml", xml, input);
         const DumpResult mnemonicRun = exportTo("mnemonic", mnemonic, input);
-        EXPECT_EQ(written(xmlRun), written(mnemonicRun));
+        // MARCXML leaves out a record whose leader gives no type of record the schema allows.
+        EXPECT_EQ(written(xmlRun) + skipped(xmlRun), written(mnemonicRun) + skipped(mnemonicRun));
         records += written(mnemonicRun);
         EXPECT_EQ(QProcess::execute(xmllint, {QStringLiteral("--noout"), xml}), 0);
 
         // Records the open cannot decode are left out of every export. A record too long for
         // ISO 2709 in UTF-8 is in the other exports only; what MARCXML cannot hold (control
         // characters, text outside subfields) is noted, and yaz reads the rest differently.
-        if (skipped(isoRun) > skipped(xmlRun) || xmlRun.ofType("exportNote").size() > mnemonicRun.ofType("exportNote").size())
+        if (skipped(isoRun) > skipped(xmlRun) || skipped(xmlRun) > skipped(mnemonicRun) ||
+            xmlRun.ofType("exportNote").size() > mnemonicRun.ofType("exportNote").size())
             continue;
         ++compared;
         EXPECT_EQ(yazLines(yaz, QStringLiteral("marc"), iso).toStdString(), yazLines(yaz, QStringLiteral("marcxml"), xml).toStdString());
         exportTo("mnemonic", again, iso, {QStringLiteral("--charset"), QStringLiteral("1")});
         EXPECT_EQ(withoutCounts(readText(again)).toStdString(), withoutCounts(readText(mnemonic)).toStdString());
     }
-    EXPECT_GE(compared, 18);
+    // Files with records MARCXML writes in its standard form ("|" or "#" as an indicator, a
+    // control field moved) are not compared: yaz reads their ISO 2709 as it stands.
+    EXPECT_GE(compared, 12);
     EXPECT_GT(records, 4000);
+}
+
+TEST(Dump, Iso2709ExportsOfCorpusRecordsWithoutOrWithThreeIndicatorsKeepTheirCounts)
+{
+    CORVELLA_SKIP_WITHOUT_CORPUS();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString iso = dir.filePath(QStringLiteral("out.mrc"));
+    const auto exported = [&](const char *name, QStringList options) {
+        const QString input = corpus(name);
+        const DumpResult r = runDump(options << QStringLiteral("--summary") << QStringLiteral("--export") << QStringLiteral("iso2709")
+                                             << QStringLiteral("--output") << iso << input);
+        EXPECT_EQ(r.status, 0) << r.errors.constData();
+        QFile file(iso);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Fields of plain text, without indicators or subfields: yaz-marcdump takes a leader count
+    // of 0 for 2, so only the leader tells.
+    EXPECT_EQ(exported("rusmarc-cp866-viniti-zero-indlen.marc", {QStringLiteral("--charset"), QStringLiteral("2")}).mid(10, 2), "00");
+    EXPECT_EQ(exported("danmarc2-yaz-marc1-indlen3.marc", {QStringLiteral("--codepage"), QStringLiteral("28591")}).mid(10, 2), "32");
+    const QString yaz = QStandardPaths::findExecutable(QStringLiteral("yaz-marcdump"));
+    if (yaz.isEmpty())
+        GTEST_SKIP() << "yaz-marcdump is not installed (scripts/setup.sh installs it)";
+    const auto fields = [&](const QStringList &arguments) {
+        QProcess process;
+        process.start(yaz, arguments);
+        process.waitForFinished(60000);
+        static const QRegularExpression field(QStringLiteral("^[0-9A-Za-z]{3} "));
+        return QString::fromUtf8(process.readAllStandardOutput()).split(u'\n').filter(field);
+    };
+    const QStringList original = fields({QStringLiteral("-f"), QStringLiteral("iso-8859-1"), QStringLiteral("-t"), QStringLiteral("utf-8"),
+                                         corpus("danmarc2-yaz-marc1-indlen3.marc")});
+    EXPECT_GT(original.size(), 20);
+    EXPECT_EQ(fields({iso}), original);
+}
+
+TEST(Dump, MarcXmlExportsOfEveryCorpusFileValidateAgainstTheSchemaReadingEverythingOrNot)
+{
+    CORVELLA_SKIP_WITHOUT_CORPUS();
+    const QString xmllint = QStandardPaths::findExecutable(QStringLiteral("xmllint"));
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (scripts/setup.sh installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString xml = dir.filePath(QStringLiteral("out.xml"));
+    const QStringList files = QDir(QStringLiteral(CORVELLA_CORPUS_DIR)).entryList({"*.iso", "*.mrc", "*.marc", "*.dat"}, QDir::Files);
+    int validated = 0;
+    for (const QString &name : files) {
+        for (const QStringList &options : {QStringList(), QStringList{QStringLiteral("--tolerant")}}) {
+            SCOPED_TRACE((name + u' ' + options.join(u' ')).toStdString());
+            const DumpResult r = runDump(QStringList(options) << QStringLiteral("--summary") << QStringLiteral("--export") << QStringLiteral("marcxml")
+                                                              << QStringLiteral("--output") << xml << QStringLiteral(CORVELLA_CORPUS_DIR "/") + name);
+            ASSERT_EQ(r.status, 0) << r.errors.constData();
+            QProcess process;
+            process.start(xmllint, {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(CORVELLA_MARCXML_SCHEMA), xml});
+            process.waitForFinished(60000);
+            EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().left(2000).toStdString();
+            ++validated;
+        }
+    }
+    EXPECT_EQ(validated, 2 * files.size());
 }
 
 TEST(Dump, CommonFieldsOfEveryCorpusRecordShowTheirSubfieldsByName)

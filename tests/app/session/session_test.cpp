@@ -467,3 +467,31 @@ TEST(SessionRecordOffsets, EachRecordKnowsItsNodeAndEachNodeItsRecord)
     s.session.open(QString());
     EXPECT_EQ(s.session.nodeOfRecord(1), -1);
 }
+
+TEST(SessionExport, TheShownRecordOfAnOpenThatReadEverythingIsExportedWithoutTheLineBreakBeforeIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray bytes;
+    for (int n = 1; n <= 3; ++n) {
+        if (n > 1)
+            bytes += '\n';
+        bytes += RecordText({{QStringLiteral("001"), QStringLiteral("id%1").arg(n)},
+                             {QStringLiteral("200"), QStringLiteral("1 \x1F") + QStringLiteral("aTitle %1").arg(n)}})
+                     .toLatin1();
+    }
+    const QString file = WriteFile(dir.path(), QStringLiteral("three.iso"), bytes);
+    OpenSession s;
+    OpenOptions options;
+    options.tolerant = true;
+    s.session.open(file, options);
+    s.session.selectNode(s.session.nodeOfRecord(2));
+    s.session.showSelectedRecord();
+    const QString path = dir.filePath(QStringLiteral("one.mrk"));
+    const ExportOutcome outcome = s.session.exportRecords(ExportFormat::Mnemonic, path, ExportScope::ShownRecord);
+    EXPECT_EQ(outcome.written, 1);
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray text = exported.readAll();
+    EXPECT_TRUE(text.contains("=001  id2\n")) << text.constData();
+}
