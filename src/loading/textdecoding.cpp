@@ -7,6 +7,8 @@
 #include <QScopeGuard>
 #include <QStringDecoder>
 
+#include <yaz/yaz-iconv.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -108,6 +110,8 @@ const CodePageEntry &codePageOrDefault(int codePage)
 constexpr char16_t Cr = 0x0D;
 constexpr char16_t Lf = 0x0A;
 constexpr char16_t ReplacementCharacter = 0xFFFD;
+constexpr uchar RecordTerminatorByte = 0x1D;
+constexpr uchar FieldTerminatorByte = 0x1E;
 // The bytes every decoding reads between two reports of its progress.
 constexpr qsizetype Chunk = qsizetype(4) << 20;
 
@@ -309,6 +313,95 @@ qsizetype nulCut(const uchar *s, qsizetype n)
     return nul ? static_cast<const uchar *>(nul) - s : n;
 }
 
+// MARC-8 or ISO 5426 (yazName) through libyaz, which also moves each combining mark written
+// before its letter after it. Every field starts in the sets the record format defaults to
+// (ASCII and ANSEL for MARC-8), so the converter is reset at each field and record terminator:
+// a field that leaves out its escape back to ASCII spoils no more than itself. A byte the set has
+// no character for, or a mark with no letter after it before the field ends, becomes U+FFFD.
+// Runs without escapes or bytes above ASCII, most of a record, are widened as they stand. The
+// text ends before the first NUL (nul is its offset, else -1); told(at) after each 4 MiB.
+template <typename Told>
+QString decodeLibrarySet(const char *yazName, const uchar *s, qsizetype n, Told told, qsizetype &nul)
+{
+    const qsizetype cut = nulCut(s, n);
+    nul = cut < n ? cut : -1;
+    yaz_iconv_t cd = yaz_iconv_open("UTF-8", yazName);
+    Q_ASSERT(cd);
+    const auto closeConverter = qScopeGuard([cd] { yaz_iconv_close(cd); });
+    QString out;
+    out.reserve(cut);
+    QByteArray utf8;
+    const auto convert = [&](const uchar *from, qsizetype size) {
+        utf8.resize(std::max<qsizetype>(64, 4 * size + 8));
+        char *in = const_cast<char *>(reinterpret_cast<const char *>(from));
+        size_t inLeft = size_t(size);
+        char *o = utf8.data();
+        size_t outLeft = size_t(utf8.size());
+        while (inLeft > 0) {
+            if (yaz_iconv(cd, &in, &inLeft, &o, &outLeft) != size_t(-1))
+                continue;
+            if (outLeft < 8)
+                break;
+            // The unknown byte, or the marks waiting for a letter that never came.
+            const bool incomplete = yaz_iconv_error(cd) == YAZ_ICONV_EINVAL;
+            std::memcpy(o, "\xEF\xBF\xBD", 3);
+            o += 3;
+            outLeft -= 3;
+            if (incomplete) {
+                in += inLeft;
+                inLeft = 0;
+                yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                ++in;
+                --inLeft;
+            }
+        }
+        yaz_iconv(cd, nullptr, nullptr, &o, &outLeft);
+        yaz_iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        QString field = QString::fromUtf8(utf8.constData(), o - utf8.constData());
+        out += field.normalized(QString::NormalizationForm_C);
+    };
+    qsizetype at = 0;
+    while (at < cut) {
+        const qsizetype chunkEnd = std::min(cut, at + Chunk);
+        ChunkRead read(s + at, chunkEnd - at);
+        while (at < chunkEnd) {
+            // One field; its ASCII bytes before any escape or byte above ASCII go straight
+            // through, and so does its terminator, which a set of several bytes a character
+            // left open would otherwise take as part of one.
+            qsizetype end = at;
+            qsizetype plain = at;
+            bool asciiSoFar = true;
+            while (end < cut && s[end] != FieldTerminatorByte && s[end] != RecordTerminatorByte) {
+                const uchar c = s[end++];
+                if (c >= 0x80 || c == 0x1B)
+                    asciiSoFar = false;
+                if (asciiSoFar)
+                    plain = end;
+            }
+            const auto widen = [&](qsizetype from, qsizetype to) {
+                const qsizetype old = out.size();
+                out.resize(old + (to - from));
+                char16_t *d = reinterpret_cast<char16_t *>(out.data()) + old;
+                for (qsizetype i = from; i < to; ++i)
+                    *d++ = s[i];
+            };
+            widen(at, plain);
+            if (plain < end)
+                convert(s + plain, end - plain);
+            if (end < cut) {
+                widen(end, end + 1);
+                ++end;
+            }
+            at = end;
+        }
+        told(at);
+    }
+    if (cut == 0)
+        told(0);
+    return out;
+}
+
 // Lone CRs and LFs and CR LF pairs seen so far; a pair may be cut by a chunk's end.
 struct LineBreakCount
 {
@@ -328,8 +421,6 @@ struct LineBreakCount
         lastWasCr = c == Cr;
     }
 };
-
-constexpr uchar RecordTerminatorByte = 0x1D;
 
 // Writes map[b] for each byte b of s[0, n) to d (or b itself, when d holds bytes) and counts
 // its line breaks, stopping at the first NUL; notes in ends (when given) the index of every
@@ -671,6 +762,28 @@ TextDecoding TextDecoding::forListIndex(int index)
         return TextDecoding(Kind::Utf16LE, "UTF-16LE", "\xFF\xFE");
     case 6:
         return TextDecoding(Kind::Utf16BE, "UTF-16BE", "\xFE\xFF");
+    case EntryMarc8:
+        return TextDecoding(Kind::Marc8, "MARC-8", {});
+    case EntryIso5426:
+        return TextDecoding(Kind::Iso5426, "ISO 5426", {});
+    case EntryIso8859_1:
+        return forCodePage(28591);
+    case EntryIso8859_2:
+        return forCodePage(28592);
+    case EntryIso8859_5:
+        return forCodePage(28595);
+    case EntryDos437:
+        return forCodePage(437);
+    case EntryDos850:
+        return forCodePage(850);
+    case EntryDos852:
+        return forCodePage(852);
+    case EntryWindows1250:
+        return forCodePage(1250);
+    case EntryWindows1252:
+        return forCodePage(1252);
+    case EntryKoi8u:
+        return forCodePage(21866);
     default:
         return forCodePage(DefaultCodePage);
     }
@@ -771,6 +884,17 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
             d[cut++] = ReplacementCharacter;
         out.truncate(cut);
         if (!NormaliseTextInPlace(out))
+            return false;
+        text = std::move(out);
+        return true;
+    }
+    case Kind::Marc8:
+    case Kind::Iso5426: {
+        qsizetype nul = -1;
+        QString out = decodeLibrarySet(m_kind == Kind::Marc8 ? "marc8" : "iso5426", s, n, told, nul);
+        if (nul >= 0 && nulOffset)
+            *nulOffset = skipped + nul;
+        if (out.size() > MaxTextUnits || !NormaliseTextInPlace(out))
             return false;
         text = std::move(out);
         return true;

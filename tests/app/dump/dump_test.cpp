@@ -410,7 +410,7 @@ TEST(Dump, ExitStatusForBadArgumentsAndUnreadableFiles)
     const DumpResult noFile = runDump({});
     EXPECT_EQ(noFile.status, 2);
     EXPECT_TRUE(noFile.errors.contains("Usage"));
-    EXPECT_EQ(runDump({"--charset", "7", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
+    EXPECT_EQ(runDump({"--charset", "18", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
     EXPECT_EQ(runDump({"--bogus", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
 
     const DumpResult missing = runDump({corpus("no-such-file.iso")});
