@@ -232,27 +232,47 @@ bool HasMarc8Escapes(QByteArrayView bytes)
 OpenEscapes FindOpenMarc8Escapes(QByteArrayView bytes)
 {
     OpenEscapes open;
+    const char *const begin = bytes.data();
+    const char *const end = begin + bytes.size();
+    // The first field or record terminator in [from, to), or to.
+    const auto terminator = [](const char *from, const char *to) {
+        const void *field = std::memchr(from, '\x1E', size_t(to - from));
+        const void *record = std::memchr(from, '\x1D', size_t(to - from));
+        const char *first = to;
+        if (field)
+            first = static_cast<const char *>(field);
+        if (record && static_cast<const char *>(record) < first)
+            first = static_cast<const char *>(record);
+        return first;
+    };
+    // Only G0 matters: ASCII text after a missing return reads as another script. Most files
+    // hold no escape at all, and the bytes between two escapes are looked at only for a
+    // terminator when the first left G0 in another set.
     bool inOther = false;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\x1D' || c == '\x1E') {
-            if (inOther && open.fields++ == 0)
-                open.firstEnd = i;
-            inOther = false;
-        } else if (c == '\x1B' && i + 1 < n) {
-            // Only G0 matters: ASCII text after a missing return reads as another script.
-            const char next = bytes[i + 1];
-            if (next == 's') {
+    const char *at = begin;
+    while (at < end) {
+        const void *found = std::memchr(at, '\x1B', size_t(end - at));
+        const char *escape = found ? static_cast<const char *>(found) : end;
+        if (inOther) {
+            if (const char *t = terminator(at, escape); t < escape) {
+                if (open.fields++ == 0)
+                    open.firstEnd = t - begin;
                 inOther = false;
-            } else if (next == 'g' || next == 'b' || next == 'p') {
-                inOther = true;
-            } else if ((next == '(' || next == ',') && i + 2 < n) {
-                inOther = bytes[i + 2] != 'B';
-            } else if (next == '$' && i + 2 < n) {
-                inOther = bytes[i + 2] != ')' && bytes[i + 2] != '-';
             }
         }
+        if (escape + 1 >= end)
+            break;
+        const char next = escape[1];
+        const char final = escape + 2 < end ? escape[2] : '\0';
+        if (next == 's')
+            inOther = false;
+        else if (next == 'g' || next == 'b' || next == 'p')
+            inOther = true;
+        else if (next == '(' || next == ',')
+            inOther = final != 'B';
+        else if (next == '$')
+            inOther = final != ')' && final != '-';
+        at = escape + 1;
     }
     return open;
 }

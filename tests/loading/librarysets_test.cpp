@@ -23,8 +23,8 @@ QString DecodeAs(int entry, const QByteArray &bytes)
 }
 
 // Every character MARC-8 has: each 94-character set as G0 and as G1 (ASCII and ANSEL included),
-// the short escapes to Greek symbols, subscripts and superscripts, and every three-byte code of
-// EACC; each with the escapes that choose its set, an escape back to ASCII (G0) and ANSEL (G1),
+// ANSEL without escapes, the short escapes to Greek symbols, subscripts and superscripts, and
+// every three-byte code of EACC; each with the escapes that choose its set, an escape back to ASCII (G0) and ANSEL (G1),
 // and a letter, so that a combining mark has its letter.
 std::vector<QByteArray> Marc8Candidates()
 {
@@ -38,6 +38,9 @@ std::vector<QByteArray> Marc8Candidates()
             add(QByteArray("\x1B)") + set, QByteArray(1, char(b | 0x80)));
         }
     }
+    // ANSEL above ASCII as a field holds it, without escapes.
+    for (int b = 0xA1; b <= 0xFE; ++b)
+        out.push_back(QByteArray(1, char(b)) + 'a');
     for (const char shortEscape : {'g', 'b', 'p'}) {
         for (int b = 0x21; b <= 0x7E; ++b)
             add(QByteArray("\x1B") + shortEscape, QByteArray(1, char(b)));
