@@ -222,9 +222,17 @@ int LowercaseShare(QByteArrayView bytes, int entry)
 bool HasMarc8Escapes(QByteArrayView bytes)
 {
     for (qsizetype at = bytes.indexOf('\x1B'); at >= 0 && at + 1 < bytes.size(); at = bytes.indexOf('\x1B', at + 1)) {
-        // ESC ( , $ ) - designate a set to G0 or G1; ESC g b p s are the short escapes.
-        if (bytes[at + 1] != 0 && std::strchr("(,$)-gbps", bytes[at + 1]))
+        // ESC g, b, p: Greek symbols, subscripts, superscripts. ESC ( , $ ) - and a final byte
+        // designate a set to G0 or G1: one other than ASCII and ANSEL says MARC-8, an escape
+        // back to ASCII alone says little.
+        const char next = bytes[at + 1];
+        if (next == 'g' || next == 'b' || next == 'p')
             return true;
+        if (at + 2 < bytes.size() && next != 0 && std::strchr("(,$)-", next)) {
+            const char final = bytes[at + 2];
+            if (final != 'B' && final != 'E')
+                return true;
+        }
     }
     return false;
 }

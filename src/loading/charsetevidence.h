@@ -67,7 +67,7 @@ inline constexpr int MostlyUtf8Percent = 90;
 // lowercase letters on symbols, capitals or other scripts.
 int LowercaseShare(QByteArrayView bytes, int entry);
 
-// Whether bytes hold a MARC-8 escape to another set: ESC and a byte that designates one.
+// Whether bytes hold a MARC-8 escape to a set other than ASCII and ANSEL.
 bool HasMarc8Escapes(QByteArrayView bytes);
 
 // Fields of MARC-8 bytes that escape to another set and end without an escape back to ASCII:
