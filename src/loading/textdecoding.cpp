@@ -876,42 +876,28 @@ TextDecoding::TextDecoding(Kind kind, QByteArray name, QByteArrayView bom)
 
 TextDecoding TextDecoding::forListIndex(int index)
 {
+    // The entries that are Windows code pages, and their numbers.
+    static constexpr std::pair<int, int> codePages[] = {
+        {EntryDos866, 866},        {EntryKoi8r, 20866},      {EntryUtf7, 65000},       {EntryIso8859_1, 28591},
+        {EntryIso8859_2, 28592},   {EntryIso8859_5, 28595},  {EntryDos437, 437},       {EntryDos850, 850},
+        {EntryDos852, 852},        {EntryWindows1250, 1250}, {EntryWindows1252, 1252}, {EntryKoi8u, 21866},
+    };
     switch (index) {
-    case 1:
+    case EntryUtf8:
         return TextDecoding(Kind::Utf8, "UTF-8", "\xEF\xBB\xBF");
-    case 2:
-        return forCodePage(866);
-    case 3:
-        return forCodePage(20866);
-    case 4:
-        return forCodePage(65000);
-    case 5:
+    case EntryUnicode:
         return TextDecoding(Kind::Utf16LE, "UTF-16LE", "\xFF\xFE");
-    case 6:
+    case EntryBigEndianUnicode:
         return TextDecoding(Kind::Utf16BE, "UTF-16BE", "\xFE\xFF");
     case EntryMarc8:
         return TextDecoding(Kind::Marc8, "MARC-8", {});
     case EntryIso5426:
         return TextDecoding(Kind::Iso5426, "ISO 5426", {});
-    case EntryIso8859_1:
-        return forCodePage(28591);
-    case EntryIso8859_2:
-        return forCodePage(28592);
-    case EntryIso8859_5:
-        return forCodePage(28595);
-    case EntryDos437:
-        return forCodePage(437);
-    case EntryDos850:
-        return forCodePage(850);
-    case EntryDos852:
-        return forCodePage(852);
-    case EntryWindows1250:
-        return forCodePage(1250);
-    case EntryWindows1252:
-        return forCodePage(1252);
-    case EntryKoi8u:
-        return forCodePage(21866);
     default:
+        for (const auto &[entry, codePage] : codePages) {
+            if (entry == index)
+                return forCodePage(codePage);
+        }
         return forCodePage(DefaultCodePage);
     }
 }
