@@ -326,15 +326,11 @@ int DetectCharSetEntry(QByteArrayView bytes, const DeclaredCharSet &declared, Ch
         return stated >= 0 ? stated : EntryWindows1251;
     const bool words = bytesMakeWords(sample);
     if (stated >= 0 && stated != EntryUtf8) {
-        // A Latin set stands unless the bytes make Cyrillic words; a Cyrillic page stands
-        // unless another makes them plainly better.
-        if (!isCyrillicPage(stated) && !words)
-            return stated;
-        if (stated == EntryMarc8 && HasMarc8Escapes(sample))
+        // A set stands unless the bytes make Cyrillic words; then a Latin set gives way (MARC-8
+        // with its escapes aside), and a Cyrillic page to one that makes them plainly better.
+        if (!words || (stated == EntryMarc8 && HasMarc8Escapes(sample)))
             return stated;
         if (isCyrillicPage(stated)) {
-            if (!words)
-                return stated;
             const auto [best, bestShare] = bestPage(sample, CyrillicPages);
             const int statedShare = LowercaseShare(sample, stated);
             if (best == stated || statedShare + NearTie >= bestShare)

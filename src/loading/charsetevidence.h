@@ -38,6 +38,7 @@ struct DeclaredCharSet
 // tolerant: a record whose directory and data disagree is read through its directory.
 DeclaredCharSet ReadDeclaredCharSet(QStringView firstRecord, bool tolerant);
 
+// What the bytes of a file say about UTF-8.
 struct Utf8Evidence
 {
     // Bytes above 0x7F.
@@ -79,8 +80,8 @@ struct OpenEscapes
 };
 OpenEscapes FindOpenMarc8Escapes(QByteArrayView bytes);
 
-// What an open found about the character set of its file, and, reading tolerantly, what it
-// chose from the bytes.
+// What an open found about the character set of its file, and what the detection chose from the
+// bytes.
 struct CharSetFindings
 {
     DeclaredCharSet declared;
