@@ -14,7 +14,7 @@ fuzz_seconds=${FUZZ_SECONDS:-60}
 asan_build=${ASAN_BUILD:-build-asan}
 fuzz_build=${FUZZ_BUILD:-build-fuzz}
 
-scripts/install-packages.sh cmake ninja-build g++ qt6-base-dev libgtest-dev fonts-dejavu-core clang-14 libclang-rt-14-dev
+scripts/install-packages.sh cmake ninja-build g++ qt6-base-dev libgtest-dev fonts-dejavu-core clang-14 libclang-rt-14-dev libyaz-dev
 
 export QT_QPA_PLATFORM=offscreen
 # Qt's own start-up allocations are released at exit, so leak detection stays on.

@@ -87,7 +87,7 @@ qsizetype Utf8Length(QStringView text)
     return bytes;
 }
 
-quint8 LeaderFlaws(QStringView record, bool utf8)
+quint8 LeaderFlaws(QStringView record, bool utf8, bool lengthKnown)
 {
     if (record.size() < 24)
         return FlawLeaderNotNumeric;
@@ -106,7 +106,7 @@ quint8 LeaderFlaws(QStringView record, bool utf8)
         flaws |= FlawBaseBeyondRecord;
     if (digits(0, 5)) {
         const qsizetype length = ToIntDef(record.first(5), 0);
-        if (length != (utf8 ? Utf8Length(record) : record.size()))
+        if (lengthKnown ? length != (utf8 ? Utf8Length(record) : record.size()) : length < record.size())
             flaws |= FlawLengthDiffers;
     }
     return flaws;
@@ -156,7 +156,7 @@ public:
     {
         if (!m_checks)
             return 0;
-        m_flaws |= LeaderFlaws(record.sliced(std::min(m_skip, record.size())), m_checks->utf8);
+        m_flaws |= LeaderFlaws(record.sliced(std::min(m_skip, record.size())), m_checks->utf8, !m_checks->lengthsUnknown);
         if (decoder.spanList().count() != decoder.directoryList().count())
             m_flaws |= FlawListsDiffer;
         if (decoder.skippedEntries() > 0)

@@ -48,7 +48,10 @@ enum RecordFlaw : quint8 {
 // The flaws of a record's leader (FlawLeaderNotNumeric, FlawBaseBeyondRecord, FlawLengthDiffers)
 // in record, its text from the leader to its terminator. utf8: its length in the file is
 // counted in UTF-8 bytes.
-quint8 LeaderFlaws(QStringView record, bool utf8);
+// lengthKnown false: the text's set writes a character in a varying number of bytes that the
+// text cannot tell (MARC-8, ISO 5426), but never in less than one: the record length differs
+// only when the record holds more characters than the leader's length.
+quint8 LeaderFlaws(QStringView record, bool utf8, bool lengthKnown = true);
 // Whether the record of span could give a catalogue row, strictly or tolerantly read: false
 // for spans too short for a leader with fewer than two field terminators.
 bool MayGiveRow(const FileText &text, Span span);
@@ -64,6 +67,8 @@ struct CatalogueChecks
     bool skipBytesBetween = false;
     // The file text was decoded from UTF-8.
     bool utf8 = false;
+    // The file text was decoded from MARC-8 or ISO 5426 (see LeaderFlaws, lengthKnown).
+    bool lengthsUnknown = false;
 
     // A record with flaws: its index in the record span list, the flaws, its row (-1: none).
     // Records without a row that follow each other with the same flaws are one entry of count

@@ -31,8 +31,10 @@ struct DeclaredCharSet
 
 // The declaration of a first record's text (read as windows-1251, as the detection reads it).
 // A record of MARC 21 (see DetectRecordFormat) declares in its leader: "a" UCS/Unicode (UTF-8),
-// anything else (" " for MARC-8) a code the list has no entry for. Any other record declares in
-// 100 $a: "89" windows-1251, "50" UTF-8, "79" dos-866, "99" koi8r, as the detection reads them.
+// " " MARC-8, anything else a code the list has no entry for. Any other record declares in
+// 100 $a: "89" windows-1251, "50" UTF-8, "79" dos-866, "99" koi8r, as the detection reads them;
+// without those, "03" (ISO 5426 as G0 or G1) or "01" alone (ISO 646, of which ISO 5426 is the
+// 8-bit extension) ISO 5426; other codes name no entry.
 // tolerant: a record whose directory and data disagree is read through its directory.
 DeclaredCharSet ReadDeclaredCharSet(QStringView firstRecord, bool tolerant);
 
@@ -60,15 +62,26 @@ int Utf8SequenceShare(const Utf8Evidence &evidence);
 // windows-1251 would have to be followed by two bytes of 0x80-0xBF).
 inline constexpr int MostlyUtf8Percent = 90;
 
-// The share, in percent, of letters among the characters above ASCII that list entry makes
-// of bytes (a single-byte entry: 0, 2 or 3); -1 when bytes hold nothing above ASCII.
-int LetterShare(QByteArrayView bytes, int entry);
+// The share, in percent, of lowercase letters among the characters above ASCII that list entry
+// makes of bytes (a single-byte entry); -1 when bytes hold nothing above ASCII. Running text is
+// mostly lowercase in every alphabet that has cases, and a code page read as another puts its
+// lowercase letters on symbols, capitals or other scripts.
+int LowercaseShare(QByteArrayView bytes, int entry);
 
-// The single-byte entries of the character-set list, which tolerant reading chooses among.
-inline constexpr int SingleByteEntries[] = {0, 2, 3};
+// Whether bytes hold a MARC-8 escape to a set other than ASCII and ANSEL.
+bool HasMarc8Escapes(QByteArrayView bytes);
 
-// What an open found about the character set of its file, and, reading tolerantly, what it
-// chose from the bytes.
+// Fields of MARC-8 bytes that escape to another set and end without an escape back to ASCII:
+// how many, and the offset of the first one's terminator (-1 when none).
+struct OpenEscapes
+{
+    qint64 fields = 0;
+    qint64 firstEnd = -1;
+};
+OpenEscapes FindOpenMarc8Escapes(QByteArrayView bytes);
+
+// What an open found about the character set of its file, and what the detection chose from the
+// bytes.
 struct CharSetFindings
 {
     DeclaredCharSet declared;
@@ -80,12 +93,17 @@ struct CharSetFindings
     // single-byte set, bytes it has no character for, over the first ReplacementScanBytes).
     qint64 replacements = 0;
     qint64 firstReplacement = -1;
+    // Read as MARC-8: the fields left in another set at their end.
+    OpenEscapes openEscapes;
 
-    enum class Choice { None, ValidUtf8, MostlyUtf8, KeptUtf8, Letters };
-    // Tolerant reading replaced the entry the declaration gave (declaredEntryUsed) with the one
-    // used, for this reason; for Letters, the shares in percent. MostlyUtf8: UTF-8 with faults
-    // replaced another entry; KeptUtf8: UTF-8 with faults was kept, the faults notwithstanding;
-    // for both, chosenShare is the share of well-formed sequences.
+    enum class Choice { None, ValidUtf8, MostlyUtf8, KeptUtf8, Letters, Marc8Escapes, ByteOrderMark, MarksBeforeLetters };
+    // The detection replaced the entry the declaration gave (replacedEntry, -1 for none) with
+    // the one used, for this reason; for Letters, the shares of lowercase letters in percent.
+    // MostlyUtf8: UTF-8 with faults replaced another entry; KeptUtf8: UTF-8 with faults was
+    // kept, the faults notwithstanding; for both, chosenShare is the share of well-formed
+    // sequences. Marc8Escapes: the bytes escape to MARC-8's sets; ByteOrderMark: they begin
+    // with the mark of UTF-16; MarksBeforeLetters: most bytes above ASCII are the set's
+    // combining marks written before a vowel.
     Choice choice = Choice::None;
     int replacedEntry = -1;
     int chosenShare = 0;
@@ -97,14 +115,19 @@ struct CharSetFindings
 inline constexpr qsizetype ReplacementScanBytes = qsizetype(16) << 20;
 inline constexpr qsizetype LetterSampleBytes = qsizetype(256) << 10;
 
-// The entry tolerant reading uses for bytes that entry (the detection's) would decode, and
-// why, in findings (choice, replacedEntry, shares): a valid UTF-8 file with bytes above ASCII
-// is UTF-8, and so is one whose sequences above ASCII are well-formed at least
-// MostlyUtf8Percent of the time (a few bad bytes do not make it another set); any other takes, among the single-byte entries, the one whose letters
-// share is highest over the first records, entry winning when it is a single-byte one within
-// NearTie points of it.
+// The list entry an open with detection uses for bytes whose first record declares declared,
+// and why, in findings (choice, replacedEntry, shares). What the declaration names stands unless
+// the bytes plainly refute it (a record that names no set stands for UTF-8, as it always did);
+// then, and where nothing is declared, the bytes choose: a UTF-16 byte-order mark; valid UTF-8
+// with bytes above ASCII, or UTF-8 well-formed at least MostlyUtf8Percent of the time; MARC-8
+// escapes; where nothing is declared, combining marks of MARC-8 or ISO 5426 before vowels; else
+// the single-byte page whose lowercase letters share is highest among those of
+// the script the bytes are in (Cyrillic, whose letters stand together above ASCII, or Latin,
+// whose accented letters stand among ASCII ones). A declared page stands within NearTie points
+// of the best. Bytes with nothing above ASCII and no declaration are read as windows-1251.
+// The bytes are judged by their first ReplacementScanBytes (UTF-8) and LetterSampleBytes.
 inline constexpr int NearTie = 5;
-int TolerantCharSetEntry(QByteArrayView bytes, int entry, CharSetFindings &findings);
+int DetectCharSetEntry(QByteArrayView bytes, const DeclaredCharSet &declared, CharSetFindings &findings);
 
 // Fills findings.utf8 and the replacements for bytes decoded with the entry or code page used.
 void GatherCharSetEvidence(QByteArrayView bytes, CharSetFindings &findings);

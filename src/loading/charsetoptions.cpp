@@ -8,7 +8,10 @@ QStringList CharsetOptions::charSetEntries()
 {
     return {QStringLiteral("ASCII: windows-1251"), QStringLiteral("UTF-8"), QStringLiteral("ASCII: dos-866"),
             QStringLiteral("ASCII: koi8r"), QStringLiteral("UTF-7"), QStringLiteral("Unicode"),
-            QStringLiteral("BigEndianUnicode")};
+            QStringLiteral("BigEndianUnicode"), QStringLiteral("MARC-8"), QStringLiteral("ISO 5426"),
+            QStringLiteral("ASCII: iso-8859-1"), QStringLiteral("ASCII: iso-8859-2"), QStringLiteral("ASCII: iso-8859-5"),
+            QStringLiteral("ASCII: dos-437"), QStringLiteral("ASCII: dos-850"), QStringLiteral("ASCII: dos-852"),
+            QStringLiteral("ASCII: windows-1250"), QStringLiteral("ASCII: windows-1252"), QStringLiteral("ASCII: koi8u")};
 }
 
 void CharsetOptions::changed()

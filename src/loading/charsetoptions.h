@@ -1,5 +1,7 @@
 #pragma once
 
+#include "textdecoding.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -13,9 +15,9 @@ class CharsetOptions
 {
 public:
     enum class Colour { White, Silver };
-    static constexpr int EntryCount = 7;
+    static constexpr int EntryCount = CharSetEntryCount;
 
-    // The seven entry texts of `CB_CharSet`, index 0 to 6.
+    // The entry texts of `CB_CharSet` by index (see CharSetEntry).
     static QStringList charSetEntries();
 
     // `CB_EncodingAutodetect`: checked at start; the handlers never disable it.
@@ -28,7 +30,7 @@ public:
     int codePage() const { return m_codePage; }
     bool codePageEnabled() const { return m_codePageEnabled; }
     Colour codePageColour() const { return m_codePageColour; }
-    // `CB_CharSet`: the chosen entry, -1 (none) to 6.
+    // `CB_CharSet`: the chosen entry, -1 (none) to EntryCount - 1.
     int charSetIndex() const { return m_charSetIndex; }
     bool charSetEnabled() const { return m_charSetEnabled; }
     Colour charSetColour() const { return m_charSetColour; }
@@ -40,7 +42,7 @@ public:
     void setCodePage(int codePage);
     // The spin box's text: one that is not a whole number counts as 0.
     void setCodePageText(QStringView text);
-    // Choosing an entry runs no handler; an index outside -1..6 chooses no entry (-1).
+    // Choosing an entry runs no handler; an index outside the list chooses no entry (-1).
     void setCharSetIndex(int index);
 
     void CB_EncodingAutodetectClick();

@@ -109,9 +109,9 @@ std::optional<BytesWithoutGapNuls> WithoutNulsBetweenRecords(QByteArrayView byte
 std::vector<qint64> RecordStartsInBytes(QByteArrayView bytes, TextDecoding::Kind kind, qsizetype start)
 {
     std::vector<qint64> starts{start};
-    if (kind == TextDecoding::Kind::SingleByte || kind == TextDecoding::Kind::Utf8) {
-        // A terminator byte stands for itself in every single-byte table, and in UTF-8 it is
-        // never part of a longer sequence.
+    if (kind != TextDecoding::Kind::Utf16LE && kind != TextDecoding::Kind::Utf16BE) {
+        // A terminator byte stands for itself in every single-byte table and in MARC-8 and
+        // ISO 5426, and in UTF-8 it is never part of a longer sequence.
         const char *const begin = bytes.data();
         const char *const end = begin + bytes.size();
         for (const char *at = begin + start; at < end;) {
@@ -355,39 +355,34 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
     if (m_tolerant) {
         const bool bytesOfTheirOwn = [&] {
             if (m_options.autodetect())
-                return true;
+                return !file.bytes().startsWith("\xFF\xFE") && !file.bytes().startsWith("\xFE\xFF");
             const TextDecoding chosen = m_options.useCodePage() && m_options.codePage() >= 0
                                             ? TextDecoding::forCodePage(m_options.codePage())
                                             : TextDecoding::forListIndex(m_options.charSetIndex());
-            return chosen.isSingleByte() || chosen.kind() == TextDecoding::Kind::Utf8;
+            return chosen.keepsControlBytes();
         }();
         if (bytesOfTheirOwn)
             m_reframed = ReframeForTolerantReading(file.bytes(), m_stop);
     }
     const QByteArrayView bytes = sourceBytes(file);
     m_charSet.declared = ReadDeclaredCharSet(firstRecordAsCp1251(bytes), m_decoder.tolerant());
-    // Tolerant reading replaces a set the bytes plainly contradict.
-    const auto tolerantEntry = [&](int entry) {
-        return m_tolerant ? TolerantCharSetEntry(bytes, entry, m_charSet) : entry;
-    };
     if (m_options.autodetect()) {
+        // What the record's format declares, checked against the bytes: never the set of the
+        // file opened before.
+        const int entry = DetectCharSetEntry(bytes, m_charSet.declared, m_charSet);
+        const TextDecoding chosen = TextDecoding::forListIndex(entry);
         // The detection starts by storing the whole file as windows-1251; a file whose text
         // would not fit fails there, before any message. Below half the limit it always fits.
         if (bytes.size() > MaxTextUnits / 2) {
             // Every single-byte decoding makes a text as long as windows-1251 does, so when the
-            // detection is going to choose one, its store is that check, made before the
-            // detection.
-            const int entry = tolerantEntry(charSetIndexAfterDetection(bytes));
-            const TextDecoding chosen = TextDecoding::forListIndex(entry);
+            // detection chooses one, its store is that check, made before the detection.
             if (chosen.isSingleByte()) {
                 FileText text;
                 RecordEnds recordEnds;
                 qsizetype nulOffset = -1;
                 if (!decodeFile(file, chosen, text, recordEnds, nulOffset))
                     throw Error(tooLongMessage(path, bytes, chosen));
-                detectCharSet(bytes);
-                if (m_tolerant)
-                    m_options.setCharSetIndex(entry);
+                detectCharSet(bytes, entry);
                 m_charSet.usedEntry = entry;
                 file.checkRead();
                 m_buffer.store(std::move(text), std::move(recordEnds));
@@ -397,9 +392,7 @@ LoadFindings FileTextLoader::LoadFileText(const QString &path)
             if (length > MaxTextUnits)
                 throw Error(tooLongMessage(path, bytes, chosen));
         }
-        detectCharSet(bytes);
-        if (m_tolerant)
-            m_options.setCharSetIndex(tolerantEntry(m_options.charSetIndex()));
+        detectCharSet(bytes, entry);
     } else if (m_options.useCodePage() && m_options.codePage() >= 0) {
         m_charSet.usedCodePage = m_options.codePage();
         return store(file, TextDecoding::forCodePage(m_options.codePage()), path);
@@ -477,27 +470,18 @@ LoadFindings FileTextLoader::findings(const FileBytes &file, qsizetype nulOffset
     return found;
 }
 
-int FileTextLoader::charSetIndexAfterDetection(QByteArrayView bytes) const
-{
-    // The detection's decode on working tables of its own, reporting nowhere.
-    QuietDecoder quiet;
-    quiet.decoder.setSortByTag(m_decoder.sortByTag());
-    quiet.decoder.setTolerant(m_decoder.tolerant());
-    const QString record = firstRecordAsCp1251(bytes);
-    return readFirstRecordCharSet(quiet.decoder, record).entry.value_or(m_options.charSetIndex());
-}
-
-void FileTextLoader::detectCharSet(QByteArrayView bytes)
+void FileTextLoader::detectCharSet(QByteArrayView bytes, int entry)
 {
     QString record = firstRecordAsCp1251(bytes);
     // The table is emptied before the old record text goes, so no cell points into freed text.
     m_decoder.ResetFieldTable();
     m_firstRecord = std::move(record);
     const FirstRecordCharSet found = readFirstRecordCharSet(m_decoder, m_firstRecord);
-    if (found.entry)
-        m_options.setCharSetIndex(*found.entry);
-    else
+    // A MARC 21 record declares its set in the leader: its field 100, a name, is not looked for.
+    const bool leaderDeclares = m_charSet.declared.source == DeclaredCharSet::Source::Marc21Leader;
+    if (found.problem && !(leaderDeclares && found.problem == MessageNoField100a))
         m_messages.showMessage(QString::fromUtf16(found.problem));
+    m_options.setCharSetIndex(entry);
 }
 
 } // namespace Corvella

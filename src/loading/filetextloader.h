@@ -82,7 +82,7 @@ struct LoadFindings
 qint64 RecordByteOffset(const LoadFindings &findings, qsizetype index, qsizetype start);
 
 // Loads a file into the text buffer in the character set that the options choose, detecting it
-// from the first record's field 100 when the options say so.
+// from the first record's declaration and the bytes when the options say so.
 class FileTextLoader
 {
 public:
@@ -102,15 +102,14 @@ public:
     // into it: a file of one record of 40 MiB is not kept twice.
     void releaseFirstRecord() { m_firstRecord = QString(); }
 
-    // Tolerant reading: where the detection's character set is plainly wrong for the bytes,
-    // one chosen from them is used (see TolerantCharSetEntry), and the options show it.
+    // Tolerant reading (see ReframeForTolerantReading); the detection checks the declared set
+    // against the bytes either way (see DetectCharSetEntry).
     void setTolerant(bool on) { m_tolerant = on; }
 
 private:
-    void detectCharSet(QByteArrayView bytes);
-    // The list entry the detection over these bytes will leave chosen, found without its
-    // messages or its tables.
-    int charSetIndexAfterDetection(QByteArrayView bytes) const;
+    // The detection's reading of the first record, which fills the field table and says when
+    // the record cannot be read or declares nothing in 100 $a; entry is what it chose.
+    void detectCharSet(QByteArrayView bytes, int entry);
     LoadFindings store(FileBytes &file, const TextDecoding &decoding, const QString &path);
     // The bytes the load decodes: the file's own, or those tolerant reading made of them.
     QByteArrayView sourceBytes(const FileBytes &file) const;

@@ -3,9 +3,12 @@
 #include "core/bigvector.h"
 #include "core/error.h"
 
+#include <QHash>
 #include <QMutex>
 #include <QScopeGuard>
 #include <QStringDecoder>
+
+#include <yaz/yaz-iconv.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,6 +111,8 @@ const CodePageEntry &codePageOrDefault(int codePage)
 constexpr char16_t Cr = 0x0D;
 constexpr char16_t Lf = 0x0A;
 constexpr char16_t ReplacementCharacter = 0xFFFD;
+constexpr uchar RecordTerminatorByte = 0x1D;
+constexpr uchar FieldTerminatorByte = 0x1E;
 // The bytes every decoding reads between two reports of its progress.
 constexpr qsizetype Chunk = qsizetype(4) << 20;
 
@@ -309,6 +314,221 @@ qsizetype nulCut(const uchar *s, qsizetype n)
     return nul ? static_cast<const uchar *>(nul) - s : n;
 }
 
+// A converter of libyaz from MARC-8 or ISO 5426 to UTF-16 text, one field at a time: each
+// field starts in the sets the record format defaults to (ASCII and ANSEL for MARC-8). A byte
+// the set has no character for, or a mark with no letter after it before the field ends, becomes
+// U+FFFD; a code the library's table lacks is left out, as the library does.
+class LibraryConverter
+{
+public:
+    explicit LibraryConverter(const char *yazName) : m_cd(yaz_iconv_open("UTF-8", yazName)) { Q_ASSERT(m_cd); }
+    ~LibraryConverter() { yaz_iconv_close(m_cd); }
+    LibraryConverter(const LibraryConverter &) = delete;
+    LibraryConverter &operator=(const LibraryConverter &) = delete;
+
+    // The field's text, marks after their letter but not yet composed.
+    QString field(const uchar *from, qsizetype size)
+    {
+        m_utf8.resize(std::max<qsizetype>(64, 4 * size + 8));
+        char *in = const_cast<char *>(reinterpret_cast<const char *>(from));
+        size_t inLeft = size_t(size);
+        char *o = m_utf8.data();
+        size_t outLeft = size_t(m_utf8.size());
+        while (inLeft > 0) {
+            if (yaz_iconv(m_cd, &in, &inLeft, &o, &outLeft) != size_t(-1))
+                continue;
+            if (outLeft < 8)
+                break;
+            // The unknown byte, or the marks waiting for a letter that never came.
+            const bool incomplete = yaz_iconv_error(m_cd) == YAZ_ICONV_EINVAL;
+            std::memcpy(o, "\xEF\xBF\xBD", 3);
+            o += 3;
+            outLeft -= 3;
+            if (incomplete) {
+                in += inLeft;
+                inLeft = 0;
+                yaz_iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+            } else {
+                ++in;
+                --inLeft;
+            }
+        }
+        yaz_iconv(m_cd, nullptr, nullptr, &o, &outLeft);
+        yaz_iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        return QString::fromUtf8(m_utf8.constData(), o - m_utf8.constData());
+    }
+
+private:
+    yaz_iconv_t m_cd;
+    QByteArray m_utf8;
+};
+
+// What each byte above ASCII stands for in a field without escapes, taken once from libyaz: a
+// character of its own, a combining mark written before its letter, nothing (a code the table
+// lacks, or a control the library drops), or no character at all. Most fields of MARC-8 records
+// and all of ISO 5426 are read through this table, a converter's call a field being far slower.
+struct LibraryByteTable
+{
+    enum class Kind : quint8 { Character, Mark, Nothing, Invalid };
+    Kind kind[128];
+    char16_t unit[128];
+
+    explicit LibraryByteTable(const char *yazName)
+    {
+        LibraryConverter converter(yazName);
+        for (int b = 0x80; b < 0x100; ++b) {
+            // With a letter after it, so that a mark has its letter.
+            const uchar bytes[] = {uchar(b), 'a'};
+            const QString text = converter.field(bytes, 2);
+            Kind &k = kind[b - 0x80];
+            char16_t &u = unit[b - 0x80];
+            u = ReplacementCharacter;
+            if (text == u"a") {
+                k = Kind::Nothing;
+            } else if (text.size() == 2 && text[0] == u'a' && text[1].isMark()) {
+                k = Kind::Mark;
+                u = text[1].unicode();
+            } else if (text.size() == 2 && text[1] == u'a' && text[0] != QChar(ReplacementCharacter)) {
+                k = Kind::Character;
+                u = text[0].unicode();
+            } else {
+                k = Kind::Invalid;
+            }
+        }
+    }
+
+    static const LibraryByteTable &of(const char *yazName)
+    {
+        static const LibraryByteTable marc8("marc8");
+        static const LibraryByteTable iso5426("iso5426");
+        return std::strcmp(yazName, "marc8") == 0 ? marc8 : iso5426;
+    }
+};
+
+// MARC-8 or ISO 5426 (yazName), read field by field (see LibraryConverter), each mark after its
+// letter and composed where Unicode has the composed letter. The converter is reset at each
+// field and record terminator: a field that leaves out its escape back to ASCII spoils no more
+// than itself. Fields without escapes are read through the library's byte table, and their runs
+// of ASCII as they stand. The text ends before the first NUL (nul is its offset, else -1);
+// told(at) after each 4 MiB.
+template <typename Told>
+QString decodeLibrarySet(const char *yazName, const uchar *s, qsizetype n, Told told, qsizetype &nul)
+{
+    const qsizetype cut = nulCut(s, n);
+    nul = cut < n ? cut : -1;
+    const LibraryByteTable &table = LibraryByteTable::of(yazName);
+    std::optional<LibraryConverter> converter;
+    // Written in place: no field makes more units than its bytes (a character takes a byte at
+    // least, composing only joins units), but the room is checked anyway.
+    QString out = UninitializedText(cut + 64);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *room = d + out.size();
+    const auto make = [&](qsizetype units) {
+        if (room - d >= units)
+            return;
+        const qsizetype written = d - reinterpret_cast<char16_t *>(out.data());
+        out.resize(std::max(out.size() * 5 / 4, written + units + 64));
+        d = reinterpret_cast<char16_t *>(out.data()) + written;
+        room = reinterpret_cast<char16_t *>(out.data()) + out.size();
+    };
+    const auto append = [&](QStringView text) {
+        make(text.size());
+        std::memcpy(d, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        d += text.size();
+    };
+    // A letter and the marks written before it, composed once for each pair met.
+    QHash<quint32, QString> composed;
+    constexpr int MostMarks = 8;
+    char16_t cluster[MostMarks + 1];
+    int marks = 0;
+    const auto letter = [&](char16_t unit) {
+        if (marks == 0) {
+            make(1);
+            *d++ = unit;
+            return;
+        }
+        cluster[0] = unit;
+        const QStringView letterAndMarks(cluster, marks + 1);
+        marks = 0;
+        if (letterAndMarks.size() == 2) {
+            const quint32 key = quint32(letterAndMarks[0].unicode()) << 16 | letterAndMarks[1].unicode();
+            auto it = composed.constFind(key);
+            if (it == composed.constEnd())
+                it = composed.insert(key, letterAndMarks.toString().normalized(QString::NormalizationForm_C));
+            append(*it);
+        } else {
+            append(letterAndMarks.toString().normalized(QString::NormalizationForm_C));
+        }
+    };
+    const auto fromTable = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i) {
+            const uchar c = s[i];
+            if (c < 0x80) {
+                letter(c);
+                continue;
+            }
+            const LibraryByteTable::Kind kind = table.kind[c - 0x80];
+            if (kind == LibraryByteTable::Kind::Mark) {
+                // Marks beyond the room are dropped: no letter carries that many.
+                if (marks < MostMarks)
+                    cluster[++marks] = table.unit[c - 0x80];
+            } else if (kind != LibraryByteTable::Kind::Nothing) {
+                letter(table.unit[c - 0x80]);
+            }
+        }
+        if (marks > 0) {
+            marks = 0;
+            make(1);
+            *d++ = ReplacementCharacter;
+        }
+    };
+    const auto widen = [&](qsizetype from, qsizetype to) {
+        make(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            *d++ = s[i];
+    };
+    qsizetype at = 0;
+    while (at < cut) {
+        const qsizetype chunkEnd = std::min(cut, at + Chunk);
+        ChunkRead read(s + at, chunkEnd - at);
+        while (at < chunkEnd) {
+            // One field; its ASCII bytes before any escape or byte above ASCII go straight
+            // through, and so does its terminator, which a set of several bytes a character
+            // left open would otherwise take as part of one.
+            qsizetype end = at;
+            qsizetype plain = at;
+            bool asciiSoFar = true;
+            bool escapes = false;
+            while (end < cut && s[end] != FieldTerminatorByte && s[end] != RecordTerminatorByte) {
+                const uchar c = s[end++];
+                escapes = escapes || c == 0x1B;
+                if (c >= 0x80 || c == 0x1B)
+                    asciiSoFar = false;
+                if (asciiSoFar)
+                    plain = end;
+            }
+            widen(at, plain);
+            if (plain < end && !escapes) {
+                fromTable(plain, end);
+            } else if (plain < end) {
+                if (!converter)
+                    converter.emplace(yazName);
+                append(converter->field(s + plain, end - plain).normalized(QString::NormalizationForm_C));
+            }
+            if (end < cut) {
+                widen(end, end + 1);
+                ++end;
+            }
+            at = end;
+        }
+        told(at);
+    }
+    if (cut == 0)
+        told(0);
+    out.truncate(d - reinterpret_cast<char16_t *>(out.data()));
+    return out;
+}
+
 // Lone CRs and LFs and CR LF pairs seen so far; a pair may be cut by a chunk's end.
 struct LineBreakCount
 {
@@ -328,8 +548,6 @@ struct LineBreakCount
         lastWasCr = c == Cr;
     }
 };
-
-constexpr uchar RecordTerminatorByte = 0x1D;
 
 // Writes map[b] for each byte b of s[0, n) to d (or b itself, when d holds bytes) and counts
 // its line breaks, stopping at the first NUL; notes in ends (when given) the index of every
@@ -658,20 +876,28 @@ TextDecoding::TextDecoding(Kind kind, QByteArray name, QByteArrayView bom)
 
 TextDecoding TextDecoding::forListIndex(int index)
 {
+    // The entries that are Windows code pages, and their numbers.
+    static constexpr std::pair<int, int> codePages[] = {
+        {EntryDos866, 866},        {EntryKoi8r, 20866},      {EntryUtf7, 65000},       {EntryIso8859_1, 28591},
+        {EntryIso8859_2, 28592},   {EntryIso8859_5, 28595},  {EntryDos437, 437},       {EntryDos850, 850},
+        {EntryDos852, 852},        {EntryWindows1250, 1250}, {EntryWindows1252, 1252}, {EntryKoi8u, 21866},
+    };
     switch (index) {
-    case 1:
+    case EntryUtf8:
         return TextDecoding(Kind::Utf8, "UTF-8", "\xEF\xBB\xBF");
-    case 2:
-        return forCodePage(866);
-    case 3:
-        return forCodePage(20866);
-    case 4:
-        return forCodePage(65000);
-    case 5:
+    case EntryUnicode:
         return TextDecoding(Kind::Utf16LE, "UTF-16LE", "\xFF\xFE");
-    case 6:
+    case EntryBigEndianUnicode:
         return TextDecoding(Kind::Utf16BE, "UTF-16BE", "\xFE\xFF");
+    case EntryMarc8:
+        return TextDecoding(Kind::Marc8, "MARC-8", {});
+    case EntryIso5426:
+        return TextDecoding(Kind::Iso5426, "ISO 5426", {});
     default:
+        for (const auto &[entry, codePage] : codePages) {
+            if (entry == index)
+                return forCodePage(codePage);
+        }
         return forCodePage(DefaultCodePage);
     }
 }
@@ -771,6 +997,17 @@ bool TextDecoding::decodeInto(QByteArrayView bytes, QString &text, const Consume
             d[cut++] = ReplacementCharacter;
         out.truncate(cut);
         if (!NormaliseTextInPlace(out))
+            return false;
+        text = std::move(out);
+        return true;
+    }
+    case Kind::Marc8:
+    case Kind::Iso5426: {
+        qsizetype nul = -1;
+        QString out = decodeLibrarySet(m_kind == Kind::Marc8 ? "marc8" : "iso5426", s, n, told, nul);
+        if (nul >= 0 && nulOffset)
+            *nulOffset = skipped + nul;
+        if (out.size() > MaxTextUnits || !NormaliseTextInPlace(out))
             return false;
         text = std::move(out);
         return true;

@@ -21,6 +21,30 @@ namespace Corvella {
 // The most 16-bit units the buffer holds: record and field positions are 32-bit numbers.
 inline constexpr qsizetype MaxTextUnits = 2147483646;
 
+// The entries of the character-set list by index: the first seven keep the indexes that settings
+// files and scripts hold, the sets added later follow them.
+enum CharSetEntry : int {
+    EntryWindows1251 = 0,
+    EntryUtf8,
+    EntryDos866,
+    EntryKoi8r,
+    EntryUtf7,
+    EntryUnicode,
+    EntryBigEndianUnicode,
+    EntryMarc8,
+    EntryIso5426,
+    EntryIso8859_1,
+    EntryIso8859_2,
+    EntryIso8859_5,
+    EntryDos437,
+    EntryDos850,
+    EntryDos852,
+    EntryWindows1250,
+    EntryWindows1252,
+    EntryKoi8u,
+    CharSetEntryCount
+};
+
 // The converter name of a Windows code page number; unknown numbers give "windows-1251".
 QByteArray ConverterNameForCodePage(int codePage);
 // Whether the number has its own entry in the code page table (0 included).
@@ -60,15 +84,20 @@ using RecordEnds = std::optional<PositionList>;
 class TextDecoding
 {
 public:
-    enum class Kind { SingleByte, Utf8, Utf7, Utf16LE, Utf16BE };
+    // Marc8 and Iso5426 are the library sets whose combining marks stand before their letter:
+    // decoded field by field, marks after the letter and composed where Unicode has the letter.
+    enum class Kind { SingleByte, Utf8, Utf7, Utf16LE, Utf16BE, Marc8, Iso5426 };
 
-    // The decoding of a character-set list entry; -1 and any index outside 0..6 mean 1251.
+    // The decoding of a character-set list entry; -1 and any index outside the list mean 1251.
     static TextDecoding forListIndex(int index);
     // The decoding of a Windows code page number, never skipping a byte-order mark.
     static TextDecoding forCodePage(int codePage);
 
     Kind kind() const { return m_kind; }
     bool isSingleByte() const { return m_kind == Kind::SingleByte; }
+    // Whether every record terminator, field terminator, line break and NUL of the text is a
+    // byte of its own that stands for nothing else (not so in UTF-7 and UTF-16).
+    bool keepsControlBytes() const { return m_kind != Kind::Utf7 && m_kind != Kind::Utf16LE && m_kind != Kind::Utf16BE; }
     const QByteArray &converterName() const { return m_name; }
     QByteArrayView byteOrderMark() const { return m_bom; }
 
@@ -103,7 +132,8 @@ private:
     std::shared_ptr<const ByteTable> m_table;
 };
 
-// The stored text of bytes in the decoding of a list entry (-1..6), or of a code page number.
+// The stored text of bytes in the decoding of a list entry (-1 and the list's indexes), or of a
+// code page number.
 QString DecodeBytes(QByteArrayView bytes, int listIndex);
 QString DecodeBytesWithCodePage(QByteArrayView bytes, int codePage);
 

@@ -119,7 +119,8 @@ void addCharSetProblems(const CharSetFindings &found, TextMaker &texts, ProblemL
     const bool differs = found.declared.entry && *found.declared.entry != found.usedEntry;
     const bool undeclared = found.declared.source == DeclaredCharSet::Source::None;
     const bool chose = found.choice != CharSetFindings::Choice::None;
-    if (!(notUtf8ButIs || codeUnknown || differs || found.replacements > 0 || chose || undeclared))
+    const bool escapesOpen = found.openEscapes.fields > 0;
+    if (!(notUtf8ButIs || codeUnknown || differs || found.replacements > 0 || chose || undeclared || escapesOpen))
         return;
     const QString declaredName = found.declared.entry ? CharSetName(*found.declared.entry) : QStringLiteral("?");
     switch (found.declared.source) {
@@ -148,7 +149,16 @@ void addCharSetProblems(const CharSetFindings &found, TextMaker &texts, ProblemL
         add(texts.make(ProblemTexts::CharSetKeptUtf8, faults));
     else if (found.choice == CharSetFindings::Choice::Letters)
         add(texts.make(ProblemTexts::CharSetChosenByLetters,
-                       {used, number(found.chosenShare), CharSetName(found.replacedEntry), number(std::max(0, found.replacedShare))}));
+                       {used, number(found.chosenShare), found.replacedEntry >= 0 ? CharSetName(found.replacedEntry) : QStringLiteral("?"),
+                        number(std::max(0, found.replacedShare))}));
+    else if (found.choice == CharSetFindings::Choice::Marc8Escapes)
+        add(texts.make(ProblemTexts::CharSetChosenMarc8));
+    else if (found.choice == CharSetFindings::Choice::ByteOrderMark)
+        add(texts.make(ProblemTexts::CharSetChosenByMark, {used}));
+    else if (found.choice == CharSetFindings::Choice::MarksBeforeLetters)
+        add(texts.make(ProblemTexts::CharSetChosenByMarks, {used}));
+    if (escapesOpen)
+        add(texts.make(ProblemTexts::CharSetEscapeNotClosed, {number(found.openEscapes.fields), number(found.openEscapes.firstEnd)}));
 }
 
 // One line per run of records with the same finding: a file of a million empty records does

@@ -56,6 +56,7 @@ const QList<UserTextPattern> &all()
         CharSetChosenMostlyUtf8, CharSetKeptUtf8,       EmptyRecord,           EmptyRecords,
         LeaderOnlyRecord,        LeaderOnlyRecords,     UnterminatedRecordLeftOut, UnterminatedRecordRead,
         StrayBytesAfterLastRecord, ByteOrderMarkSkipped, ByteOrderMarksSkipped, IsisFramingRead,
+        CharSetChosenMarc8,      CharSetChosenByMark,   CharSetEscapeNotClosed, CharSetChosenByMarks,
     };
     return patterns;
 }

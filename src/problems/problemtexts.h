@@ -82,7 +82,18 @@ inline constexpr UserTextPattern CharSetChosenUtf8{"ProblemCharSetChosenUtf8",
                                                    u"Кодировка выбрана по байтам: UTF-8 (файл — правильный UTF-8 с байтами не ASCII)"};
 inline constexpr UserTextPattern CharSetChosenByLetters{
     "ProblemCharSetChosenByLetters",
-    u"Кодировка выбрана по байтам: %1 (букв среди символов не ASCII %2%, у %3 — %4%)"};
+    u"Кодировка выбрана по байтам: %1 (строчных букв среди символов не ASCII %2%, у %3 — %4%)"};
+// The detection chose MARC-8 for its escapes, or UTF-16 for its byte-order mark.
+inline constexpr UserTextPattern CharSetChosenMarc8{"ProblemCharSetChosenMarc8",
+                                                    u"Кодировка выбрана по байтам: MARC-8 (в файле есть её escape-последовательности)"};
+inline constexpr UserTextPattern CharSetChosenByMark{"ProblemCharSetChosenByMark",
+                                                     u"Кодировка выбрана по байтам: %1 (файл начинается с метки порядка байтов)"};
+inline constexpr UserTextPattern CharSetChosenByMarks{
+    "ProblemCharSetChosenByMarks", u"Кодировка выбрана по байтам: %1 (диакритические знаки стоят перед гласными)"};
+// MARC-8 fields that end in another set than ASCII: how many, the byte of the first one's end.
+inline constexpr UserTextPattern CharSetEscapeNotClosed{
+    "ProblemCharSetEscapeNotClosed",
+    u"MARC-8: полей без возврата к ASCII в конце: %1, первое кончается на байте %2; следующие поля прочитаны с ASCII"};
 // UTF-8 with faults, tolerantly chosen over another set, or kept: the share in percent of
 // well-formed sequences above ASCII, the faulty ones, the offset of the first.
 inline constexpr UserTextPattern CharSetChosenMostlyUtf8{

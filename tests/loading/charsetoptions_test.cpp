@@ -106,21 +106,21 @@ TEST(CharsetOptions, HandlersCalledDirectlyReadTheCurrentState)
     expectState(o, List);
 }
 
-TEST(CharsetOptions, CharSetIndexTakesMinusOneToSixOnly)
+TEST(CharsetOptions, CharSetIndexTakesMinusOneToTheLastEntryOnly)
 {
     CharsetOptions o;
     int changes = 0;
     o.setChangeHandler([&] { ++changes; });
-    for (int index : {-1, 0, 3, 6}) {
+    for (int index : {-1, 0, 3, 6, 7, 17}) {
         o.setCharSetIndex(index);
         EXPECT_EQ(o.charSetIndex(), index);
     }
-    o.setCharSetIndex(7);
+    o.setCharSetIndex(18);
     EXPECT_EQ(o.charSetIndex(), -1);
     o.setCharSetIndex(2);
     o.setCharSetIndex(-5);
     EXPECT_EQ(o.charSetIndex(), -1);
-    EXPECT_EQ(changes, 7);
+    EXPECT_EQ(changes, 9);
 }
 
 TEST(CharsetOptions, CodePageTakesAnyNumberAndTextThatIsNoNumberIsZero)
@@ -138,9 +138,23 @@ TEST(CharsetOptions, CodePageTakesAnyNumberAndTextThatIsNoNumberIsZero)
     EXPECT_EQ(o.codePage(), -1);
 }
 
-TEST(CharsetOptions, ListOffersSevenEntries)
+TEST(CharsetOptions, ListKeepsItsSevenEntriesAndTheNewSetsFollowThem)
 {
     EXPECT_EQ(CharsetOptions::charSetEntries(),
               QStringList({"ASCII: windows-1251", "UTF-8", "ASCII: dos-866", "ASCII: koi8r", "UTF-7", "Unicode",
-                           "BigEndianUnicode"}));
+                           "BigEndianUnicode", "MARC-8", "ISO 5426", "ASCII: iso-8859-1", "ASCII: iso-8859-2",
+                           "ASCII: iso-8859-5", "ASCII: dos-437", "ASCII: dos-850", "ASCII: dos-852",
+                           "ASCII: windows-1250", "ASCII: windows-1252", "ASCII: koi8u"}));
+    // Each new entry decodes with the set it names.
+    const struct
+    {
+        int entry;
+        int codePage;
+    } pages[] = {{EntryIso8859_1, 28591}, {EntryIso8859_2, 28592}, {EntryIso8859_5, 28595}, {EntryDos437, 437},
+                 {EntryDos850, 850},      {EntryDos852, 852},      {EntryWindows1250, 1250}, {EntryWindows1252, 1252},
+                 {EntryKoi8u, 21866}};
+    for (const auto &p : pages)
+        EXPECT_EQ(TextDecoding::forListIndex(p.entry).converterName(), ConverterNameForCodePage(p.codePage)) << p.entry;
+    EXPECT_EQ(TextDecoding::forListIndex(EntryMarc8).kind(), TextDecoding::Kind::Marc8);
+    EXPECT_EQ(TextDecoding::forListIndex(EntryIso5426).kind(), TextDecoding::Kind::Iso5426);
 }

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <future>
+#include <tuple>
 #include <utility>
 
 #include <fcntl.h>
@@ -121,8 +123,9 @@ TEST_F(FileTextLoaderTest, DetectionChoosesTheEntryOfTheCodesAndStoresTheFileWit
         {"7901", 2, "IBM866", "IBM866"},
         {"7999", 3, "KOI8-R", "KOI8-R"},
         {"0101", 1, "UTF-8", "UTF-8"},
-        // The codes are believed over the bytes: a UTF-8 file that says windows-1251 is read so.
-        {"89  ", 0, "UTF-8", "windows-1251"},
+        // The bytes overrule codes they plainly refute: a valid UTF-8 file that says
+        // windows-1251 is read as UTF-8.
+        {"89  ", 1, "UTF-8", "UTF-8"},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -168,7 +171,7 @@ TEST_F(FileTextLoaderTest, CodesComeFromTheLastSubfieldAOfTheFirstField100)
     EXPECT_TRUE(messages.messages.isEmpty());
 }
 
-TEST_F(FileTextLoaderTest, FailedDetectionSaysWhyAndKeepsTheEntry)
+TEST_F(FileTextLoaderTest, FailedDetectionSaysWhyAndTheBytesChooseNotTheEntryBefore)
 {
     const QString cyrillic = U("Заглавие");
     const QString listsDiffer = QString::fromUtf16(MessageListsDiffer);
@@ -192,21 +195,22 @@ TEST_F(FileTextLoaderTest, FailedDetectionSaysWhyAndKeepsTheEntry)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // The entry before the load stays, and the file is stored with it.
-        for (int entry : {-1, 2}) {
+        // The page whose letters the bytes make is used, whatever entry the list held before.
+        for (const auto &[before, used, converter] : {std::tuple{2, 0, "windows-1251"}, std::tuple{0, 2, "IBM866"}}) {
             messages.messages.clear();
             busy.changes.clear();
-            const char *converter = entry == 2 ? "IBM866" : "windows-1251";
-            detect(write("failed.iso", Encode(c.text, converter)), entry);
+            detect(write("failed.iso", Encode(c.text, converter)), before);
             EXPECT_EQ(messages.messages, c.messages);
-            EXPECT_EQ(options.charSetIndex(), entry);
+            // A record with nothing above ASCII reads the same in any of them: windows-1251.
+            const bool ascii = std::all_of(c.text.begin(), c.text.end(), [](QChar ch) { return ch.unicode() < 0x80; });
+            EXPECT_EQ(options.charSetIndex(), ascii ? 0 : used);
             EXPECT_EQ(buffer.text().toString(), c.text);
             EXPECT_EQ(busy.changes, BusyOnce);
         }
     }
 }
 
-TEST_F(FileTextLoaderTest, Utf16FileWithDetectionIsUnknownAndStoredWithTheEntry)
+TEST_F(FileTextLoaderTest, Utf16FileWithDetectionIsReadByItsByteOrderMark)
 {
     const QString text = RusmarcRecord(SubfieldA(Data100(U("0150"))));
     const QByteArray le = QByteArray("\xFF\xFE") + Encode(text, "UTF-16LE");
@@ -224,11 +228,145 @@ TEST_F(FileTextLoaderTest, Utf16FileWithDetectionIsUnknownAndStoredWithTheEntry)
     EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
     EXPECT_EQ(buffer.text().toString(), text);
 
-    // With the list's first entry the text ends at the first NUL: the mark and one digit.
+    // Whatever entry the list held before.
     messages.messages.clear();
     detect(lePath, 0);
     EXPECT_EQ(messages.messages, QStringList{UnknownFormat});
-    EXPECT_EQ(buffer.text().toString(), U("яю0"));
+    EXPECT_EQ(options.charSetIndex(), 5);
+    EXPECT_EQ(buffer.text().toString(), text);
+    detect(bePath, 0);
+    EXPECT_EQ(options.charSetIndex(), 6);
+}
+
+namespace {
+
+// A MARC 21 bibliographic record (008 of fixed data, 100 a personal name) whose leader/09 is
+// coding, with title; bytes are its text written as converter writes it, or, for "bytes", as
+// the Latin-1 units of title stand (the raw bytes of MARC-8 or ISO 5426).
+QByteArray Marc21Bytes(QChar coding, const QString &title, const char *converter, bool with100 = true)
+{
+    std::vector<TestField> fields{{U("001"), U("1")}, {U("008"), U("240101s2024    xx            000 0 rus d")}};
+    if (with100)
+        fields.push_back({U("100"), U("1 ") + QChar(SubfieldDelimiter) + U("aТолстой, Лев Николаевич")});
+    fields.push_back({U("245"), U("10") + QChar(SubfieldDelimiter) + u'a' + title});
+    QString text = RecordText(fields).repeated(2);
+    text[9] = coding;
+    const qsizetype second = text.indexOf(QChar(RecordTerminator)) + 1;
+    text[second + 9] = coding;
+    return qstrcmp(converter, "bytes") == 0 ? text.toLatin1() : Encode(text, converter);
+}
+
+// A RUSMARC record with the codes in 100 $a, or none, and title, written as Marc21Bytes does.
+QByteArray UnimarcBytes(const char *codes, const QString &title, const char *converter)
+{
+    std::vector<TestField> fields{{U("001"), U("1")}};
+    if (codes)
+        fields.push_back({U("100"), SubfieldA(Data100(QString::fromLatin1(codes)))});
+    fields.push_back({U("200"), SubfieldA(title)});
+    const QString text = RecordText(fields).repeated(2);
+    return qstrcmp(converter, "bytes") == 0 ? text.toLatin1() : Encode(text, converter);
+}
+
+} // namespace
+
+// Each row of the detection: what the record's format declares (100 $a, or the MARC 21 leader),
+// then the bytes where it declares nothing or what they plainly refute; never the set of the
+// file opened before (the list starts at an entry no row uses).
+TEST_F(FileTextLoaderTest, DetectionTakesTheFormatsDeclarationCheckedAgainstTheBytes)
+{
+    const QString russian = U("Война и мир: роман в четырех томах");
+    const QString marc8Latin = QString::fromLatin1("D\xE8usseldorf, K\xE8oln und M\xE8unster");
+    const QString marc8Cyrillic = QString::fromLatin1("\x1B(NwOJNA I MIR\x1B(B 1869");
+    const QString iso5426Latin = QString::fromLatin1("D\xC9usseldorf, K\xC9oln und M\xC9unster");
+    const QString latin1 = U("Påske på Færøerne og søndag");
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        int entry;
+        CharSetFindings::Choice why;
+        QString title; // in the text, where given
+    } cases[] = {
+        {"MARC 21, leader/09 a, no 100, UTF-8", Marc21Bytes(u'a', russian, "UTF-8", false), EntryUtf8,
+         CharSetFindings::Choice::None, russian},
+        {"MARC 21, leader/09 blank, MARC-8 marks before their letters", Marc21Bytes(u' ', marc8Latin, "bytes"),
+         EntryMarc8, CharSetFindings::Choice::None, U("Düsseldorf, Köln und Münster")},
+        {"MARC 21, leader/09 blank, MARC-8 escapes to Cyrillic", Marc21Bytes(u' ', marc8Cyrillic, "bytes"), EntryMarc8,
+         CharSetFindings::Choice::None, U("Война и мир 1869")},
+        {"MARC 21, leader/09 blank, windows-1251 bytes, a name in 100 $a", Marc21Bytes(u' ', russian, "windows-1251"),
+         EntryWindows1251, CharSetFindings::Choice::Letters, russian},
+        {"MARC 21, leader/09 blank, ISO-8859-5 bytes", Marc21Bytes(u' ', russian, "ISO-8859-5"), EntryIso8859_5,
+         CharSetFindings::Choice::Letters, russian},
+        {"MARC 21, leader/09 a, windows-1251 bytes", Marc21Bytes(u'a', russian, "windows-1251"), EntryWindows1251,
+         CharSetFindings::Choice::Letters, russian},
+        {"UNIMARC 0103, ISO 5426 marks before their letters", UnimarcBytes("0103", iso5426Latin, "bytes"), EntryIso5426,
+         CharSetFindings::Choice::None, U("Düsseldorf, Köln und Münster")},
+        {"UNIMARC 0103, valid UTF-8", UnimarcBytes("0103", latin1, "UTF-8"), EntryUtf8, CharSetFindings::Choice::ValidUtf8,
+         latin1},
+        {"RUSMARC 0400, a code the list lacks, windows-1251", UnimarcBytes("0400", russian, "windows-1251"),
+         EntryWindows1251, CharSetFindings::Choice::Letters, russian},
+        {"RUSMARC 0400, a code the list lacks, UTF-8 as always", UnimarcBytes("0400", russian, "UTF-8"), EntryUtf8,
+         CharSetFindings::Choice::None, russian},
+        {"RUSMARC 99, KOI8-R as declared", UnimarcBytes("0199", russian, "KOI8-R"), EntryKoi8r,
+         CharSetFindings::Choice::None, russian},
+        {"RUSMARC 89, dos-866 bytes", UnimarcBytes("0189", russian, "IBM866"), EntryDos866,
+         CharSetFindings::Choice::Letters, russian},
+        {"no 100, dos-866", UnimarcBytes(nullptr, russian, "IBM866"), EntryDos866, CharSetFindings::Choice::Letters,
+         russian},
+        {"no 100, KOI8-R", UnimarcBytes(nullptr, russian, "KOI8-R"), EntryKoi8r, CharSetFindings::Choice::Letters,
+         russian},
+        {"no 100, ISO-8859-1", UnimarcBytes(nullptr, latin1, "ISO-8859-1"), EntryIso8859_1,
+         CharSetFindings::Choice::Letters, latin1},
+        {"no 100, dos-850", UnimarcBytes(nullptr, latin1, "IBM850"), EntryDos850, CharSetFindings::Choice::Letters,
+         latin1},
+        {"no 100, MARC-8 marks before their letters", UnimarcBytes(nullptr, marc8Latin, "bytes"), EntryMarc8,
+         CharSetFindings::Choice::MarksBeforeLetters, U("Düsseldorf, Köln und Münster")},
+        {"no 100, MARC-8 escapes", UnimarcBytes(nullptr, marc8Cyrillic, "bytes"), EntryMarc8,
+         CharSetFindings::Choice::Marc8Escapes, U("Война и мир 1869")},
+        {"no 100, nothing above ASCII", UnimarcBytes(nullptr, U("War and peace"), "bytes"), EntryWindows1251,
+         CharSetFindings::Choice::None, U("War and peace")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        detect(write("declared.iso", c.bytes), EntryKoi8u);
+        EXPECT_EQ(options.charSetIndex(), c.entry);
+        EXPECT_TRUE(buffer.text().toString().contains(c.title)) << buffer.text().toString().toStdString();
+    }
+    // Why, as the problems list says it, from the findings of the load.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        options.setCharSetIndex(EntryKoi8u);
+        EXPECT_EQ(loader.LoadFileText(write("why.iso", c.bytes)).charSet.choice, c.why);
+    }
+}
+
+// Valid UTF-8 but for one bad sequence stays UTF-8, and the findings say where the fault is.
+TEST_F(FileTextLoaderTest, OneBadSequenceInUtf8KeepsUtf8AndTellsWhere)
+{
+    QByteArray bytes = UnimarcBytes("50  ", U("Война и мир").repeated(20), "UTF-8");
+    const qsizetype bad = bytes.indexOf("\xD0\xBE");
+    bytes[bad + 1] = 'x';
+    options.setCharSetIndex(EntryKoi8u);
+    const LoadFindings found = loader.LoadFileText(write("onebad.iso", bytes));
+    EXPECT_EQ(options.charSetIndex(), EntryUtf8);
+    EXPECT_EQ(found.charSet.choice, CharSetFindings::Choice::KeptUtf8);
+    EXPECT_EQ(found.charSet.utf8.firstFault, bad);
+    EXPECT_EQ(found.charSet.utf8.faults, 1);
+}
+
+// The same file opens the same way whatever was open before: a file that declares nothing,
+// opened after one in another set, is read in its own.
+TEST_F(FileTextLoaderTest, AFileOpenedAfterAnotherInADifferentSetIsReadInItsOwn)
+{
+    const QString russian = U("Война и мир: роман в четырех томах");
+    const QString koi8 = write("koi8.iso", UnimarcBytes("0199", russian, "KOI8-R"));
+    const QString undeclared = write("cp1251.iso", UnimarcBytes(nullptr, russian, "windows-1251"));
+    for (const QString &first : {koi8, undeclared}) {
+        loader.LoadFileText(first);
+        loader.LoadFileText(undeclared);
+        EXPECT_EQ(options.charSetIndex(), EntryWindows1251);
+        EXPECT_TRUE(buffer.text().toString().contains(russian));
+    }
 }
 
 TEST_F(FileTextLoaderTest, FieldTableHoldsTheFirstRecordAfterDetection)

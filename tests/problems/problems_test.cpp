@@ -285,18 +285,19 @@ TEST(ProblemsList, TheCharacterSetDeclaredUsedAndWhatTheBytesSay)
         int tolerantEntry;
         QStringList tolerantKeys;
     };
+    // The detection checks the declaration against the bytes, reading everything or not.
     const Case cases[] = {
         {"declared windows-1251 and so written", file("89", "windows-1251"), 0, {}, 0, {}},
-        {"UTF-8 declared as windows-1251", file("89", "UTF-8"), 0,
-         {"ProblemCharSetDeclaredIn100a", "ProblemCharSetFileIsUtf8"}, 1,
-         {"ProblemCharSetDeclaredIn100a", "ProblemCharSetChosenUtf8"}},
-        {"windows-1251 declared as UTF-8", file("50", "windows-1251"), 1,
-         {"ProblemCharSetDeclaredIn100a", "ProblemCharSetReplacements"}, 0,
+        {"UTF-8 declared as windows-1251", file("89", "UTF-8"), 1, {"ProblemCharSetDeclaredIn100a", "ProblemCharSetChosenUtf8"},
+         1, {"ProblemCharSetDeclaredIn100a", "ProblemCharSetChosenUtf8"}},
+        {"windows-1251 declared as UTF-8", file("50", "windows-1251"), 0,
+         {"ProblemCharSetDeclaredIn100a", "ProblemCharSetChosenByLetters"}, 0,
          {"ProblemCharSetDeclaredIn100a", "ProblemCharSetChosenByLetters"}},
-        {"dos-866 declared as windows-1251", file("89", "IBM866"), 0, {}, 2,
+        {"dos-866 declared as windows-1251", file("89", "IBM866"), 2,
+         {"ProblemCharSetDeclaredIn100a", "ProblemCharSetChosenByLetters"}, 2,
          {"ProblemCharSetDeclaredIn100a", "ProblemCharSetChosenByLetters"}},
-        {"windows-1251 declaring a code the list lacks", file("0102", "windows-1251"), 1,
-         {"ProblemCharSetDeclaredIn100a", "ProblemCharSetCodeUnknown", "ProblemCharSetReplacements"}, 0,
+        {"windows-1251 declaring a code the list lacks", file("0102", "windows-1251"), 0,
+         {"ProblemCharSetDeclaredIn100a", "ProblemCharSetCodeUnknown", "ProblemCharSetChosenByLetters"}, 0,
          {"ProblemCharSetDeclaredIn100a", "ProblemCharSetCodeUnknown", "ProblemCharSetChosenByLetters"}},
     };
     for (const Case &c : cases) {
@@ -315,9 +316,11 @@ TEST(ProblemsList, TheCharacterSetDeclaredUsedAndWhatTheBytesSay)
             }
         }
     }
-    // The replacements: how many, and the byte where the first one is.
+    // The replacements: how many, and the byte where the first one is (UTF-8 chosen by hand).
     ProblemsSession s;
     const QByteArray bytes = file("50", "windows-1251");
+    s.session.charsetOptions().setAutodetect(false);
+    s.session.charsetOptions().setCharSetIndex(1);
     s.open(bytes);
     const QList<Problem> found = s.ofKind(ProblemKind::CharacterSet);
     ASSERT_EQ(found.size(), 2);

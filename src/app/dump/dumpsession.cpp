@@ -24,7 +24,10 @@ const char Usage[] =
     "Usage: corvella-dump [options] FILE\n"
     "       corvella-dump --help | --version\n"
     "Opens FILE as the viewer does and prints JSON Lines of what happens.\n"
-    "  --charset auto|N   detect the character set (default) or use list entry N (0..6)\n"
+    "  --charset auto|N   detect the character set (default) or use list entry N (0..17):\n"
+    "                     0 windows-1251, 1 UTF-8, 2 dos-866, 3 koi8r, 4 UTF-7, 5 UTF-16LE, 6 UTF-16BE,\n"
+    "                     7 MARC-8, 8 ISO 5426, 9 iso-8859-1, 10 iso-8859-2, 11 iso-8859-5, 12 dos-437,\n"
+    "                     13 dos-850, 14 dos-852, 15 windows-1250, 16 windows-1252, 17 koi8u\n"
     "  --codepage N       use code page N (add --charset N for the entry behind it)\n"
     "  --unsorted         keep the record view's fields in record order\n"
     "  --no-names         leave the field names out\n"
@@ -111,10 +114,10 @@ QString parseArguments(const QStringList &arguments, DumpOptions &options)
                 return QStringLiteral("--charset needs a value");
             if (value == u"auto") {
                 options.charSet.reset();
-            } else if (parseInt(value, number) && number >= 0 && number <= 6) {
+            } else if (parseInt(value, number) && number >= 0 && number < CharsetOptions::EntryCount) {
                 options.charSet = number;
             } else {
-                return QStringLiteral("--charset takes auto or 0..6");
+                return QStringLiteral("--charset takes auto or 0..17");
             }
         } else if (a == u"--codepage") {
             if (!next(value) || !parseInt(value, number))

@@ -223,6 +223,7 @@ void Session::OpenRecordFile(const QString &path, quint64 generation)
             m_timings.load = m_clock.restart();
             const CharSetFindings &charSet = next->loadFindings.charSet;
             m_checks.utf8 = charSet.usedEntry == 1 || (charSet.usedEntry < 0 && charSet.usedCodePage == 65001);
+            m_checks.lengthsUnknown = charSet.usedEntry == EntryMarc8 || charSet.usedEntry == EntryIso5426;
             m_checks.skipBytesBetween = m_tolerant;
             m_decoder.setUtf8Offsets(m_checks.utf8);
             // The build decodes every record anew, so the first record that the detection

@@ -406,12 +406,53 @@ TEST(Dump, HelpAndVersionGoToStandardOutputAndAnUnknownOptionToTheErrorStreamWit
     }
 }
 
+// A MARC 21 record in MARC-8 (leader/09 blank, a mark written before its letter, Cyrillic by
+// escapes) becomes a UTF-8 record in one step: leader/09 "a", the letters composed, and an open
+// of the export finds UTF-8 and the same text.
+TEST(Dump, TheExportOfAMarc8FileIsUtf8)
+{
+    const QList<QByteArray> fields{"1", "240101s2024    gw            000 0 ger d",
+                                   "10\x1F" "aD\xE8usseldorf :\x1F" "b\x1B(NwOJNA\x1B(B"};
+    const char *const tags[] = {"001", "008", "245"};
+    QByteArray directory;
+    QByteArray data;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        directory += tags[i] + QByteArray::number(fields[i].size() + 1).rightJustified(4, '0')
+                     + QByteArray::number(data.size()).rightJustified(5, '0');
+        data += fields[i] + '\x1E';
+    }
+    directory += '\x1E';
+    const QByteArray base = QByteArray::number(24 + directory.size()).rightJustified(5, '0');
+    const QByteArray length = QByteArray::number(24 + directory.size() + data.size() + 1).rightJustified(5, '0');
+    const QByteArray record = length + "nam  22" + base + " i 4500" + directory + data + '\x1D';
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("marc8.mrc"));
+    const QString output = dir.filePath(QStringLiteral("utf8.mrc"));
+    QFile file(input);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(record);
+    file.close();
+
+    const DumpResult exported = runDump({"--summary", "--export", "iso2709", "--output", output, "--data", DataDir, input});
+    EXPECT_EQ(exported.ofType("charset").value(0).value("entry").toString(), QStringLiteral("MARC-8"));
+    EXPECT_EQ(exported.ofType("export").value(0).value("written").toInt(), 1);
+    QFile written(output);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(bytes.at(9), 'a');
+    EXPECT_TRUE(bytes.contains(QStringLiteral("Düsseldorf :\x1F" "bВойна").toUtf8())) << bytes.constData();
+
+    const DumpResult reopened = runDump({"--summary", "--text", "--data", DataDir, output});
+    EXPECT_EQ(reopened.ofType("charset").value(0).value("entry").toString(), QStringLiteral("UTF-8"));
+    EXPECT_TRUE(reopened.ofType("text").value(0).value("value").toString().contains(QStringLiteral("Düsseldorf")));
+}
+
 TEST(Dump, ExitStatusForBadArgumentsAndUnreadableFiles)
 {
     const DumpResult noFile = runDump({});
     EXPECT_EQ(noFile.status, 2);
     EXPECT_TRUE(noFile.errors.contains("Usage"));
-    EXPECT_EQ(runDump({"--charset", "7", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
+    EXPECT_EQ(runDump({"--charset", "18", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
     EXPECT_EQ(runDump({"--bogus", corpus("rusmarc-cp1251-nlr-test2.iso")}).status, 2);
 
     const DumpResult missing = runDump({corpus("no-such-file.iso")});

@@ -246,7 +246,12 @@ TEST_F(MainWindowTest, InitialStatesOfTheOptions)
     const QStringList charSets{QStringLiteral("ASCII: windows-1251"), QStringLiteral("UTF-8"),
                                QStringLiteral("ASCII: dos-866"), QStringLiteral("ASCII: koi8r"),
                                QStringLiteral("UTF-7"), QStringLiteral("Unicode"),
-                               QStringLiteral("BigEndianUnicode")};
+                               QStringLiteral("BigEndianUnicode"), QStringLiteral("MARC-8"),
+                               QStringLiteral("ISO 5426"), QStringLiteral("ASCII: iso-8859-1"),
+                               QStringLiteral("ASCII: iso-8859-2"), QStringLiteral("ASCII: iso-8859-5"),
+                               QStringLiteral("ASCII: dos-437"), QStringLiteral("ASCII: dos-850"),
+                               QStringLiteral("ASCII: dos-852"), QStringLiteral("ASCII: windows-1250"),
+                               QStringLiteral("ASCII: windows-1252"), QStringLiteral("ASCII: koi8u")};
     ASSERT_EQ(charSet->count(), charSets.size());
     for (int i = 0; i < charSet->count(); ++i)
         EXPECT_EQ(charSet->itemText(i), charSets[i]);
