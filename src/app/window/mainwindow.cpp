@@ -57,6 +57,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +78,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -106,16 +108,6 @@ const QColor NotPlacedNodeColour(150, 80, 0);
 
 // The problems list's height until the user drags its splitter.
 constexpr int DefaultProblemsHeight = 110;
-
-// The stage label's account of a text cut at the file's first NUL: short, since it shares its
-// row with the tree's tools; the dump's problem line gives the text position too. The stage
-// texts are the program's own, never from the translation file.
-QString TextCutStageText(const TextCutAtNul &cut)
-{
-    return QStringLiteral("Текст обрезан на нулевом байте %1: не показано %2 байт")
-        .arg(cut.byteOffset)
-        .arg(cut.bytesNotShown);
-}
 
 // The window was laid out for Tahoma 8 pt; its record panes use "Arial Unicode MS".
 const QString WindowFontFamily = QStringLiteral("Tahoma");
@@ -389,7 +381,7 @@ public:
 
     // SessionHost. A file is read and built on a thread of its own: what it reports on the
     // way reaches the window on the window's thread, the build waiting meanwhile.
-    void setRecordCounter(const QString &text) override { onWindow([&] { w.m_treeCount->setText(text); }); }
+    void setRecordCounter(const QString &text) override { onWindow([&] { ShowLogicText(w.m_treeCount, text); }); }
     void paintOpening(bool silver) override { onWindow([&] { w.setTablesBusyColour(silver); }); }
     // The tree model stops reading the tree while another thread builds it.
     void suspendTreeRedraw() override
@@ -469,7 +461,7 @@ public:
         }
     }
     void currentRowChanged(qsizetype) override { w.showGridCurrentRow(); }
-    void counterTextChanged(const QString &text) override { w.m_gridCount->setText(text); }
+    void counterTextChanged(const QString &text) override { ShowLogicText(w.m_gridCount, text); }
     void detailTextChanged(const QString &) override { showDetail(); }
     void readingTextChanged(const QString &) override { showDetail(); }
 
@@ -651,7 +643,7 @@ void MainWindow::createMenu()
     auto *separator = named(new QAction(this), "N1");
     separator->setSeparator(true);
     helpMenu->addAction(separator);
-    m_help = named(new QAction(QStringLiteral("Help"), this), "Help1");
+    m_help = named(new QAction(QStringLiteral("Справка"), this), "Help1");
     m_help->setShortcut(QKeySequence(Qt::Key_F1));
     // Said when no program shows the help; the translation file may give it.
     m_help->setProperty(HelpNotShownProperty, QStringLiteral("Справку нечем показать: нет программы ни для файла справки, ни для её страниц. Справка лежит здесь:"));
@@ -789,7 +781,8 @@ QWidget *MainWindow::createTreeGroup()
     m_problemsSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_problemsSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     treeLayout->addWidget(m_problemsSummary);
-    m_treeCount = label(treePanel, "Label_TreeCount", QStringLiteral("Количество записей=0"));
+    m_treeCount = label(treePanel, "Label_TreeCount", QString());
+    ShowLogicText(m_treeCount, QStringLiteral("Количество записей=0"));
     m_treeCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     treeLayout->addWidget(m_treeCount);
     m_problemsSplit->addWidget(treePanel);
@@ -900,7 +893,8 @@ QWidget *MainWindow::createRecordPage()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SetBoxColour(m_grid, White);
     gridLayout->addWidget(m_grid, 1);
-    m_gridCount = label(gridArea, "SG_BR_Count", QStringLiteral("Количество строк=0"));
+    m_gridCount = label(gridArea, "SG_BR_Count", QString());
+    ShowLogicText(m_gridCount, QString::fromUtf16(InitialCounterText));
     m_gridCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     gridLayout->addWidget(m_gridCount);
     gridSplit->addWidget(gridArea);
@@ -923,7 +917,7 @@ QWidget *MainWindow::createFileTextPage()
     QWidget *sheet = panel(nullptr, "TabSheet4");
     QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
     const ToolStrip tools = toolStrip(sheet, "Panel5");
-    m_fileTextFontSelect = tools.add("SpeedButton_FT_FontSelect", QStringLiteral("Font select ..."), ToolIconKind::FontSelect);
+    m_fileTextFontSelect = tools.add("SpeedButton_FT_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
     tools.row->addStretch(1);
     sheetLayout->addWidget(tools.panel);
 
@@ -1138,10 +1132,8 @@ void MainWindow::wireEvents()
             SpeedButton_OpenCancelClick();
     });
     connect(m_fileText, &FileTextView::copyRefused, this, [this](qsizetype selected) {
-        MessageBox::show(this, QStringLiteral("Выделено %1 символов, а скопировать можно не больше %2: ничего не скопировано. "
-                                              "Выделите меньше или возьмите записи через Файл - Экспорт.")
-                                   .arg(selected)
-                                   .arg(FileTextView::MaxCopyLength));
+        MessageBox::show(this, ShownText(this, UserTexts::CopyTooLong.with({QString::number(selected),
+                                                                             QString::number(FileTextView::MaxCopyLength)})));
     });
     connect(m_find, &QAction::triggered, this, &MainWindow::N9_FindClick);
     connect(m_findNext, &QAction::triggered, this, &MainWindow::N10_FindNextClick);
@@ -1207,6 +1199,7 @@ void MainWindow::wireEvents()
     });
     // Only the user's choice of a language, never one made by the program.
     connect(m_translate, &QComboBox::activated, this, &MainWindow::CB_TranslateChange);
+    connect(m_yesTranslate, &QCheckBox::clicked, this, &MainWindow::CB_YesTranslateClick);
     connect(m_help, &QAction::triggered, this, &MainWindow::Help1Click);
 
     // The problems list: a click on a row, or a move of its current row by keyboard (a mouse
@@ -1427,21 +1420,25 @@ void MainWindow::exportRecords(int scopeValue)
     });
     if (!done || stopped)
         return;
-    m_progressSink->setStage(QStringLiteral("Записано записей: %1").arg(outcome.written));
+    m_progressSink->setStage(ShownText(this, UserTexts::ExportWritten.with({QString::number(outcome.written)})));
     if (outcome.notes.empty())
         return;
     // What was left out or changed, record by record; a long list shows its start.
     constexpr size_t Shown = 20;
     QStringList lines;
-    lines += QStringLiteral("Записано записей: %1, не записано: %2.").arg(outcome.written).arg(outcome.skipped);
+    lines += ShownText(this, UserTexts::ExportWrittenAndSkipped.with({QString::number(outcome.written), QString::number(outcome.skipped)}));
     for (size_t i = 0; i < std::min(Shown, outcome.notes.size()); ++i) {
         const ExportNote &note = outcome.notes[i];
-        const QString records = note.records > 1 ? QStringLiteral("Записи %1–%2").arg(note.record).arg(note.record + note.records - 1)
-                                                 : QStringLiteral("Запись %1").arg(note.record);
-        lines += QStringLiteral("%1: %2%3").arg(records, note.text, note.skipped ? (note.records > 1 ? QStringLiteral(" (не записаны)") : QStringLiteral(" (не записана)")) : QString());
+        const QString first = QString::number(note.record);
+        if (note.records > 1) {
+            const QString last = QString::number(note.record + note.records - 1);
+            lines += ShownText(this, (note.skipped ? UserTexts::ExportNoteRecordsSkipped : UserTexts::ExportNoteOfRecords).with({first, last, note.text}));
+        } else {
+            lines += ShownText(this, (note.skipped ? UserTexts::ExportNoteRecordSkipped : UserTexts::ExportNoteOfRecord).with({first, note.text}));
+        }
     }
     if (outcome.notes.size() > Shown)
-        lines += QStringLiteral("… и ещё замечаний: %1").arg(outcome.notes.size() - Shown);
+        lines += ShownText(this, UserTexts::ExportMoreNotes.with({QString::number(outcome.notes.size() - Shown)}));
     m_messageSink.showMessage(lines.join(u'\n'));
 }
 
@@ -1531,7 +1528,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // An export may be minutes of the user's own work, and a stopped one writes nothing: it is
     // stopped only when they say so.
-    if (m_exporting && !MessageBox::ask(this, QStringLiteral("Экспорт не закончен. Прервать его и закрыть окно?"))) {
+    if (m_exporting && !MessageBox::ask(this, ShownText(this, UserTexts::ExportNotFinished.with()))) {
         event->ignore();
         return;
     }
@@ -1720,14 +1717,16 @@ void MainWindow::SpeedButton_OpenCancelClick()
 void MainWindow::showRecordFormat()
 {
     const std::optional<RecordFormat> format = m_session->shownRecordFormat();
-    m_recordFormat->setText(format ? RecordFormatText(*format) : QString());
+    m_recordFormat->setText(format ? ShownFormatText(this, *format) : QString());
 }
 
 void MainWindow::showLoadFindings()
 {
     // After the open's own stages, which end with its last one.
+    // Short, since it shares its row with the tree's tools: the problems list's own line.
     if (const std::optional<TextCutAtNul> &cut = m_session->loadFindings().cutAtNul)
-        m_progressSink->setStage(TextCutStageText(*cut));
+        m_progressSink->setStage(m_problemsModel->textOf(
+            ProblemTexts::TextCutAtNul.with({QString::number(cut->byteOffset), QString::number(cut->bytesNotShown)})));
 }
 
 void MainWindow::showSelectedNodeAtTop()
@@ -1748,6 +1747,8 @@ void MainWindow::applyViewOptions()
     options.fieldNameMaxWidth = m_fieldNameMaxWidth->value();
     options.namesByFormat = m_fieldNameByFormat->isChecked();
     m_session->view().setOptions(options);
+    m_session->view().setShownNames(ShownText(this, UserTexts::GridColumnTitles.with()).split(u'|'),
+                                    ShownText(this, UserTexts::LeaderRowName.with()));
     m_session->setSortByTag(m_sortedByCode->isChecked());
 }
 
@@ -1976,6 +1977,11 @@ void MainWindow::CB_TranslateChange()
     guarded([this] { ApplyTranslation(); });
 }
 
+void MainWindow::CB_YesTranslateClick()
+{
+    CB_TranslateChange();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Logic steps: each hands its work to the session and its libraries.
 
@@ -2041,21 +2047,65 @@ void MainWindow::writeSettings()
     // Another copy of the program holds the file: its close may well write over this one's, but
     // the user must know that this window's choices are not kept.
     if (Corvella::writeSettings(m_places.SettingsFile, m_settings.gather()) == IniWriteResult::LockHeld)
-        m_messageSink.showMessage(QStringLiteral("Настройки не сохранены: файл настроек \"%1\" занят другой копией программы "
-                                                 "(её файл блокировки \"%2\").")
-                                      .arg(QDir::toNativeSeparators(m_places.SettingsFile),
-                                           QDir::toNativeSeparators(IniLockPath(m_places.SettingsFile))));
+        m_messageSink.showMessage(ShownText(this, UserTexts::SettingsNotSaved.with({QDir::toNativeSeparators(m_places.SettingsFile),
+                                                                                    QDir::toNativeSeparators(IniLockPath(m_places.SettingsFile))})));
 }
 
 void MainWindow::ApplyTranslation()
 {
     // The language the window speaks from now on, also where no translation line reaches (the
-    // font chooser, the texts of errors), even when a bad line stops the run half-way.
-    if (m_yesTranslate->isChecked() && m_translate->currentIndex() >= 0)
-        m_fontDialog->setLanguage(m_translate->currentText());
-    // The problems list's texts follow also when a bad line stops the run half-way.
-    const auto texts = qScopeGuard([this] { showProblemTexts(); });
-    applyWindowTranslation(this, FirstFolderHolding(m_places.DataFolders, TranslationFileName(objectName())));
+    // font chooser, Qt's own dialogs, the texts of errors), even when a bad line stops the run
+    // half-way. Translation not allowed, the window speaks its own Russian.
+    const bool allowed = m_yesTranslate->isChecked() && m_translate->currentIndex() >= 0;
+    const QString language = allowed ? m_translate->currentText() : QStringLiteral("RUS");
+    m_fontDialog->setLanguage(language);
+    showQtTextsIn(language);
+    // The texts the window writes itself follow also when a bad line stops the run half-way.
+    const auto texts = qScopeGuard([this] {
+        showProblemTexts();
+        showOwnTexts();
+    });
+    const QString folder = FirstFolderHolding(m_places.DataFolders, TranslationFileName(objectName()));
+    // Leaving a translation takes the window back to the file's Russian lines.
+    const QString before = std::exchange(m_shownLanguage, language);
+    if (allowed)
+        applyWindowTranslation(this, folder);
+    else if (before.compare(language, Qt::CaseInsensitive) != 0)
+        TranslateForm(this, folder, language, WidgetPartAttributes());
+}
+
+void MainWindow::showQtTextsIn(const QString &language)
+{
+    const bool russian = language.trimmed().compare(u"RUS", Qt::CaseInsensitive) == 0;
+    if (russian == bool(m_qtTranslator))
+        return;
+    if (!russian) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+        return;
+    }
+    // Qt's own dialogs (the file chooser, the buttons of message boxes) in Russian, where the
+    // system has Qt's translations; without them they stay English.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        m_qtTranslator = std::move(translator);
+    }
+}
+
+void MainWindow::showOwnTexts()
+{
+    for (QLabel *label : {m_treeCount, m_gridCount, m_progressWhat})
+        ShowLogicTextAgain(label);
+    m_progressWhat->setToolTip(m_progressWhat->text());
+    showRecordFormat();
+    m_findBar->showTexts();
+    // The grid's titles and leader row in the language now chosen.
+    if (m_session->shownRecordNumber() > 0)
+        SpeedButton_BiblRefreshClick();
+    else if (!isBusy())
+        guarded([this] { ResetRecordGrid(); });
 }
 
 void MainWindow::LoadReferenceLists()

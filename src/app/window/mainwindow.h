@@ -33,6 +33,7 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class QTranslator;
 class QToolButton;
 class QTreeView;
 
@@ -173,6 +174,8 @@ public slots:
     // "Открыть снова, читая всё": the open file opened again, once, with tolerant reading.
     void SpeedButton_ReadEverythingClick();
     void CB_TranslateChange();
+    // «Разрешить» ticked shows the chosen language at once; cleared, the window's own Russian.
+    void CB_YesTranslateClick();
     void Help1Click();
 
     // The application's help handler: command 0 with data 0 opens the help file's contents;
@@ -251,6 +254,11 @@ private:
     void applyStoredLanguageSettings(); // logic: stored interface language
     void writeSettings();              // logic: settings at shut-down
     void ApplyTranslation();           // logic: interface translation
+    // Qt's own texts in language: its Russian translation loaded for RUS, none for any other.
+    void showQtTextsIn(const QString &language);
+    // The texts the window writes itself (counters, stage, format, find row, grid titles) anew
+    // in the interface language.
+    void showOwnTexts();
     void LoadReferenceLists();         // logic: RUSMARC reference lists
     void loadCodeTables();             // logic: the code tables, their faults told
     void ResetRecordGrid();            // logic: empty record view
@@ -281,6 +289,9 @@ private:
     // ProgramDir and SettingDir, the settings file and the data folders, set once at creation.
     ProgramPlaces m_places;
     WindowSettings m_settings;
+    // The interface language the window shows, and Qt's translation loaded for it.
+    QString m_shownLanguage = QStringLiteral("RUS");
+    std::unique_ptr<QTranslator> m_qtTranslator;
     // The files opened from outside the file browser, newest first.
     RecentFiles m_recentFiles{RecentFileCount};
     RecordTreeModel *m_treeModel = nullptr;
