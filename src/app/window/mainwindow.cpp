@@ -1399,9 +1399,12 @@ void MainWindow::exportRecords(int scopeValue)
     if (isBusy() || !m_session->canExport(scope))
         return;
     const QFileInfo input(m_session->openPath());
-    const std::optional<ExportFileDialog::Choice> choice = ExportFileDialog::choose(this, input.absolutePath(), input.completeBaseName());
+    // The folder of the last export, where the next one most likely goes; the open file's at first.
+    const QString folder = m_exportFolder.isEmpty() ? input.absolutePath() : m_exportFolder;
+    const std::optional<ExportFileDialog::Choice> choice = ExportFileDialog::choose(this, scope, folder, input.completeBaseName());
     if (!choice)
         return;
+    m_exportFolder = QFileInfo(choice->path).absolutePath();
     BusyScope busy(*this);
     const QScopedValueRollback<bool> exporting(m_exporting, true);
     const auto cannotCancel = cancellable();

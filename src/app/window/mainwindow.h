@@ -310,6 +310,8 @@ private:
     // The path the command line named, until the first tick opens it.
     QString m_pathToOpen;
     bool m_busy = false;
+    // The folder the last export was written to.
+    QString m_exportFolder;
     // An export runs: closing the window asks first.
     bool m_exporting = false;
     bool m_treeAutoExpand = true;

@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -943,6 +944,29 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     ASSERT_TRUE(QTest::qWaitFor([&] { return !starting.isStartupPending(); }, 5000));
     EXPECT_EQ(part<QLabel>(&starting, "Label_TreeCount")->text(), QStringLiteral("Кол-во записей = 12"));
     EXPECT_EQ(part<FileListBox>(&starting, "FileListBox1")->selectedPath(), QDir(folder.path()).filePath(Utf8));
+}
+
+TEST_F(WindowOpenTest, TheExportDialogIsTitledForOneRecordOrAllAndStartsWhereTheLastExportWent)
+{
+    clickFile(Cp1251);
+    const QString elsewhere = QDir(folder.path()).filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{elsewhere + QStringLiteral("/one.xml"), ExportFormat::MarcXml});
+    find<QAction>("N5_ExportRecord")->trigger();
+    ExportFileDialog::enqueueAnswer(std::nullopt);
+    find<QAction>("N6_ExportAllRecords")->trigger();
+
+    const QList<ExportFileDialog::Asked> &asked = ExportFileDialog::asked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].folder, QDir(folder.path()).absolutePath()) << "the first export starts beside the file";
+    EXPECT_EQ(asked[1].folder, elsewhere) << "the next one where the last one went";
+    // The dialog shown says which export it is for.
+    for (const auto &[scope, title] : {std::pair{ExportScope::ShownRecord, QStringLiteral("Экспорт записи")},
+                                       std::pair{ExportScope::AllRecords, QStringLiteral("Экспорт записей")}}) {
+        const auto dialog = ExportFileDialog::makeDialog(&window, scope, asked[1].folder, asked[1].name);
+        EXPECT_EQ(dialog->windowTitle(), title);
+        EXPECT_EQ(dialog->directory().absolutePath(), elsewhere);
+    }
 }
 
 TEST_F(WindowOpenTest, FileMenuExportsTheShownRecordOrEveryRecordInTheChosenFormat)
