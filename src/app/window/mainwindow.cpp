@@ -106,8 +106,10 @@ constexpr char KindNamesProperty[] = "KindNames";
 const QColor DamagedNodeColour(160, 0, 0);
 const QColor NotPlacedNodeColour(150, 80, 0);
 
-// The problems list's height until the user drags its splitter.
-constexpr int DefaultProblemsHeight = 110;
+// The heights of the tree and of the problems list under it until the user drags their
+// splitters: at the first window size (803 x 552) they leave the record grid ten rows.
+constexpr int DefaultTreeHeight = 90;
+constexpr int DefaultProblemsHeight = 54;
 
 // The window was laid out for Tahoma 8 pt; its record panes use "Arial Unicode MS".
 const QString WindowFontFamily = QStringLiteral("Tahoma");
@@ -552,7 +554,6 @@ void MainWindow::createParts()
     statusSplit->addWidget(m_pages1);
 
     QWidget *statusLine = panel(statusSplit, "Panel1");
-    statusLine->setMinimumHeight(10);
     m_clock = label(statusLine, "Label_DT", QStringLiteral("..."));
     SetTextColour(m_clock, Navy);
     // The format of the record shown, read from its leader and fixed fields.
@@ -570,7 +571,7 @@ void MainWindow::createParts()
     statusSplit->addWidget(statusLine);
     statusSplit->setStretchFactor(0, 1);
     statusSplit->setStretchFactor(1, 0);
-    statusSplit->setSizes({522, 30});
+    statusSplit->setSizes({530, 22});
 
     // Files and records.
     QWidget *filesPage = page(m_pages1, "TabSheet1", QStringLiteral("Файлы-Записи"));
@@ -580,7 +581,7 @@ void MainWindow::createParts()
     filesSplit->addWidget(createTreeGroup());
     filesSplit->setStretchFactor(0, 0);
     filesSplit->setStretchFactor(1, 1);
-    filesSplit->setSizes({289, 514});
+    filesSplit->setSizes({250, 553});
 
     m_pages1->addTab(createSettingsPage(), QStringLiteral("Настройка"));
 
@@ -772,6 +773,8 @@ QWidget *MainWindow::createTreeGroup()
     m_tree->setItemDelegate(new TreeNodeDelegate(m_tree));
     m_tree->setFont(WindowFont(RecordFontFamily, 10));
     SetBoxColour(m_tree, White);
+    // The panes under the grid give way to it at a small window size: each keeps a line or two.
+    m_tree->setMinimumHeight(24);
     treeLayout->addWidget(m_tree, 1);
 
     // Records in the file, in the tree and with problems, after every open.
@@ -780,25 +783,30 @@ QWidget *MainWindow::createTreeGroup()
                                    QStringLiteral("Записей в файле: %1, в дереве: %2, с замечаниями: %3"));
     m_problemsSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_problemsSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    treeLayout->addWidget(m_problemsSummary);
+    // The summary and the counter share a line.
+    auto *counters = new QHBoxLayout;
+    counters->setSpacing(12);
+    counters->addWidget(m_problemsSummary, 1);
+    treeLayout->addLayout(counters);
     m_treeCount = label(treePanel, "Label_TreeCount", QString());
     ShowLogicText(m_treeCount, QStringLiteral("Количество записей=0"));
     m_treeCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    treeLayout->addWidget(m_treeCount);
+    counters->addWidget(m_treeCount);
     m_problemsSplit->addWidget(treePanel);
     m_problemsSplit->addWidget(createProblemsPane(m_problemsSplit));
     m_problemsSplit->setStretchFactor(0, 1);
     m_problemsSplit->setStretchFactor(1, 0);
-    m_problemsSplit->setSizes({181, DefaultProblemsHeight});
+    m_problemsSplit->setSizes({DefaultTreeHeight, DefaultProblemsHeight});
     treeSplit->addWidget(m_problemsSplit);
 
     m_pages2 = named(new QTabWidget(treeSplit), "PageControl2");
     m_pages2->addTab(createRecordPage(), QStringLiteral("Библ. Запись"));
     m_pages2->addTab(createFileTextPage(), QStringLiteral("Текст файла"));
     treeSplit->addWidget(m_pages2);
-    treeSplit->setStretchFactor(0, 0);
-    treeSplit->setStretchFactor(1, 1);
-    treeSplit->setSizes({181 + DefaultProblemsHeight, 300});
+    // A window larger than the first size gives the tree a share of its room, the record most.
+    treeSplit->setStretchFactor(0, 1);
+    treeSplit->setStretchFactor(1, 2);
+    treeSplit->setSizes({DefaultTreeHeight + DefaultProblemsHeight, 400});
     return group;
 }
 
@@ -840,6 +848,7 @@ QWidget *MainWindow::createProblemsPane(QWidget *parent)
     m_problems->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_problems->setSelectionBehavior(QAbstractItemView::SelectRows);
     SetBoxColour(m_problems, White);
+    m_problems->setMinimumHeight(24);
     layout->addWidget(m_problems, 1);
     return pane;
 }
@@ -867,6 +876,10 @@ QWidget *MainWindow::createRecordPage()
     m_autoSize1 = checkBox(tools, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
     for (QCheckBox *box : {m_fieldNameShow, m_sortedByCode, m_autoSize1})
         toolRow->addWidget(box);
+    // The grid's counter ends the tool row: the grid keeps the line it would take.
+    m_gridCount = label(tools, "SG_BR_Count", QString());
+    ShowLogicText(m_gridCount, QString::fromUtf16(InitialCounterText));
+    toolRow->addWidget(m_gridCount);
     sheetLayout->addWidget(tools);
 
     auto *gridSplit = splitter(Qt::Vertical, sheet, "Splitter9");
@@ -893,10 +906,6 @@ QWidget *MainWindow::createRecordPage()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SetBoxColour(m_grid, White);
     gridLayout->addWidget(m_grid, 1);
-    m_gridCount = label(gridArea, "SG_BR_Count", QString());
-    ShowLogicText(m_gridCount, QString::fromUtf16(InitialCounterText));
-    m_gridCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    gridLayout->addWidget(m_gridCount);
     gridSplit->addWidget(gridArea);
 
     auto *memoGroup = named(new QGroupBox(gridSplit), "GroupBox4");
@@ -904,11 +913,12 @@ QWidget *MainWindow::createRecordPage()
     m_fieldMemo->setReadOnly(true);
     m_fieldMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetBoxColour(m_fieldMemo, m_fieldMemo->palette().color(QPalette::Window));
+    m_fieldMemo->setMinimumHeight(24);
     columnLayout(memoGroup, 2)->addWidget(m_fieldMemo);
     gridSplit->addWidget(memoGroup);
     gridSplit->setStretchFactor(0, 1);
     gridSplit->setStretchFactor(1, 0);
-    gridSplit->setSizes({200, 95});
+    gridSplit->setSizes({400, 40});
     return sheet;
 }
 
@@ -1620,6 +1630,10 @@ void MainWindow::showProblems()
     // The list takes room from the tree only when it has something to say; the summary above
     // the counter says it either way.
     m_problems->parentWidget()->setVisible(m_problemsModel->rowCount() > 0);
+    // The window's layout, or a hidden pane, may have taken the list's height: it comes back as
+    // the user left it.
+    if (m_problemsModel->rowCount() > 0 && m_problemsSplit->sizes().value(1) != m_problemsHeight)
+        showProblemsHeight();
     const bool open = !m_session->openPath().isEmpty();
     m_readEverything->setEnabled(open);
     if (!open) {
@@ -1630,6 +1644,22 @@ void MainWindow::showProblems()
     m_problemsSummary->setText(UserText::fill(pattern, {QString::number(m_session->recordSpans().count()),
                                                         QString::number(m_session->tree().count()),
                                                         QString::number(m_problemsModel->recordsWithProblems())}));
+}
+
+void MainWindow::showProblemsHeight()
+{
+    if (m_problemsHeight <= 0)
+        return;
+    // The tree keeps its height; the tabs below give the list its room.
+    const QList<int> sizes = m_problemsSplit->sizes();
+    const int tree = sizes.value(0) > 0 ? sizes.value(0) : DefaultTreeHeight;
+    m_problemsSplit->setSizes({tree, m_problemsHeight});
+    if (auto *treeSplit = findChild<QSplitter *>(QStringLiteral("Splitter6"))) {
+        const QList<int> outer = treeSplit->sizes();
+        const int whole = outer.value(0) + outer.value(1);
+        const int above = tree + m_problemsSplit->handleWidth() + m_problemsHeight;
+        treeSplit->setSizes({above, whole > above ? whole - above : 300});
+    }
 }
 
 void MainWindow::showProblemTexts()
@@ -2014,9 +2044,7 @@ void MainWindow::bindSettings()
                 return;
             // The tree keeps its height; the tabs below give the list its room.
             m_problemsHeight = height;
-            m_problemsSplit->setSizes({181, height});
-            if (auto *treeSplit = findChild<QSplitter *>(QStringLiteral("Splitter6")))
-                treeSplit->setSizes({181 + height, 300});
+            showProblemsHeight();
         });
     m_settings.bind(Step::TreeAndView, Setting::Problems_InsteadOfBoxes, m_problemsInsteadOfBoxes);
     m_settings.bind(Step::TreeAndView, Setting::Tolerant_Reading, m_tolerantReading);

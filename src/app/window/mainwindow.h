@@ -221,6 +221,8 @@ private:
     void openFile(QString path, bool tolerant);
     // The problems of the last open into the list, in one reset, and the summary line.
     void showProblems();
+    // The problems list at the height the user dragged it to, the tree above it keeping its own.
+    void showProblemsHeight();
     // The list's column titles, kinds and texts in the interface language.
     void showProblemTexts();
     // Label_RecordPlace: the shown record's number in the file and its byte offset.

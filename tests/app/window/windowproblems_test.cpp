@@ -438,6 +438,7 @@ TEST_F(WindowProblemsTest, TheStatusLineTellsTheShownRecordsNumberInTheFileAndIt
 
     auto *treeView = find<QTreeView>("Tree_BR");
     const QModelIndex b = treeView->model()->index(1, 0);
+    treeView->scrollTo(b);
     QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, treeView->visualRect(b).center());
     EXPECT_EQ(shownIdentifier(), QStringLiteral("b"));
     EXPECT_EQ(place->text(), QStringLiteral("Запись 3 в файле, смещение %1").arg(first.size() + linked("a", {}, "A").size()));
