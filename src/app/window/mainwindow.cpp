@@ -1627,6 +1627,15 @@ void MainWindow::showProblems()
     const int recordWidth = m_problems->fontMetrics().horizontalAdvance(runs ? longest + u'–' + longest : longest) + 16;
     if (recordWidth > m_problems->columnWidth(ProblemListModel::Record))
         m_problems->setColumnWidth(ProblemListModel::Record, recordWidth);
+    // The identifier column too, to the longest of the first lines (a list may hold a million).
+    constexpr qsizetype MeasuredLines = 1000;
+    int identifierWidth = 0;
+    for (int i = 0; i < std::min<qsizetype>(m_problemsModel->rowCount(), MeasuredLines); ++i) {
+        const QModelIndex cell = m_problemsModel->index(i, ProblemListModel::Identifier);
+        identifierWidth = std::max(identifierWidth, m_problems->fontMetrics().horizontalAdvance(cell.data().toString()) + 16);
+    }
+    if (identifierWidth > m_problems->columnWidth(ProblemListModel::Identifier))
+        m_problems->setColumnWidth(ProblemListModel::Identifier, identifierWidth);
     // The list takes room from the tree only when it has something to say; the summary above
     // the counter says it either way.
     m_problems->parentWidget()->setVisible(m_problemsModel->rowCount() > 0);

@@ -242,6 +242,29 @@ protected:
 
 } // namespace
 
+TEST_F(WindowOpenTest, EndAndHomeInTheGridGoToTheLastAndTheFirstRow)
+{
+    clickFile(Cp1251);
+    auto *view = find<QTableView>("SG_BR");
+    ASSERT_EQ(grid()->rowCount(), 20);
+    view->setFocus();
+    view->setCurrentIndex(grid()->index(3, RecordGrid::Value));
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(view->currentIndex().row(), 19);
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+}
+
+TEST_F(WindowOpenTest, TheFindRowsScopeListHoldsOnlyScopesInTheRowsFont)
+{
+    auto *scope = find<QComboBox>("ComboBox_FindScope");
+    EXPECT_TRUE(scope->currentText().isEmpty()) << "every field at first";
+    ASSERT_GT(scope->count(), 0);
+    for (int item = 0; item < scope->count(); ++item)
+        EXPECT_FALSE(scope->itemText(item).isEmpty()) << item;
+    EXPECT_EQ(scope->view()->font(), find<QLineEdit>("Edit_Find")->font());
+}
+
 TEST_F(WindowOpenTest, ClickInTheFileListOpensTheFileAndShowsItsFirstRecord)
 {
     clickFile(Cp1251);

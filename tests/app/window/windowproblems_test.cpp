@@ -469,3 +469,11 @@ TEST_F(WindowProblemsTest, TheListsTextsAndTheMarksReasonsFollowTheInterfaceLang
     EXPECT_TRUE(summary().startsWith(QStringLiteral("Records in the file: 2, in the tree: 2")));
     EXPECT_TRUE(find<QLabel>("Label_RecordPlace")->text().startsWith(QStringLiteral("Record 1 in the file")));
 }
+
+TEST_F(WindowProblemsTest, TheIdentifierColumnWidensToShowTheIdentifiersWhole)
+{
+    const QString id = QStringLiteral("RU\\NLR\\bibl\\000001234567890");
+    open(QStringLiteral("ids.iso"), linked(id.toLatin1(), "absent", "Orphan") + linked("a", {}, "A"));
+    ASSERT_GE(rowOfKind(ProblemKind::NotInTree), 0);
+    EXPECT_GT(list()->columnWidth(ProblemListModel::Identifier), list()->fontMetrics().horizontalAdvance(id));
+}
