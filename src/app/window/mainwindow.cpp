@@ -1815,8 +1815,12 @@ void MainWindow::bindCharsetOptions()
             m_session->charsetOptions().setCodePage(value);
     });
     // The user's choice only; a choice of the program runs no handler.
+    // The open file is read again in the set chosen, so that its text and the list agree.
     connect(m_charSet, &QComboBox::activated, this, [this](int index) {
+        const bool changed = index != m_session->charsetOptions().charSetIndex();
         m_session->charsetOptions().setCharSetIndex(index);
+        if (changed && !isBusy() && !m_session->openPath().isEmpty())
+            openFile(m_session->openPath(), false);
     });
     showCharsetOptions();
 }

@@ -242,6 +242,23 @@ protected:
 
 } // namespace
 
+TEST_F(WindowOpenTest, ChoosingAnotherCharacterSetReadsTheOpenFileAgainInIt)
+{
+    find<QCheckBox>("CB_EncodingAutodetect")->setChecked(false);
+    auto *sets = find<QComboBox>("CB_CharSet");
+    ASSERT_EQ(sets->currentIndex(), 0) << "windows-1251";
+    clickFile(Cp1251);
+    const QString title = gridValue(QStringLiteral("200"));
+    ASSERT_TRUE(title.contains(QStringLiteral("География России"))) << title.toStdString();
+
+    const int koi8r = sets->findText(QStringLiteral("ASCII: koi8r"));
+    ASSERT_GE(koi8r, 0);
+    sets->setCurrentIndex(koi8r);
+    emit sets->activated(koi8r);
+    EXPECT_FALSE(gridValue(QStringLiteral("200")).contains(QStringLiteral("География"))) << "read again in KOI8-R";
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+}
+
 TEST_F(WindowOpenTest, EndAndHomeInTheGridGoToTheLastAndTheFirstRow)
 {
     clickFile(Cp1251);
