@@ -72,6 +72,37 @@ bool isTag(QStringView tag, const char16_t (&name)[4])
     return tag.size() == 3 && tag[0] == name[0] && tag[1] == name[1] && tag[2] == name[2];
 }
 
+// The title of a MARC 21 record in field 245: from its first $a to the end of the last $b, $n or
+// $p after it, the marks between them included (the tree reads them, RecordTree::caption).
+QStringView marc21Title(QStringView value)
+{
+    qsizetype start = -1;
+    qsizetype end = -1;
+    qsizetype i = 0;
+    while (i < value.size()) {
+        while (i < value.size() && value[i] == SubfieldDelimiter)
+            ++i;
+        const qsizetype element = i;
+        while (i < value.size() && value[i] != SubfieldDelimiter)
+            ++i;
+        if (i == element)
+            continue;
+        const QChar code = value[element];
+        if (start < 0 && code == u'a') {
+            start = element + 1;
+            end = i;
+        } else if (start >= 0 && (code == u'b' || code == u'n' || code == u'p')) {
+            end = i;
+        }
+    }
+    if (start < 0)
+        return {};
+    // The punctuation that leads on to the statement of responsibility ($c) is not the title's.
+    while (end > start && QStringView(u" /:;=,").contains(value[end - 1]))
+        --end;
+    return value.sliced(start, end - start);
+}
+
 } // namespace
 
 qsizetype Utf8Length(QStringView text)
@@ -195,6 +226,8 @@ RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const Field
     RecordCatalogue::Row row;
     row.p = span.p;
     row.q = span.q;
+    bool has200 = false;
+    RecordCatalogue::TextRef f245;
     for (qsizetype r = 1; r <= table.fieldCount(); ++r) {
         const FieldTable::Row &field = table.row(r);
         const QStringView tag = Trim(field.tag);
@@ -202,11 +235,17 @@ RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const Field
             row.f001 = refOf(text, field.value);
         else if (isTag(tag, u"005"))
             row.f005 = refOf(text, field.value);
-        else if (isTag(tag, u"200"))
+        else if (isTag(tag, u"200")) {
             row.f200 = refOf(text, GetSubfield(field.value, u"a", 0));
+            has200 = true;
+        } else if (isTag(tag, u"245"))
+            f245 = refOf(text, marc21Title(field.value));
         else if (isTag(tag, u"461"))
             row.f461 = refOf(text, LinkIdentifier(field.value, subfields));
     }
+    // MARC 21 has no field 200: its title stands in 245.
+    if (!has200)
+        row.f200 = f245;
     return row;
 }
 

@@ -14,8 +14,8 @@ namespace Corvella {
 // ResetRecordCatalogue: RecordCatalogue::reset.
 void ResetRecordCatalogue(RecordCatalogue &catalogue);
 
-// The catalogue cells of one decoded record: its span, and fields 001, 005, 461 and 200 of the
-// field table (filled by DecodeRecord from a view into text, in record order) as offsets into
+// The catalogue cells of one decoded record: its span, and fields 001, 005, 461 and 200 (of a
+// record without 200, the MARC 21 title of 245: $a to the last $b, $n or $p) of the field table (filled by DecodeRecord from a view into text, in record order) as offsets into
 // text, which is the file text or the record's own. A later field of the same tag overwrites
 // what an earlier one gave. subfields is a working list.
 RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const FieldTable &table,

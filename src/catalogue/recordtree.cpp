@@ -95,11 +95,33 @@ void RecordTree::reserve(qsizetype nodes)
         rebuildKeyIndex(nodes);
 }
 
+namespace {
+
+// A MARC 21 title (CollectRecordCells) as one line: each $b, $n or $p after a blank, any other
+// subfield among them left out. RUSMARC titles hold no subfield marks and stay as they are.
+QString readableTitle(QStringView title)
+{
+    const qsizetype mark = title.indexOf(SubfieldDelimiter);
+    QString text = title.first(mark).toString();
+    for (const QStringView part : title.sliced(mark + 1).split(SubfieldDelimiter)) {
+        if (part.isEmpty() || !QStringView(u"bnp").contains(part.front()))
+            continue;
+        if (!text.endsWith(u' '))
+            text += u' ';
+        text += part.sliced(1).trimmed();
+    }
+    return text;
+}
+
+} // namespace
+
 QString RecordTree::caption(qint32 node) const
 {
     const Node &n = m_nodes[size_t(node)];
     const QStringView id = view(n.id);
-    const QStringView title = view(n.title);
+    const QStringView stored = view(n.title);
+    const QString marc21 = stored.contains(SubfieldDelimiter) ? readableTitle(stored) : QString();
+    const QStringView title = marc21.isNull() ? stored : QStringView(marc21);
     QString text;
     text.reserve(id.size() + 1 + title.size());
     text.append(id);
@@ -113,6 +135,8 @@ QString RecordTree::shownCaption(qint32 node) const
     const Node &n = m_nodes[size_t(node)];
     const QStringView id = view(n.id);
     const QStringView title = view(n.title);
+    if (title.contains(SubfieldDelimiter))
+        return ShownLinePart(caption(node)).toString();
     if (id.size() + 1 + title.size() <= LongestShownLine)
         return caption(node);
     // One unit more than shown, so that the cut can see a surrogate pair it would split.

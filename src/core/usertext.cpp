@@ -52,6 +52,39 @@ QString UserText::fill(const QString &pattern, const QStringList &args)
     return text;
 }
 
+std::optional<QStringList> UserText::valuesIn(const QString &pattern, QStringView text)
+{
+    // The pattern's plain pieces around its marks: each value runs from one piece to the first
+    // place after it where the next piece stands, the last piece ending the text.
+    QStringList pieces(1);
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'%' && i + 1 < pattern.size() && pattern[i + 1].isDigit()) {
+            if (pattern[i + 1].digitValue() != pieces.size())
+                return std::nullopt;
+            pieces.append(QString());
+            ++i;
+            continue;
+        }
+        pieces.last() += pattern[i];
+    }
+    if (!text.startsWith(pieces.first()))
+        return std::nullopt;
+    qsizetype at = pieces.first().size();
+    QStringList values;
+    for (qsizetype n = 1; n < pieces.size(); ++n) {
+        const QString &piece = pieces[n];
+        const bool last = n + 1 == pieces.size();
+        const qsizetype end = last ? text.size() - piece.size() : (piece.isEmpty() ? at : text.indexOf(piece, at));
+        if (end < at || (last && !text.endsWith(piece)))
+            return std::nullopt;
+        values.append(text.sliced(at, end - at).toString());
+        at = end + piece.size();
+    }
+    if (pieces.size() == 1 && text.size() != at)
+        return std::nullopt;
+    return values;
+}
+
 UserText UserTextPattern::with(const QStringList &args) const
 {
     return {QString::fromLatin1(key), QString::fromUtf16(pattern), args};
@@ -68,6 +101,7 @@ const QList<UserTextPattern> &UserTexts::all()
             SystemError,         SaveOntoRecordsFile,  ReplaceExistingFile, FileOverLimit,       CodeTablesFaults,
             FileTooLarge,
         };
+        list += {StageFileOpen, StageStart, StageListCreate, StageTreeParents, StageTreeChilds, StageFinish, StageExport, RecordCounter, InitialRecordCounter, RowCounter, InitialRowCounter, GridColumnTitles, LeaderRowName, FormatUnimarcBibliographic, FormatUnimarcAuthority, FormatMarc21Bibliographic, FormatMarc21Authority, FormatUnknown, FindScopeAllFields, FindEmpty, FindTooLong, FindControlCharacter, FindBadScope, FindBadRegularExpression, ExportWritten, ExportWrittenAndSkipped, ExportNoteOfRecord, ExportNoteOfRecords, ExportNoteRecordSkipped, ExportNoteRecordsSkipped, ExportMoreNotes, ExportNotFinished, ExportRecordTitle, ExportRecordsTitle, ExportMnemonicFormat, ExportIsoUtf8Format, OpenFileTitle, SaveProblemsTitle, AllFiles, GoToTitle, GoToPrompt, DoNotShowAgain, SettingsNotSaved, CopyTooLong};
         for (const UserTextPattern &reason : SystemReasons)
             list.append(reason);
         return list;

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // Texts the user reads in a message or an error report, kept apart from their values so that
 // the window can show them in the interface language: each has a key, the program's Russian
@@ -19,6 +20,9 @@ struct UserText
 
     // The pattern with the values put in; a pattern without a %N mark takes none.
     static QString fill(const QString &pattern, const QStringList &args);
+    // The values that fill would put into pattern to give text, each %N of the pattern once and
+    // in order; none when text does not read so.
+    static std::optional<QStringList> valuesIn(const QString &pattern, QStringView text);
     // In Russian.
     QString text() const { return fill(pattern, args); }
 
@@ -75,6 +79,60 @@ inline constexpr UserTextPattern NumberExpected{"NumberExpected", u"ожидае
 inline constexpr UserTextPattern NameOfExpected{"NameOfExpected", u"ожидается одно из имён %1"};
 // A system error without a text of its own here: its number and the system's text.
 inline constexpr UserTextPattern SystemError{"SystemError", u"системная ошибка %1: %2"};
+
+// The window's own texts. The stage labels and counters stand for those the logic writes (the
+// dump keeps the logic's); lists are joined by "|".
+inline constexpr UserTextPattern StageFileOpen{"StageFileOpen", u"Открытие файла"};
+inline constexpr UserTextPattern StageStart{"StageStart", u"Начало"};
+inline constexpr UserTextPattern StageListCreate{"StageListCreate", u"Создание списка"};
+inline constexpr UserTextPattern StageTreeParents{"StageTreeParents", u"Построение дерева (родители)"};
+inline constexpr UserTextPattern StageTreeChilds{"StageTreeChilds", u"Построение дерева (потомки)"};
+inline constexpr UserTextPattern StageFinish{"StageFinish", u"Готово"};
+inline constexpr UserTextPattern StageExport{"StageExport", u"Экспорт записей"};
+inline constexpr UserTextPattern RecordCounter{"RecordCounter", u"Кол-во записей = %1"};
+inline constexpr UserTextPattern InitialRecordCounter{"InitialRecordCounter", u"Количество записей=0"};
+inline constexpr UserTextPattern RowCounter{"RowCounter", u"Кол-во строк = %1"};
+inline constexpr UserTextPattern InitialRowCounter{"InitialRowCounter", u"Количество строк=0"};
+inline constexpr UserTextPattern GridColumnTitles{"GridColumnTitles", u"№|Название|Код|Инд|Значение"};
+inline constexpr UserTextPattern LeaderRowName{"LeaderRowName", u"Маркер"};
+inline constexpr UserTextPattern FormatUnimarcBibliographic{"FormatUnimarcBibliographic",
+                                                            u"RUSMARC/UNIMARC, библиографическая запись"};
+inline constexpr UserTextPattern FormatUnimarcAuthority{"FormatUnimarcAuthority", u"RUSMARC/UNIMARC, авторитетная запись"};
+inline constexpr UserTextPattern FormatMarc21Bibliographic{"FormatMarc21Bibliographic", u"MARC 21, библиографическая запись"};
+inline constexpr UserTextPattern FormatMarc21Authority{"FormatMarc21Authority", u"MARC 21, авторитетная запись"};
+inline constexpr UserTextPattern FormatUnknown{"FormatUnknown", u"формат записи не определён"};
+inline constexpr UserTextPattern FindScopeAllFields{"FindScopeAllFields", u"все поля"};
+inline constexpr UserTextPattern FindEmpty{"FindEmpty", u"Введите текст для поиска"};
+inline constexpr UserTextPattern FindTooLong{"FindTooLong", u"Запрос длиннее %1 знаков"};
+inline constexpr UserTextPattern FindControlCharacter{"FindControlCharacter", u"В запросе есть управляющий знак %1"};
+inline constexpr UserTextPattern FindBadScope{
+    "FindBadScope", u"Неверная область поиска «%1»: нужно поле (200), подполе (200$a), диапазон (7XX$a) или 001"};
+inline constexpr UserTextPattern FindBadRegularExpression{"FindBadRegularExpression",
+                                                          u"Ошибка в регулярном выражении (позиция %1): %2"};
+inline constexpr UserTextPattern ExportWritten{"ExportWritten", u"Записано записей: %1"};
+inline constexpr UserTextPattern ExportWrittenAndSkipped{"ExportWrittenAndSkipped", u"Записано записей: %1, не записано: %2."};
+inline constexpr UserTextPattern ExportNoteOfRecord{"ExportNoteOfRecord", u"Запись %1: %2"};
+inline constexpr UserTextPattern ExportNoteOfRecords{"ExportNoteOfRecords", u"Записи %1–%2: %3"};
+inline constexpr UserTextPattern ExportNoteRecordSkipped{"ExportNoteRecordSkipped", u"Запись %1: %2 (не записана)"};
+inline constexpr UserTextPattern ExportNoteRecordsSkipped{"ExportNoteRecordsSkipped", u"Записи %1–%2: %3 (не записаны)"};
+inline constexpr UserTextPattern ExportMoreNotes{"ExportMoreNotes", u"… и ещё замечаний: %1"};
+inline constexpr UserTextPattern ExportNotFinished{"ExportNotFinished", u"Экспорт не закончен. Прервать его и закрыть окно?"};
+inline constexpr UserTextPattern ExportRecordTitle{"ExportRecordTitle", u"Экспорт записи"};
+inline constexpr UserTextPattern ExportRecordsTitle{"ExportRecordsTitle", u"Экспорт записей"};
+inline constexpr UserTextPattern ExportMnemonicFormat{"ExportMnemonicFormat", u"Мнемонический текст"};
+inline constexpr UserTextPattern ExportIsoUtf8Format{"ExportIsoUtf8Format", u"ISO 2709 в UTF-8"};
+inline constexpr UserTextPattern OpenFileTitle{"OpenFileTitle", u"Открыть файл"};
+inline constexpr UserTextPattern SaveProblemsTitle{"SaveProblemsTitle", u"Сохранить список замечаний"};
+inline constexpr UserTextPattern AllFiles{"AllFiles", u"Все файлы"};
+inline constexpr UserTextPattern GoToTitle{"GoToTitle", u"Перейти к записи"};
+inline constexpr UserTextPattern GoToPrompt{
+    "GoToPrompt", u"Номер записи в файле (125), смещение в байтах (@4096, 0x1000) или идентификатор (=RU\\...):"};
+inline constexpr UserTextPattern DoNotShowAgain{"DoNotShowAgain", u"Больше не показывать"};
+inline constexpr UserTextPattern SettingsNotSaved{
+    "SettingsNotSaved",
+    u"Настройки не сохранены: файл настроек \"%1\" занят другой копией программы (её файл блокировки \"%2\")."};
+inline constexpr UserTextPattern CopyTooLong{"CopyTooLong", u"Выделено %1 символов, а скопировать можно не больше %2: ничего не "
+                                                            u"скопировано. Выделите меньше или возьмите записи через Файл - Экспорт."};
 
 // Every pattern above and those of SystemErrorReason, each key once.
 const QList<UserTextPattern> &all();

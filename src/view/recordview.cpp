@@ -79,7 +79,7 @@ void RecordView::ResetRecordGrid()
     m_grid.setColumnCount(RecordGrid::ColumnCount);
     m_grid.setRowCount(2);
     for (int column = 0; column < RecordGrid::ColumnCount; ++column)
-        m_grid.setCell(column, 0, RecordGrid::title(column));
+        m_grid.setCell(column, 0, column < m_columnTitles.size() ? m_columnTitles[column] : RecordGrid::title(column));
     if (m_options.autoSize)
         fitColumns();
     else
@@ -114,7 +114,9 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
     const qsizetype leaderRow = m_grid.takeLastRow();
     m_grid.setCell(RecordGrid::N, leaderRow, QStringLiteral("0"));
     m_grid.setCell(RecordGrid::Name, leaderRow,
-                   m_options.fieldNameShow ? QString::fromUtf16(LeaderRowName) : QString());
+                   !m_options.fieldNameShow    ? QString()
+                   : m_leaderRowName.isEmpty() ? QString::fromUtf16(LeaderRowName)
+                                               : m_leaderRowName);
     m_grid.setCell(RecordGrid::Code, leaderRow, QString::fromUtf16(LeaderRowCode));
     m_grid.setCell(RecordGrid::II, leaderRow, QString());
     m_leader = RecordLeader(recordText).toString();

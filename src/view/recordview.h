@@ -49,6 +49,13 @@ public:
     const ViewOptions &options() const { return m_options; }
     // Takes effect at the next reset, show or fitting.
     void setOptions(const ViewOptions &options) { m_options = options; }
+    // The column titles and the leader row's name in the interface language, from the next
+    // reset or show on; empty, the grid's own ("N", "Name", ... and "Marker").
+    void setShownNames(const QStringList &columnTitles, const QString &leaderRowName)
+    {
+        m_columnTitles = columnTitles;
+        m_leaderRowName = leaderRowName;
+    }
 
     // The field-name dictionary RM_List_F_Buf (lines "tag=name"); it is the caller's and must
     // outlive its use here. Null: no names.
@@ -149,6 +156,8 @@ private:
     int m_indicatorCount = 2;
     int m_subfieldCodeLength = 2;
     ViewOptions m_options;
+    QStringList m_columnTitles;
+    QString m_leaderRowName;
     int m_busy = 0;
 };
 

@@ -262,3 +262,38 @@ TEST(BuildRecordTree, CallDuringABuildDoesNothing)
     EXPECT_EQ(s.treeLines(), QStringList({"0 1=A", "1 2=B"}));
     EXPECT_EQ(s.log.calls.count("stage Start  "), 1);
 }
+
+TEST(BuildRecordTree, Marc21CaptionsTakeTheirTitleFrom245AndRusmarcOnesFrom200)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<Field> fields; // after field 001 "1"
+        QString caption;
+    };
+    const QString a = Sf + QStringLiteral("a");
+    const QString b = Sf + QStringLiteral("b");
+    const QString c = Sf + QStringLiteral("c");
+    const QString h = Sf + QStringLiteral("h");
+    const QString n = Sf + QStringLiteral("n");
+    const QString p = Sf + QStringLiteral("p");
+    const Case cases[] = {
+        {"245 $a alone", {{"245", "10" + a + "Moby Dick."}}, "1=Moby Dick."},
+        {"the punctuation before $c goes", {{"245", "10" + a + "Moby Dick /" + c + "Herman Melville."}}, "1=Moby Dick"},
+        {"$b", {{"245", "10" + a + "The pragmatic programmer :" + b + "from journeyman to master /" + c + "Hunt."}},
+         "1=The pragmatic programmer : from journeyman to master"},
+        {"$n and $p, $h left out",
+         {{"245", "00" + a + "Annals." + h + "[microform]." + n + "Part 2," + p + "Letters /" + c + "ed."}},
+         "1=Annals. Part 2, Letters"},
+        {"245 without $a", {{"245", "10" + b + "only a subtitle"}}, "1="},
+        {"200 before 245 wins", {{"200", "1#" + a + "Заглавие" + b + "текст"}, {"245", "10" + a + "Title"}}, "1=Заглавие"},
+        {"200 after 245 wins", {{"245", "10" + a + "Title"}, {"200", "1#" + a + "Заглавие /"}}, "1=Заглавие /"},
+    };
+    for (const Case &t : cases) {
+        std::vector<Field> fields = {{"001", "1"}};
+        fields.insert(fields.end(), t.fields.begin(), t.fields.end());
+        BuildSession s;
+        s.build(MakeRecord(fields));
+        EXPECT_EQ(s.treeLines(), QStringList{"0 " + t.caption}) << t.name;
+    }
+}

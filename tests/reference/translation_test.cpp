@@ -631,7 +631,7 @@ TEST(ShippedTranslation, SwitchesToEnglishAndBackToTheRussianTexts)
         {u"SpeedButton_Bibl_FontSelect", u"Выбрать шрифт ..."},
         {u"SpeedButton_BiblRefresh", u"Обновить \"запись\" ..."},
         {u"SpeedButton_BiblAutoResize", u"АвтоФорматирование колонок по ширине"},
-        {u"SpeedButton_FT_FontSelect", u"Font select ..."},
+        {u"SpeedButton_FT_FontSelect", u"Выбрать шрифт ..."},
         {u"SpeedButton_Tree_Set_FontSelect", u"Выбрать шрифт ..."},
         {u"SpeedButton_Bibl_Set_FontSelect", u"Выбрать шрифт ..."},
     };

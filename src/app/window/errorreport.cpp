@@ -1,9 +1,14 @@
 #include "errorreport.h"
 
+#include "catalogue/recordtreebuild.h"
 #include "core/error.h"
+#include "core/text.h"
+#include "export/recordexport.h"
 #include "messagebox.h"
 #include "problems/problemtexts.h"
+#include "view/recordgrid.h"
 
+#include <QLabel>
 #include <QVariant>
 #include <QWidget>
 
@@ -21,7 +26,76 @@ QString shownPattern(const QWidget *widget, const UserText &text)
     return texts ? texts->property(text.key.toLatin1().constData()).toString() : QString();
 }
 
+// The logic's stage labels and counters, each with the user text that shows it; a "%1" of the
+// logic's text is the number the user text takes.
+struct LogicText
+{
+    const char16_t *logic;
+    UserTextPattern shown;
+};
+
+const LogicText LogicTexts[] = {
+    {u"File Open", UserTexts::StageFileOpen},
+    {StageStart, UserTexts::StageStart},
+    {StageListCreate, UserTexts::StageListCreate},
+    {StageTreeParents, UserTexts::StageTreeParents},
+    {StageTreeChilds, UserTexts::StageTreeChilds},
+    {StageFinish, UserTexts::StageFinish},
+    {StageExport, UserTexts::StageExport},
+    {u"Кол-во записей = %1", UserTexts::RecordCounter},
+    {u"Количество записей=0", UserTexts::InitialRecordCounter},
+    {u"Кол-во строк = %1", UserTexts::RowCounter},
+    {InitialCounterText, UserTexts::InitialRowCounter},
+};
+
 } // namespace
+
+QString ShownLogicText(const QWidget *widget, const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    const QStringView body = QStringView(text).first(end);
+    for (const LogicText &entry : LogicTexts) {
+        if (const auto values = UserText::valuesIn(Trim(QStringView(entry.logic)).toString(), body))
+            return ShownText(widget, entry.shown.with(*values)) + text.sliced(end);
+    }
+    return text;
+}
+
+namespace {
+constexpr char LogicTextProperty[] = "logicText";
+}
+
+void ShowLogicText(QLabel *label, const QString &text)
+{
+    label->setProperty(LogicTextProperty, text);
+    label->setText(ShownLogicText(label, text));
+}
+
+void ShowLogicTextAgain(QLabel *label)
+{
+    const QVariant text = label->property(LogicTextProperty);
+    if (text.isValid())
+        ShowLogicText(label, text.toString());
+}
+
+QString ShownFormatText(const QWidget *widget, RecordFormat format)
+{
+    switch (format) {
+    case RecordFormat::UnimarcBibliographic:
+        return ShownText(widget, UserTexts::FormatUnimarcBibliographic.with());
+    case RecordFormat::UnimarcAuthority:
+        return ShownText(widget, UserTexts::FormatUnimarcAuthority.with());
+    case RecordFormat::Marc21Bibliographic:
+        return ShownText(widget, UserTexts::FormatMarc21Bibliographic.with());
+    case RecordFormat::Marc21Authority:
+        return ShownText(widget, UserTexts::FormatMarc21Authority.with());
+    case RecordFormat::Unknown:
+        break;
+    }
+    return ShownText(widget, UserTexts::FormatUnknown.with());
+}
 
 QWidget *CreateErrorTextsPart(QWidget *window)
 {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/recordformat.h"
 #include "core/usertext.h"
 
 #include <QString>
 
 #include <exception>
 
+class QLabel;
 class QWidget;
 
 namespace Corvella {
@@ -23,6 +25,17 @@ QWidget *CreateProblemTextsPart(QWidget *window);
 // The text in the interface language of the window that holds widget: the patterns its
 // ErrorTexts part has; Russian where there is no such window, part or property.
 QString ShownText(const QWidget *widget, const UserText &text);
+
+// A text the logic writes for the window (a stage label, a counter) in the language of widget's
+// window: the user text that stands for it, the logic's number put in and its trailing blanks
+// kept; any other text as it is.
+QString ShownLogicText(const QWidget *widget, const QString &text);
+// Shows text on label as ShownLogicText has it; the logic's own text stays
+// with the label, so that a change of language shows it again (ShowLogicTextAgain).
+void ShowLogicText(QLabel *label, const QString &text);
+void ShowLogicTextAgain(QLabel *label);
+// The status line's name of a record format in the language of widget's window.
+QString ShownFormatText(const QWidget *widget, RecordFormat format);
 
 // The text of a failure for the user, in the language of widget's window as ShownText: a
 // Corvella::Error's own text, else the exception's what() read as UTF-8; UnknownError when

@@ -1,5 +1,6 @@
 #include "exportfiledialog.h"
 
+#include "errorreport.h"
 #include "savefiledialog.h"
 
 #include <QFileDialog>
@@ -13,26 +14,26 @@ namespace {
 struct Filter
 {
     ExportFormat format;
-    const char16_t *text;
+    UserTextPattern name; // a name the same in every language has no key
     const char16_t *extensions; // the first is the one added
 };
 constexpr Filter Filters[] = {
-    {ExportFormat::MarcXml, u"MARCXML", u"xml"},
-    {ExportFormat::Mnemonic, u"Мнемонический текст", u"mrk txt"},
-    {ExportFormat::MarcJson, u"MARC-in-JSON", u"json"},
-    {ExportFormat::Iso2709Utf8, u"ISO 2709 в UTF-8", u"mrc iso"},
+    {ExportFormat::MarcXml, {"", u"MARCXML"}, u"xml"},
+    {ExportFormat::Mnemonic, UserTexts::ExportMnemonicFormat, u"mrk txt"},
+    {ExportFormat::MarcJson, {"", u"MARC-in-JSON"}, u"json"},
+    {ExportFormat::Iso2709Utf8, UserTexts::ExportIsoUtf8Format, u"mrc iso"},
 };
 
-SaveFilter saveFilter(const Filter &filter)
+SaveFilter saveFilter(const Filter &filter, const QWidget *parent = nullptr)
 {
-    return {QString::fromUtf16(filter.text), QString::fromUtf16(filter.extensions).split(u' ')};
+    return {ShownText(parent, filter.name.with()), QString::fromUtf16(filter.extensions).split(u' ')};
 }
 
-QList<SaveFilter> saveFilters()
+QList<SaveFilter> saveFilters(const QWidget *parent)
 {
     QList<SaveFilter> filters;
     for (const Filter &filter : Filters)
-        filters += saveFilter(filter);
+        filters += saveFilter(filter, parent);
     return filters;
 }
 
@@ -51,12 +52,18 @@ QQueue<std::optional<ExportFileDialog::Choice>> &answers()
     return queue;
 }
 
+QList<ExportFileDialog::Asked> &askedList()
+{
+    static QList<ExportFileDialog::Asked> list;
+    return list;
+}
+
 } // namespace
 
-QString ExportFileDialog::nameFilters()
+QString ExportFileDialog::nameFilters(const QWidget *parent)
 {
     QStringList texts;
-    for (const SaveFilter &filter : saveFilters())
+    for (const SaveFilter &filter : saveFilters(parent))
         texts += filter.text();
     return texts.join(QStringLiteral(";;"));
 }
@@ -66,32 +73,36 @@ QString ExportFileDialog::withExtension(const QString &path, ExportFormat format
     return PathWithExtension(path, extensionOf(format));
 }
 
-std::unique_ptr<QFileDialog> ExportFileDialog::makeDialog(QWidget *parent, const QString &folder, const QString &name)
+std::unique_ptr<QFileDialog> ExportFileDialog::makeDialog(QWidget *parent, ExportScope scope, const QString &folder,
+                                                          const QString &name)
 {
+    const UserTextPattern &title = scope == ExportScope::ShownRecord ? UserTexts::ExportRecordTitle : UserTexts::ExportRecordsTitle;
     // The name proposed carries its extension, so that the dialog asks before it replaces a
     // file of that name.
-    return MakeSaveFileDialog(parent, QStringLiteral("Экспорт записей"), folder,
-                              name + u'.' + extensionOf(Filters[0].format), saveFilters());
+    return MakeSaveFileDialog(parent, ShownText(parent, title.with()), folder, name + u'.' + extensionOf(Filters[0].format),
+                              saveFilters(parent));
 }
 
-ExportFormat ExportFileDialog::formatOfFilter(const QString &filter)
+ExportFormat ExportFileDialog::formatOfFilter(const QString &filter, const QWidget *parent)
 {
     for (const Filter &known : Filters) {
-        if (saveFilter(known).text() == filter)
+        if (saveFilter(known, parent).text() == filter)
             return known.format;
     }
     return Filters[0].format;
 }
 
-std::optional<ExportFileDialog::Choice> ExportFileDialog::choose(QWidget *parent, const QString &folder, const QString &name)
+std::optional<ExportFileDialog::Choice> ExportFileDialog::choose(QWidget *parent, ExportScope scope, const QString &folder,
+                                                                 const QString &name)
 {
     std::optional<Choice> choice;
     if (!answers().isEmpty()) {
+        askedList().append({scope, folder, name});
         choice = answers().dequeue();
     } else {
-        const std::unique_ptr<QFileDialog> dialog = makeDialog(parent, folder, name);
+        const std::unique_ptr<QFileDialog> dialog = makeDialog(parent, scope, folder, name);
         if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-            choice = Choice{dialog->selectedFiles().constFirst(), formatOfFilter(dialog->selectedNameFilter())};
+            choice = Choice{dialog->selectedFiles().constFirst(), formatOfFilter(dialog->selectedNameFilter(), parent)};
     }
     if (!choice)
         return std::nullopt;
@@ -107,9 +118,15 @@ void ExportFileDialog::enqueueAnswer(const std::optional<Choice> &choice)
     answers().enqueue(choice);
 }
 
+const QList<ExportFileDialog::Asked> &ExportFileDialog::asked()
+{
+    return askedList();
+}
+
 void ExportFileDialog::resetTestHooks()
 {
     answers().clear();
+    askedList().clear();
 }
 
 } // namespace Corvella

@@ -17,7 +17,7 @@ public:
     // ISO files, the MARC extensions seen in the wild, and every file.
     static QString defaultFilter()
     {
-        return QStringLiteral("ISO-Files|*.iso|MARC-Files|*.iso;*.mrc;*.marc;*.dat;*.001|All Files|*.*");
+        return QStringLiteral("Файлы ISO|*.iso|Файлы MARC|*.iso;*.mrc;*.marc;*.dat;*.001|Все файлы|*.*");
     }
 
     explicit FilterComboBox(QWidget *parent = nullptr);

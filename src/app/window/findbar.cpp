@@ -1,6 +1,7 @@
 #include "findbar.h"
 
 #include "app/session/session.h"
+#include "errorreport.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -10,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -39,11 +41,16 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_scope->setObjectName(QStringLiteral("ComboBox_FindScope"));
     m_scope->setEditable(true);
     m_scope->setInsertPolicy(QComboBox::NoInsert);
-    m_scope->addItems({QString(), QStringLiteral("001"), QStringLiteral("200$a"), QStringLiteral("7XX$a"),
-                       QStringLiteral("010$a"), QStringLiteral("606$a"), QStringLiteral("210$d")});
-    m_scope->lineEdit()->setPlaceholderText(QStringLiteral("все поля"));
+    // An empty scope is every field: the placeholder says so and the clear button takes the
+    // field back to it, so the list holds only scopes to choose.
+    m_scope->addItems({QStringLiteral("001"), QStringLiteral("200$a"), QStringLiteral("7XX$a"), QStringLiteral("010$a"),
+                       QStringLiteral("606$a"), QStringLiteral("210$d")});
+    m_scope->setCurrentIndex(-1);
+    m_scope->lineEdit()->setClearButtonEnabled(true);
+    // The list drops down as a window of its own, which takes no font from the row.
+    m_scope->view()->setFont(font());
     m_scope->setToolTip(QStringLiteral("Где искать: пусто - во всех полях; 001 - идентификатор; 200 - поле; 200$a - подполе; 7XX$a - поля 700-799"));
-    m_scope->setMinimumContentsLength(6);
+    m_scope->setMinimumContentsLength(8);
     m_scope->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
 
     m_regex = new QCheckBox(QStringLiteral(".*"), this);
@@ -104,7 +111,45 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
         m_showing->stop();
         showCount();
         emit resultsChanged();
-    });
+    });    showTexts();
+}
+
+void FindBar::showTexts()
+{
+    m_scope->lineEdit()->setPlaceholderText(ShownText(this, UserTexts::FindScopeAllFields.with()));
+    if (!m_error->isHidden())
+        runNow();
+}
+
+QString FindBar::shownError(const SearchQuery &query) const
+{
+    // The query's own text is the Russian one; its values are read back out of it.
+    const auto shown = [&](const UserTextPattern &pattern) {
+        const std::optional<QStringList> values = UserText::valuesIn(QString::fromUtf16(pattern.pattern), query.errorText());
+        return values ? ShownText(this, pattern.with(*values)) : query.errorText();
+    };
+    switch (query.problem()) {
+    case QueryProblem::Empty:
+        return shown(UserTexts::FindEmpty);
+    case QueryProblem::TooLong:
+        return shown(UserTexts::FindTooLong);
+    case QueryProblem::ControlCharacter:
+        return shown(UserTexts::FindControlCharacter);
+    case QueryProblem::BadScope:
+        return shown(UserTexts::FindBadScope);
+    case QueryProblem::BadRegularExpression:
+        return shown(UserTexts::FindBadRegularExpression);
+    case QueryProblem::None:
+        break;
+    }
+    return query.errorText();
+}
+
+void FindBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        m_scope->view()->setFont(font());
+    QWidget::changeEvent(event);
 }
 
 void FindBar::queryEdited()
@@ -124,7 +169,7 @@ void FindBar::runNow()
     const SearchQuery query = SearchQuery::parse(text, m_scope->currentText().trimmed(), m_regex->isChecked());
     if (!query.isValid()) {
         // A query that cannot run says why under the field and leaves the tree whole.
-        m_error->setText(query.errorText());
+        m_error->setText(shownError(query));
         m_error->show();
         drop();
         return;

@@ -52,6 +52,10 @@ public:
     const std::vector<qsizetype> &records() const { return m_search.records(); }
     bool isSearching() const { return m_search.isRunning(); }
 
+    // The row's own texts in the interface language of its window (the placeholder of the scope,
+    // the reason a query cannot run).
+    void showTexts();
+
     // Runs the query in the field now, without waiting for the user to stop typing.
     void runNow();
     // Empties the field and drops the search; the tree shows every record again.
@@ -68,9 +72,11 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void queryEdited();
+    QString shownError(const SearchQuery &query) const;
     void showCount();
     void drop();
 

@@ -156,6 +156,9 @@ FontChooser::FontChooser(const QFont &target, const QColor &colour, bool russian
     m_fonts->setWindowFlags(Qt::Widget);
     m_fonts->setOptions(QFontDialog::ScalableFonts | QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     m_fonts->setCurrentFont(m_seed);
+    // The records are mostly Cyrillic: the sample shows whether the font has its letters.
+    if (auto *sample = m_fonts->findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit")))
+        sample->setText(QStringLiteral("AaBbYyZz АаБбЮюЯя"));
     layout->addWidget(m_fonts);
 
     auto *colourRow = new QHBoxLayout;

@@ -1,5 +1,7 @@
 #include "gotodialog.h"
 
+#include "errorreport.h"
+
 #include <QInputDialog>
 #include <QQueue>
 
@@ -21,8 +23,7 @@ std::optional<QString> GoToDialog::ask(QWidget *parent, const QString &proposed)
         return answers().dequeue();
     bool ok = false;
     const QString text = QInputDialog::getText(
-        parent, QStringLiteral("Перейти к записи"),
-        QStringLiteral("Номер записи в файле (125), смещение в байтах (@4096, 0x1000) или идентификатор (=RU\\...):"),
+        parent, ShownText(parent, UserTexts::GoToTitle.with()), ShownText(parent, UserTexts::GoToPrompt.with()),
         QLineEdit::Normal, proposed, &ok);
     if (!ok)
         return std::nullopt;

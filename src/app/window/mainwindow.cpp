@@ -57,6 +57,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLibraryInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -77,6 +78,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -104,18 +106,10 @@ constexpr char KindNamesProperty[] = "KindNames";
 const QColor DamagedNodeColour(160, 0, 0);
 const QColor NotPlacedNodeColour(150, 80, 0);
 
-// The problems list's height until the user drags its splitter.
-constexpr int DefaultProblemsHeight = 110;
-
-// The stage label's account of a text cut at the file's first NUL: short, since it shares its
-// row with the tree's tools; the dump's problem line gives the text position too. The stage
-// texts are the program's own, never from the translation file.
-QString TextCutStageText(const TextCutAtNul &cut)
-{
-    return QStringLiteral("Текст обрезан на нулевом байте %1: не показано %2 байт")
-        .arg(cut.byteOffset)
-        .arg(cut.bytesNotShown);
-}
+// The heights of the tree and of the problems list under it until the user drags their
+// splitters: at the first window size (803 x 552) they leave the record grid ten rows.
+constexpr int DefaultTreeHeight = 90;
+constexpr int DefaultProblemsHeight = 54;
 
 // The window was laid out for Tahoma 8 pt; its record panes use "Arial Unicode MS".
 const QString WindowFontFamily = QStringLiteral("Tahoma");
@@ -389,7 +383,7 @@ public:
 
     // SessionHost. A file is read and built on a thread of its own: what it reports on the
     // way reaches the window on the window's thread, the build waiting meanwhile.
-    void setRecordCounter(const QString &text) override { onWindow([&] { w.m_treeCount->setText(text); }); }
+    void setRecordCounter(const QString &text) override { onWindow([&] { ShowLogicText(w.m_treeCount, text); }); }
     void paintOpening(bool silver) override { onWindow([&] { w.setTablesBusyColour(silver); }); }
     // The tree model stops reading the tree while another thread builds it.
     void suspendTreeRedraw() override
@@ -469,7 +463,7 @@ public:
         }
     }
     void currentRowChanged(qsizetype) override { w.showGridCurrentRow(); }
-    void counterTextChanged(const QString &text) override { w.m_gridCount->setText(text); }
+    void counterTextChanged(const QString &text) override { ShowLogicText(w.m_gridCount, text); }
     void detailTextChanged(const QString &) override { showDetail(); }
     void readingTextChanged(const QString &) override { showDetail(); }
 
@@ -560,7 +554,6 @@ void MainWindow::createParts()
     statusSplit->addWidget(m_pages1);
 
     QWidget *statusLine = panel(statusSplit, "Panel1");
-    statusLine->setMinimumHeight(10);
     m_clock = label(statusLine, "Label_DT", QStringLiteral("..."));
     SetTextColour(m_clock, Navy);
     // The format of the record shown, read from its leader and fixed fields.
@@ -578,7 +571,7 @@ void MainWindow::createParts()
     statusSplit->addWidget(statusLine);
     statusSplit->setStretchFactor(0, 1);
     statusSplit->setStretchFactor(1, 0);
-    statusSplit->setSizes({522, 30});
+    statusSplit->setSizes({530, 22});
 
     // Files and records.
     QWidget *filesPage = page(m_pages1, "TabSheet1", QStringLiteral("Файлы-Записи"));
@@ -588,7 +581,7 @@ void MainWindow::createParts()
     filesSplit->addWidget(createTreeGroup());
     filesSplit->setStretchFactor(0, 0);
     filesSplit->setStretchFactor(1, 1);
-    filesSplit->setSizes({289, 514});
+    filesSplit->setSizes({250, 553});
 
     m_pages1->addTab(createSettingsPage(), QStringLiteral("Настройка"));
 
@@ -651,7 +644,7 @@ void MainWindow::createMenu()
     auto *separator = named(new QAction(this), "N1");
     separator->setSeparator(true);
     helpMenu->addAction(separator);
-    m_help = named(new QAction(QStringLiteral("Help"), this), "Help1");
+    m_help = named(new QAction(QStringLiteral("Справка"), this), "Help1");
     m_help->setShortcut(QKeySequence(Qt::Key_F1));
     // Said when no program shows the help; the translation file may give it.
     m_help->setProperty(HelpNotShownProperty, QStringLiteral("Справку нечем показать: нет программы ни для файла справки, ни для её страниц. Справка лежит здесь:"));
@@ -780,6 +773,8 @@ QWidget *MainWindow::createTreeGroup()
     m_tree->setItemDelegate(new TreeNodeDelegate(m_tree));
     m_tree->setFont(WindowFont(RecordFontFamily, 10));
     SetBoxColour(m_tree, White);
+    // The panes under the grid give way to it at a small window size: each keeps a line or two.
+    m_tree->setMinimumHeight(24);
     treeLayout->addWidget(m_tree, 1);
 
     // Records in the file, in the tree and with problems, after every open.
@@ -788,24 +783,30 @@ QWidget *MainWindow::createTreeGroup()
                                    QStringLiteral("Записей в файле: %1, в дереве: %2, с замечаниями: %3"));
     m_problemsSummary->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_problemsSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    treeLayout->addWidget(m_problemsSummary);
-    m_treeCount = label(treePanel, "Label_TreeCount", QStringLiteral("Количество записей=0"));
+    // The summary and the counter share a line.
+    auto *counters = new QHBoxLayout;
+    counters->setSpacing(12);
+    counters->addWidget(m_problemsSummary, 1);
+    treeLayout->addLayout(counters);
+    m_treeCount = label(treePanel, "Label_TreeCount", QString());
+    ShowLogicText(m_treeCount, QStringLiteral("Количество записей=0"));
     m_treeCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    treeLayout->addWidget(m_treeCount);
+    counters->addWidget(m_treeCount);
     m_problemsSplit->addWidget(treePanel);
     m_problemsSplit->addWidget(createProblemsPane(m_problemsSplit));
     m_problemsSplit->setStretchFactor(0, 1);
     m_problemsSplit->setStretchFactor(1, 0);
-    m_problemsSplit->setSizes({181, DefaultProblemsHeight});
+    m_problemsSplit->setSizes({DefaultTreeHeight, DefaultProblemsHeight});
     treeSplit->addWidget(m_problemsSplit);
 
     m_pages2 = named(new QTabWidget(treeSplit), "PageControl2");
     m_pages2->addTab(createRecordPage(), QStringLiteral("Библ. Запись"));
     m_pages2->addTab(createFileTextPage(), QStringLiteral("Текст файла"));
     treeSplit->addWidget(m_pages2);
-    treeSplit->setStretchFactor(0, 0);
-    treeSplit->setStretchFactor(1, 1);
-    treeSplit->setSizes({181 + DefaultProblemsHeight, 300});
+    // A window larger than the first size gives the tree a share of its room, the record most.
+    treeSplit->setStretchFactor(0, 1);
+    treeSplit->setStretchFactor(1, 2);
+    treeSplit->setSizes({DefaultTreeHeight + DefaultProblemsHeight, 400});
     return group;
 }
 
@@ -847,6 +848,7 @@ QWidget *MainWindow::createProblemsPane(QWidget *parent)
     m_problems->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_problems->setSelectionBehavior(QAbstractItemView::SelectRows);
     SetBoxColour(m_problems, White);
+    m_problems->setMinimumHeight(24);
     layout->addWidget(m_problems, 1);
     return pane;
 }
@@ -874,6 +876,10 @@ QWidget *MainWindow::createRecordPage()
     m_autoSize1 = checkBox(tools, "CB_SGBR_AutoSize1", QStringLiteral("АвтоФорматирование"), false);
     for (QCheckBox *box : {m_fieldNameShow, m_sortedByCode, m_autoSize1})
         toolRow->addWidget(box);
+    // The grid's counter ends the tool row: the grid keeps the line it would take.
+    m_gridCount = label(tools, "SG_BR_Count", QString());
+    ShowLogicText(m_gridCount, QString::fromUtf16(InitialCounterText));
+    toolRow->addWidget(m_gridCount);
     sheetLayout->addWidget(tools);
 
     auto *gridSplit = splitter(Qt::Vertical, sheet, "Splitter9");
@@ -900,9 +906,6 @@ QWidget *MainWindow::createRecordPage()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     SetBoxColour(m_grid, White);
     gridLayout->addWidget(m_grid, 1);
-    m_gridCount = label(gridArea, "SG_BR_Count", QStringLiteral("Количество строк=0"));
-    m_gridCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    gridLayout->addWidget(m_gridCount);
     gridSplit->addWidget(gridArea);
 
     auto *memoGroup = named(new QGroupBox(gridSplit), "GroupBox4");
@@ -910,11 +913,12 @@ QWidget *MainWindow::createRecordPage()
     m_fieldMemo->setReadOnly(true);
     m_fieldMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetBoxColour(m_fieldMemo, m_fieldMemo->palette().color(QPalette::Window));
+    m_fieldMemo->setMinimumHeight(24);
     columnLayout(memoGroup, 2)->addWidget(m_fieldMemo);
     gridSplit->addWidget(memoGroup);
     gridSplit->setStretchFactor(0, 1);
     gridSplit->setStretchFactor(1, 0);
-    gridSplit->setSizes({200, 95});
+    gridSplit->setSizes({400, 40});
     return sheet;
 }
 
@@ -923,7 +927,7 @@ QWidget *MainWindow::createFileTextPage()
     QWidget *sheet = panel(nullptr, "TabSheet4");
     QVBoxLayout *sheetLayout = columnLayout(sheet, 1);
     const ToolStrip tools = toolStrip(sheet, "Panel5");
-    m_fileTextFontSelect = tools.add("SpeedButton_FT_FontSelect", QStringLiteral("Font select ..."), ToolIconKind::FontSelect);
+    m_fileTextFontSelect = tools.add("SpeedButton_FT_FontSelect", QStringLiteral("Выбрать шрифт ..."), ToolIconKind::FontSelect);
     tools.row->addStretch(1);
     sheetLayout->addWidget(tools.panel);
 
@@ -1138,10 +1142,8 @@ void MainWindow::wireEvents()
             SpeedButton_OpenCancelClick();
     });
     connect(m_fileText, &FileTextView::copyRefused, this, [this](qsizetype selected) {
-        MessageBox::show(this, QStringLiteral("Выделено %1 символов, а скопировать можно не больше %2: ничего не скопировано. "
-                                              "Выделите меньше или возьмите записи через Файл - Экспорт.")
-                                   .arg(selected)
-                                   .arg(FileTextView::MaxCopyLength));
+        MessageBox::show(this, ShownText(this, UserTexts::CopyTooLong.with({QString::number(selected),
+                                                                             QString::number(FileTextView::MaxCopyLength)})));
     });
     connect(m_find, &QAction::triggered, this, &MainWindow::N9_FindClick);
     connect(m_findNext, &QAction::triggered, this, &MainWindow::N10_FindNextClick);
@@ -1209,6 +1211,7 @@ void MainWindow::wireEvents()
     });
     // Only the user's choice of a language, never one made by the program.
     connect(m_translate, &QComboBox::activated, this, &MainWindow::CB_TranslateChange);
+    connect(m_yesTranslate, &QCheckBox::clicked, this, &MainWindow::CB_YesTranslateClick);
     connect(m_help, &QAction::triggered, this, &MainWindow::Help1Click);
 
     // The problems list: a click on a row, or a move of its current row by keyboard (a mouse
@@ -1408,9 +1411,12 @@ void MainWindow::exportRecords(int scopeValue)
     if (isBusy() || !m_session->canExport(scope))
         return;
     const QFileInfo input(m_session->openPath());
-    const std::optional<ExportFileDialog::Choice> choice = ExportFileDialog::choose(this, input.absolutePath(), input.completeBaseName());
+    // The folder of the last export, where the next one most likely goes; the open file's at first.
+    const QString folder = m_exportFolder.isEmpty() ? input.absolutePath() : m_exportFolder;
+    const std::optional<ExportFileDialog::Choice> choice = ExportFileDialog::choose(this, scope, folder, input.completeBaseName());
     if (!choice)
         return;
+    m_exportFolder = QFileInfo(choice->path).absolutePath();
     BusyScope busy(*this);
     const QScopedValueRollback<bool> exporting(m_exporting, true);
     const auto cannotCancel = cancellable();
@@ -1429,21 +1435,25 @@ void MainWindow::exportRecords(int scopeValue)
     });
     if (!done || stopped)
         return;
-    m_progressSink->setStage(QStringLiteral("Записано записей: %1").arg(outcome.written));
+    m_progressSink->setStage(ShownText(this, UserTexts::ExportWritten.with({QString::number(outcome.written)})));
     if (outcome.notes.empty())
         return;
     // What was left out or changed, record by record; a long list shows its start.
     constexpr size_t Shown = 20;
     QStringList lines;
-    lines += QStringLiteral("Записано записей: %1, не записано: %2.").arg(outcome.written).arg(outcome.skipped);
+    lines += ShownText(this, UserTexts::ExportWrittenAndSkipped.with({QString::number(outcome.written), QString::number(outcome.skipped)}));
     for (size_t i = 0; i < std::min(Shown, outcome.notes.size()); ++i) {
         const ExportNote &note = outcome.notes[i];
-        const QString records = note.records > 1 ? QStringLiteral("Записи %1–%2").arg(note.record).arg(note.record + note.records - 1)
-                                                 : QStringLiteral("Запись %1").arg(note.record);
-        lines += QStringLiteral("%1: %2%3").arg(records, note.text, note.skipped ? (note.records > 1 ? QStringLiteral(" (не записаны)") : QStringLiteral(" (не записана)")) : QString());
+        const QString first = QString::number(note.record);
+        if (note.records > 1) {
+            const QString last = QString::number(note.record + note.records - 1);
+            lines += ShownText(this, (note.skipped ? UserTexts::ExportNoteRecordsSkipped : UserTexts::ExportNoteOfRecords).with({first, last, note.text}));
+        } else {
+            lines += ShownText(this, (note.skipped ? UserTexts::ExportNoteRecordSkipped : UserTexts::ExportNoteOfRecord).with({first, note.text}));
+        }
     }
     if (outcome.notes.size() > Shown)
-        lines += QStringLiteral("… и ещё замечаний: %1").arg(outcome.notes.size() - Shown);
+        lines += ShownText(this, UserTexts::ExportMoreNotes.with({QString::number(outcome.notes.size() - Shown)}));
     m_messageSink.showMessage(lines.join(u'\n'));
 }
 
@@ -1533,7 +1543,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // An export may be minutes of the user's own work, and a stopped one writes nothing: it is
     // stopped only when they say so.
-    if (m_exporting && !MessageBox::ask(this, QStringLiteral("Экспорт не закончен. Прервать его и закрыть окно?"))) {
+    if (m_exporting && !MessageBox::ask(this, ShownText(this, UserTexts::ExportNotFinished.with()))) {
         event->ignore();
         return;
     }
@@ -1619,9 +1629,22 @@ void MainWindow::showProblems()
     const int recordWidth = m_problems->fontMetrics().horizontalAdvance(runs ? longest + u'–' + longest : longest) + 16;
     if (recordWidth > m_problems->columnWidth(ProblemListModel::Record))
         m_problems->setColumnWidth(ProblemListModel::Record, recordWidth);
+    // The identifier column too, to the longest of the first lines (a list may hold a million).
+    constexpr qsizetype MeasuredLines = 1000;
+    int identifierWidth = 0;
+    for (int i = 0; i < std::min<qsizetype>(m_problemsModel->rowCount(), MeasuredLines); ++i) {
+        const QModelIndex cell = m_problemsModel->index(i, ProblemListModel::Identifier);
+        identifierWidth = std::max(identifierWidth, m_problems->fontMetrics().horizontalAdvance(cell.data().toString()) + 16);
+    }
+    if (identifierWidth > m_problems->columnWidth(ProblemListModel::Identifier))
+        m_problems->setColumnWidth(ProblemListModel::Identifier, identifierWidth);
     // The list takes room from the tree only when it has something to say; the summary above
     // the counter says it either way.
     m_problems->parentWidget()->setVisible(m_problemsModel->rowCount() > 0);
+    // The window's layout, or a hidden pane, may have taken the list's height: it comes back as
+    // the user left it.
+    if (m_problemsModel->rowCount() > 0 && m_problemsSplit->sizes().value(1) != m_problemsHeight)
+        showProblemsHeight();
     const bool open = !m_session->openPath().isEmpty();
     m_readEverything->setEnabled(open);
     if (!open) {
@@ -1632,6 +1655,22 @@ void MainWindow::showProblems()
     m_problemsSummary->setText(UserText::fill(pattern, {QString::number(m_session->recordSpans().count()),
                                                         QString::number(m_session->tree().count()),
                                                         QString::number(m_problemsModel->recordsWithProblems())}));
+}
+
+void MainWindow::showProblemsHeight()
+{
+    if (m_problemsHeight <= 0)
+        return;
+    // The tree keeps its height; the tabs below give the list its room.
+    const QList<int> sizes = m_problemsSplit->sizes();
+    const int tree = sizes.value(0) > 0 ? sizes.value(0) : DefaultTreeHeight;
+    m_problemsSplit->setSizes({tree, m_problemsHeight});
+    if (auto *treeSplit = findChild<QSplitter *>(QStringLiteral("Splitter6"))) {
+        const QList<int> outer = treeSplit->sizes();
+        const int whole = outer.value(0) + outer.value(1);
+        const int above = tree + m_problemsSplit->handleWidth() + m_problemsHeight;
+        treeSplit->setSizes({above, whole > above ? whole - above : 300});
+    }
 }
 
 void MainWindow::showProblemTexts()
@@ -1722,14 +1761,16 @@ void MainWindow::SpeedButton_OpenCancelClick()
 void MainWindow::showRecordFormat()
 {
     const std::optional<RecordFormat> format = m_session->shownRecordFormat();
-    m_recordFormat->setText(format ? RecordFormatText(*format) : QString());
+    m_recordFormat->setText(format ? ShownFormatText(this, *format) : QString());
 }
 
 void MainWindow::showLoadFindings()
 {
     // After the open's own stages, which end with its last one.
+    // Short, since it shares its row with the tree's tools: the problems list's own line.
     if (const std::optional<TextCutAtNul> &cut = m_session->loadFindings().cutAtNul)
-        m_progressSink->setStage(TextCutStageText(*cut));
+        m_progressSink->setStage(m_problemsModel->textOf(
+            ProblemTexts::TextCutAtNul.with({QString::number(cut->byteOffset), QString::number(cut->bytesNotShown)})));
 }
 
 void MainWindow::showSelectedNodeAtTop()
@@ -1750,6 +1791,8 @@ void MainWindow::applyViewOptions()
     options.fieldNameMaxWidth = m_fieldNameMaxWidth->value();
     options.namesByFormat = m_fieldNameByFormat->isChecked();
     m_session->view().setOptions(options);
+    m_session->view().setShownNames(ShownText(this, UserTexts::GridColumnTitles.with()).split(u'|'),
+                                    ShownText(this, UserTexts::LeaderRowName.with()));
     m_session->setSortByTag(m_sortedByCode->isChecked());
 }
 
@@ -1774,8 +1817,12 @@ void MainWindow::bindCharsetOptions()
             m_session->charsetOptions().setCodePage(value);
     });
     // The user's choice only; a choice of the program runs no handler.
+    // The open file is read again in the set chosen, so that its text and the list agree.
     connect(m_charSet, &QComboBox::activated, this, [this](int index) {
+        const bool changed = index != m_session->charsetOptions().charSetIndex();
         m_session->charsetOptions().setCharSetIndex(index);
+        if (changed && !isBusy() && !m_session->openPath().isEmpty())
+            openFile(m_session->openPath(), false);
     });
     showCharsetOptions();
 }
@@ -1978,6 +2025,11 @@ void MainWindow::CB_TranslateChange()
     guarded([this] { ApplyTranslation(); });
 }
 
+void MainWindow::CB_YesTranslateClick()
+{
+    CB_TranslateChange();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Logic steps: each hands its work to the session and its libraries.
 
@@ -2007,9 +2059,7 @@ void MainWindow::bindSettings()
                 return;
             // The tree keeps its height; the tabs below give the list its room.
             m_problemsHeight = height;
-            m_problemsSplit->setSizes({181, height});
-            if (auto *treeSplit = findChild<QSplitter *>(QStringLiteral("Splitter6")))
-                treeSplit->setSizes({181 + height, 300});
+            showProblemsHeight();
         });
     m_settings.bind(Step::TreeAndView, Setting::Problems_InsteadOfBoxes, m_problemsInsteadOfBoxes);
     m_settings.bind(Step::TreeAndView, Setting::Tolerant_Reading, m_tolerantReading);
@@ -2043,21 +2093,65 @@ void MainWindow::writeSettings()
     // Another copy of the program holds the file: its close may well write over this one's, but
     // the user must know that this window's choices are not kept.
     if (Corvella::writeSettings(m_places.SettingsFile, m_settings.gather()) == IniWriteResult::LockHeld)
-        m_messageSink.showMessage(QStringLiteral("Настройки не сохранены: файл настроек \"%1\" занят другой копией программы "
-                                                 "(её файл блокировки \"%2\").")
-                                      .arg(QDir::toNativeSeparators(m_places.SettingsFile),
-                                           QDir::toNativeSeparators(IniLockPath(m_places.SettingsFile))));
+        m_messageSink.showMessage(ShownText(this, UserTexts::SettingsNotSaved.with({QDir::toNativeSeparators(m_places.SettingsFile),
+                                                                                    QDir::toNativeSeparators(IniLockPath(m_places.SettingsFile))})));
 }
 
 void MainWindow::ApplyTranslation()
 {
     // The language the window speaks from now on, also where no translation line reaches (the
-    // font chooser, the texts of errors), even when a bad line stops the run half-way.
-    if (m_yesTranslate->isChecked() && m_translate->currentIndex() >= 0)
-        m_fontDialog->setLanguage(m_translate->currentText());
-    // The problems list's texts follow also when a bad line stops the run half-way.
-    const auto texts = qScopeGuard([this] { showProblemTexts(); });
-    applyWindowTranslation(this, FirstFolderHolding(m_places.DataFolders, TranslationFileName(objectName())));
+    // font chooser, Qt's own dialogs, the texts of errors), even when a bad line stops the run
+    // half-way. Translation not allowed, the window speaks its own Russian.
+    const bool allowed = m_yesTranslate->isChecked() && m_translate->currentIndex() >= 0;
+    const QString language = allowed ? m_translate->currentText() : QStringLiteral("RUS");
+    m_fontDialog->setLanguage(language);
+    showQtTextsIn(language);
+    // The texts the window writes itself follow also when a bad line stops the run half-way.
+    const auto texts = qScopeGuard([this] {
+        showProblemTexts();
+        showOwnTexts();
+    });
+    const QString folder = FirstFolderHolding(m_places.DataFolders, TranslationFileName(objectName()));
+    // Leaving a translation takes the window back to the file's Russian lines.
+    const QString before = std::exchange(m_shownLanguage, language);
+    if (allowed)
+        applyWindowTranslation(this, folder);
+    else if (before.compare(language, Qt::CaseInsensitive) != 0)
+        TranslateForm(this, folder, language, WidgetPartAttributes());
+}
+
+void MainWindow::showQtTextsIn(const QString &language)
+{
+    const bool russian = language.trimmed().compare(u"RUS", Qt::CaseInsensitive) == 0;
+    if (russian == bool(m_qtTranslator))
+        return;
+    if (!russian) {
+        QCoreApplication::removeTranslator(m_qtTranslator.get());
+        m_qtTranslator.reset();
+        return;
+    }
+    // Qt's own dialogs (the file chooser, the buttons of message boxes) in Russian, where the
+    // system has Qt's translations; without them they stay English.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        m_qtTranslator = std::move(translator);
+    }
+}
+
+void MainWindow::showOwnTexts()
+{
+    for (QLabel *label : {m_treeCount, m_gridCount, m_progressWhat})
+        ShowLogicTextAgain(label);
+    m_progressWhat->setToolTip(m_progressWhat->text());
+    showRecordFormat();
+    m_findBar->showTexts();
+    // The grid's titles and leader row in the language now chosen.
+    if (m_session->shownRecordNumber() > 0)
+        SpeedButton_BiblRefreshClick();
+    else if (!isBusy())
+        guarded([this] { ResetRecordGrid(); });
 }
 
 void MainWindow::LoadReferenceLists()

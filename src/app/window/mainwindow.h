@@ -33,6 +33,7 @@ class QSplitter;
 class QTabWidget;
 class QTableView;
 class QTimer;
+class QTranslator;
 class QToolButton;
 class QTreeView;
 
@@ -173,6 +174,8 @@ public slots:
     // "Открыть снова, читая всё": the open file opened again, once, with tolerant reading.
     void SpeedButton_ReadEverythingClick();
     void CB_TranslateChange();
+    // «Разрешить» ticked shows the chosen language at once; cleared, the window's own Russian.
+    void CB_YesTranslateClick();
     void Help1Click();
 
     // The application's help handler: command 0 with data 0 opens the help file's contents;
@@ -218,6 +221,8 @@ private:
     void openFile(QString path, bool tolerant);
     // The problems of the last open into the list, in one reset, and the summary line.
     void showProblems();
+    // The problems list at the height the user dragged it to, the tree above it keeping its own.
+    void showProblemsHeight();
     // The list's column titles, kinds and texts in the interface language.
     void showProblemTexts();
     // Label_RecordPlace: the shown record's number in the file and its byte offset.
@@ -251,6 +256,11 @@ private:
     void applyStoredLanguageSettings(); // logic: stored interface language
     void writeSettings();              // logic: settings at shut-down
     void ApplyTranslation();           // logic: interface translation
+    // Qt's own texts in language: its Russian translation loaded for RUS, none for any other.
+    void showQtTextsIn(const QString &language);
+    // The texts the window writes itself (counters, stage, format, find row, grid titles) anew
+    // in the interface language.
+    void showOwnTexts();
     void LoadReferenceLists();         // logic: RUSMARC reference lists
     void loadCodeTables();             // logic: the code tables, their faults told
     void ResetRecordGrid();            // logic: empty record view
@@ -281,6 +291,9 @@ private:
     // ProgramDir and SettingDir, the settings file and the data folders, set once at creation.
     ProgramPlaces m_places;
     WindowSettings m_settings;
+    // The interface language the window shows, and Qt's translation loaded for it.
+    QString m_shownLanguage = QStringLiteral("RUS");
+    std::unique_ptr<QTranslator> m_qtTranslator;
     // The files opened from outside the file browser, newest first.
     RecentFiles m_recentFiles{RecentFileCount};
     RecordTreeModel *m_treeModel = nullptr;
@@ -299,6 +312,8 @@ private:
     // The path the command line named, until the first tick opens it.
     QString m_pathToOpen;
     bool m_busy = false;
+    // The folder the last export was written to.
+    QString m_exportFolder;
     // An export runs: closing the window asks first.
     bool m_exporting = false;
     bool m_treeAutoExpand = true;

@@ -1,6 +1,7 @@
 #include "messagebox.h"
 
 #include "application.h"
+#include "errorreport.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -62,7 +63,7 @@ MessageBox::Answer MessageBox::show(QWidget *parent, const QString &text, bool o
     QPushButton *ok = box.addButton(QMessageBox::Ok);
     QPushButton *skip = nullptr;
     if (offerSkip)
-        skip = box.addButton(skipButtonText(), QMessageBox::RejectRole);
+        skip = box.addButton(ShownText(parent, UserTexts::DoNotShowAgain.with()), QMessageBox::RejectRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
@@ -80,11 +81,6 @@ bool MessageBox::ask(QWidget *parent, const QString &text)
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
-}
-
-QString MessageBox::skipButtonText()
-{
-    return QStringLiteral("Больше не показывать");
 }
 
 void MessageBox::enqueueAnswer(Answer answer)

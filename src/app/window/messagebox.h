@@ -36,9 +36,6 @@ public:
     // hooks other than Yes is No.
     static bool ask(QWidget *parent, const QString &text);
 
-    // The caption of the skip button.
-    static QString skipButtonText();
-
     // Test hooks. Queued answers are used first, in order; then the default answer, if set.
     static void enqueueAnswer(Answer answer);
     static void setDefaultAnswer(std::optional<Answer> answer);

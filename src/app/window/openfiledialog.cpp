@@ -1,5 +1,7 @@
 #include "openfiledialog.h"
 
+#include "errorreport.h"
+
 #include <QFileDialog>
 #include <QQueue>
 
@@ -15,16 +17,16 @@ QQueue<QString> &answers()
 
 } // namespace
 
-QString OpenFileDialog::nameFilters()
+QString OpenFileDialog::nameFilters(const QWidget *parent)
 {
-    return QStringLiteral("MARC (*.iso *.mrc *.marc *.dat *.001);;Все файлы (*)");
+    return QStringLiteral("MARC (*.iso *.mrc *.marc *.dat *.001);;%1 (*)").arg(ShownText(parent, UserTexts::AllFiles.with()));
 }
 
 QString OpenFileDialog::choose(QWidget *parent, const QString &folder)
 {
     if (!answers().isEmpty())
         return answers().dequeue();
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("Открыть файл"), folder, nameFilters());
+    return QFileDialog::getOpenFileName(parent, ShownText(parent, UserTexts::OpenFileTitle.with()), folder, nameFilters(parent));
 }
 
 void OpenFileDialog::enqueueAnswer(const QString &path)

@@ -12,7 +12,7 @@ class OpenFileDialog
 {
 public:
     // The dialog's filters: "MARC (*.iso *.mrc *.marc *.dat *.001)" and all files.
-    static QString nameFilters();
+    static QString nameFilters(const QWidget *parent = nullptr);
     // Shows the dialog in folder; the chosen file, or an empty text when cancelled.
     static QString choose(QWidget *parent, const QString &folder);
 

@@ -1,5 +1,6 @@
 #include "problemsfiledialog.h"
 
+#include "errorreport.h"
 #include "savefiledialog.h"
 
 #include <QFileDialog>
@@ -26,8 +27,8 @@ QString ProblemsFileDialog::withExtension(const QString &path)
 
 std::unique_ptr<QFileDialog> ProblemsFileDialog::makeDialog(QWidget *parent, const QString &folder, const QString &name)
 {
-    return MakeSaveFileDialog(parent, QStringLiteral("Сохранить список замечаний"), folder, name,
-                              {{QStringLiteral("CSV"), {Extension}}, {QStringLiteral("Все файлы"), {}}});
+    return MakeSaveFileDialog(parent, ShownText(parent, UserTexts::SaveProblemsTitle.with()), folder, name,
+                              {{QStringLiteral("CSV"), {Extension}}, {ShownText(parent, UserTexts::AllFiles.with()), {}}});
 }
 
 QString ProblemsFileDialog::choose(QWidget *parent, const QString &folder, const QString &name)

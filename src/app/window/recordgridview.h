@@ -18,6 +18,11 @@ public:
 
     // Whether some part of the column shows in the viewport.
     bool isColumnInSight(int column) const;
+
+protected:
+    // Home and End go to the first and the last row, as with Ctrl: the grid selects whole rows,
+    // so the first and last column of one are no move at all.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 };
 
 } // namespace Corvella

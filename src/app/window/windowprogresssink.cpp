@@ -1,5 +1,6 @@
 #include "windowprogresssink.h"
 
+#include "errorreport.h"
 #include "windowthread.h"
 
 #include <QThread>
@@ -12,8 +13,8 @@ void WindowProgressSink::setStage(const QString &label)
 {
     RunOnWindowThread([&] {
         if (m_stageLabel) {
-            m_stageLabel->setText(label);
-            m_stageLabel->setToolTip(label);
+            ShowLogicText(m_stageLabel, label);
+            m_stageLabel->setToolTip(m_stageLabel->text());
         }
     });
 }

@@ -145,9 +145,9 @@ TEST(FilterComboBox, OffersIsoFilesMarcFilesAndAllFiles)
     FilterComboBox filter;
     QSignalSpy masks(&filter, &FilterComboBox::maskChanged);
     ASSERT_EQ(filter.count(), 3);
-    EXPECT_EQ(filter.itemText(0), QStringLiteral("ISO-Files"));
-    EXPECT_EQ(filter.itemText(1), QStringLiteral("MARC-Files"));
-    EXPECT_EQ(filter.itemText(2), QStringLiteral("All Files"));
+    EXPECT_EQ(filter.itemText(0), QStringLiteral("Файлы ISO"));
+    EXPECT_EQ(filter.itemText(1), QStringLiteral("Файлы MARC"));
+    EXPECT_EQ(filter.itemText(2), QStringLiteral("Все файлы"));
     EXPECT_EQ(filter.mask(), QStringLiteral("*.iso"));
     filter.setCurrentIndex(1);
     for (const char *name : {"a.iso", "b.MRC", "c.marc", "d.dat", "e.001"})
@@ -242,8 +242,8 @@ TEST_F(WindowFileBrowser, AllFilesInTheFilterShowsEveryFile)
 {
     folders->setDirectory(folder.path());
     filter->setFocus();
-    QTest::keyClick(filter, Qt::Key_End); // the user's choice of "All Files"
-    EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
+    QTest::keyClick(filter, Qt::Key_End); // the user's choice of "Все файлы"
+    EXPECT_EQ(filter->currentText(), QStringLiteral("Все файлы"));
     EXPECT_EQ(lines(files).size(), 6);
     EXPECT_TRUE(lines(files).contains(QStringLiteral("README")));
     QTest::keyClick(filter, Qt::Key_Home);

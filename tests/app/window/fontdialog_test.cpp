@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
@@ -80,6 +81,16 @@ TEST(FontChooser, StartsOnTheTargetsFamilySizeWeightAndStyleAndOkWithoutAChangeK
         }
         EXPECT_EQ(chooser.chosenFont(), target) << "OK without a change";
         EXPECT_EQ(chooser.chosenColour(), QColor(Qt::black));
+    }
+}
+
+TEST(FontChooser, TheSampleShowsCyrillicLetters)
+{
+    for (const bool russian : {true, false}) {
+        FontChooser chooser(font("DejaVu Sans", 10, false, false), QColor(Qt::black), russian);
+        const auto *sample = chooser.findChild<QLineEdit *>(QStringLiteral("qt_fontDialog_sampleEdit"));
+        ASSERT_NE(sample, nullptr);
+        EXPECT_TRUE(sample->text().contains(QStringLiteral("Яя"))) << sample->text().toStdString();
     }
 }
 

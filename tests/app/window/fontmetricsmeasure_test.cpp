@@ -102,12 +102,12 @@ protected:
     template <typename T>
     T *find(const char *name) { return part<T>(window.get(), name); }
 
-    // The widths of an empty record view fitted in the grid's font: the titles N, Name, Code,
-    // II and Value, each with one sample more.
+    // The widths of an empty record view fitted in the grid's font: the titles №, Название, Код,
+    // Инд and Значение, each with one sample more.
     std::vector<int> emptyViewWidths() const
     {
         std::vector<int> widths;
-        for (qsizetype samples : {2, 5, 5, 3, 6})
+        for (qsizetype samples : {2, 9, 4, 4, 9})
             widths.push_back(samplesWidth(grid->font(), samples));
         return widths;
     }
@@ -163,7 +163,7 @@ TEST_F(WindowFittingTest, AutoSizeOptionAppliesTheNameRuleAndTheButtonDoesNot)
     EXPECT_TRUE(grid->isColumnHidden(1));
     find<QToolButton>("SpeedButton_BiblAutoResize")->click();
     EXPECT_FALSE(grid->isColumnHidden(1));
-    EXPECT_EQ(grid->columnWidth(1), samplesWidth(grid->font(), 5));
+    EXPECT_EQ(grid->columnWidth(1), samplesWidth(grid->font(), 9));
 }
 
 TEST_F(WindowFittingTest, ALargerGridFontMakesRowsTallerAndASmallerOneKeepsThem)

@@ -301,7 +301,7 @@ TEST(WindowProgressSink, PositionsFromAnotherThreadReachTheGaugeInOrderUpToTheLa
         for (int record = 0; record < 10'000; ++record)
             sink.setGauge(record / 100);
     });
-    EXPECT_EQ(stage.text(), QStringLiteral("List create  "));
+    EXPECT_EQ(stage.text(), QStringLiteral("Создание списка  "));
     // Positions the window had no time for are passed over; none comes twice or late.
     ASSERT_FALSE(values.isEmpty());
     EXPECT_LE(values.size(), 100);
@@ -459,7 +459,7 @@ TEST(WindowProgressSink, SetsStageLabelAndGauge)
     gauge.setRange(0, 100);
     WindowProgressSink progress(&stage, &gauge);
     progress.setStage(QStringLiteral("Tree create (parents)  "));
-    EXPECT_EQ(stage.text(), QStringLiteral("Tree create (parents)  "));
+    EXPECT_EQ(stage.text(), QStringLiteral("Построение дерева (родители)  "));
     const std::pair<int, int> values[] = {{0, 0}, {42, 42}, {100, 100}, {140, 100}, {-5, 0}};
     for (const auto &[given, shown] : values) {
         progress.setGauge(given);

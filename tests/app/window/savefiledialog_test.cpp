@@ -87,7 +87,9 @@ TEST(SaveFileDialog, ATypedNameGetsTheChosenFormatsExtensionBeforeTheDialogAsksA
         QString expected;
         bool asked;
     };
-    const auto exportDialog = [&] { return ExportFileDialog::makeDialog(nullptr, dir.path(), QStringLiteral("records")); };
+    const auto exportDialog = [&] {
+        return ExportFileDialog::makeDialog(nullptr, ExportScope::AllRecords, dir.path(), QStringLiteral("records"));
+    };
     const auto problemsDialog = [&] {
         return ProblemsFileDialog::makeDialog(nullptr, dir.path(), QStringLiteral("records-problems.csv"));
     };

@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -241,6 +242,46 @@ protected:
 
 } // namespace
 
+TEST_F(WindowOpenTest, ChoosingAnotherCharacterSetReadsTheOpenFileAgainInIt)
+{
+    find<QCheckBox>("CB_EncodingAutodetect")->setChecked(false);
+    auto *sets = find<QComboBox>("CB_CharSet");
+    ASSERT_EQ(sets->currentIndex(), 0) << "windows-1251";
+    clickFile(Cp1251);
+    const QString title = gridValue(QStringLiteral("200"));
+    ASSERT_TRUE(title.contains(QStringLiteral("География России"))) << title.toStdString();
+
+    const int koi8r = sets->findText(QStringLiteral("ASCII: koi8r"));
+    ASSERT_GE(koi8r, 0);
+    sets->setCurrentIndex(koi8r);
+    emit sets->activated(koi8r);
+    EXPECT_FALSE(gridValue(QStringLiteral("200")).contains(QStringLiteral("География"))) << "read again in KOI8-R";
+    EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
+}
+
+TEST_F(WindowOpenTest, EndAndHomeInTheGridGoToTheLastAndTheFirstRow)
+{
+    clickFile(Cp1251);
+    auto *view = find<QTableView>("SG_BR");
+    ASSERT_EQ(grid()->rowCount(), 20);
+    view->setFocus();
+    view->setCurrentIndex(grid()->index(3, RecordGrid::Value));
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(view->currentIndex().row(), 19);
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+}
+
+TEST_F(WindowOpenTest, TheFindRowsScopeListHoldsOnlyScopesInTheRowsFont)
+{
+    auto *scope = find<QComboBox>("ComboBox_FindScope");
+    EXPECT_TRUE(scope->currentText().isEmpty()) << "every field at first";
+    ASSERT_GT(scope->count(), 0);
+    for (int item = 0; item < scope->count(); ++item)
+        EXPECT_FALSE(scope->itemText(item).isEmpty()) << item;
+    EXPECT_EQ(scope->view()->font(), find<QLineEdit>("Edit_Find")->font());
+}
+
 TEST_F(WindowOpenTest, ClickInTheFileListOpensTheFileAndShowsItsFirstRecord)
 {
     clickFile(Cp1251);
@@ -251,9 +292,9 @@ TEST_F(WindowOpenTest, ClickInTheFileListOpensTheFileAndShowsItsFirstRecord)
     EXPECT_EQ(treeView->currentIndex(), treeView->model()->index(0, 0)) << "the first node is selected";
     EXPECT_EQ(find<QLabel>("Label_RecordFormat")->text(), QStringLiteral("RUSMARC/UNIMARC, библиографическая запись"));
 
-    EXPECT_EQ(gridTitles(grid()), (QStringList{"N", "Name", "Code", "II", "Value"}));
+    EXPECT_EQ(gridTitles(grid()), (QStringList{"№", "Название", "Код", "Инд", "Значение"}));
     ASSERT_EQ(grid()->rowCount(), 20);
-    EXPECT_EQ(gridRow(grid(), 0), (QStringList{"0", "Marker", "000", "", Cp1251Leader}));
+    EXPECT_EQ(gridRow(grid(), 0), (QStringList{"0", "Маркер", "000", "", Cp1251Leader}));
     EXPECT_EQ(gridRow(grid(), 1), (QStringList{"1", "Идентификатор записи", "001", "", "RU\\CVL\\bibl\\10000"}));
     EXPECT_EQ(gridRow(grid(), 7), (QStringList{"7", "Заглавие и сведения об ответственности", "200", "1#",
                                                "$aГеография России$eучебник для вузов$fИ. Н. Орлов"}));
@@ -265,7 +306,7 @@ TEST_F(WindowOpenTest, ClickInTheFileListOpensTheFileAndShowsItsFirstRecord)
     EXPECT_EQ(BoxColour(find<QTableView>("SG_BR")), White);
     EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
     EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 100);
-    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Готово  "));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 
     // The record grid's columns are fitted: the Name column has the maximum width, none hidden.
@@ -422,7 +463,7 @@ TEST_F(WindowOpenTest, FileRemovedAfterListingLeavesTheWindowEmptyWithoutAMessag
     EXPECT_TRUE(find<QLabel>("Label_RecordFormat")->text().isEmpty()) << "no record shown";
     EXPECT_TRUE(window.session().fileText().isEmpty());
     EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 0);
-    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("File Open  "));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Открытие файла  "));
     EXPECT_TRUE(MessageBox::shown().isEmpty());
     EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
     EXPECT_EQ(BoxColour(find<QTreeView>("Tree_BR")), White);
@@ -458,7 +499,7 @@ TEST_F(WindowOpenTest, TextCutAtANulIsToldInTheStageLabel)
 
     // A whole file ends with the open's last stage again; the text-only view tells the cut too.
     clickFile(Cp1251);
-    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Готово  "));
     find<QCheckBox>("CB_YesAutoViewFile")->setChecked(false);
     clickFile(QStringLiteral("cut.iso"));
     EXPECT_TRUE(find<QLabel>("Label_ProgressWhat")->text().contains(QStringLiteral("обрезан")));
@@ -615,7 +656,7 @@ TEST_F(WindowOpenTest, CommandsArrivingWhileAFileOpensAreHeldBack)
     EXPECT_EQ(window.session().catalogue().rowCount(), 12 * 50 + 2);
     EXPECT_EQ(find<QTreeView>("Tree_BR")->model()->rowCount(), 9 * 50);
     EXPECT_EQ(gridValue(QStringLiteral("001")), QStringLiteral("RU\\CVL\\bibl\\10000"));
-    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Готово  "));
     EXPECT_EQ(find<QProgressBar>("Gauge1")->value(), 100);
     EXPECT_TRUE(find<QGroupBox>("GroupBox_Files")->isEnabled());
 
@@ -770,7 +811,7 @@ TEST_F(WindowOpenTest, ACancelledOpenLeavesTheTablesEmptyAndTheFileAsItWas)
         find<QCheckBox>("CB_YesAutoViewFile")->setChecked(true);
         clickFile(Cp1251);
         EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
-        EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+        EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Готово  "));
     }
 }
 
@@ -863,17 +904,17 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     window.openOnStart(QDir(folder.path()).filePath(Cp1251));
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
     EXPECT_EQ(files->selectedPath(), QDir(folder.path()).filePath(Cp1251));
-    EXPECT_EQ(filter->currentIndex(), 0) << "ISO-Files lists it";
+    EXPECT_EQ(filter->currentIndex(), 0) << "Файлы ISO lists it";
 
     // A file the chosen filter hides: the filter moves to the first entry that lists it.
     window.openOnStart(QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
     EXPECT_EQ(find<DirectoryListBox>("DirectoryListBox1")->directory(), inner);
-    EXPECT_EQ(filter->currentText(), QStringLiteral("MARC-Files"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("Файлы MARC"));
     EXPECT_EQ(files->mask(), filter->mask());
     EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.mrc")));
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
     window.openOnStart(QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
-    EXPECT_EQ(filter->currentText(), QStringLiteral("All Files"));
+    EXPECT_EQ(filter->currentText(), QStringLiteral("Все файлы"));
     EXPECT_EQ(files->mask(), QStringLiteral("*.*"));
     EXPECT_EQ(files->selectedPath(), QDir(inner).filePath(QStringLiteral("from-elsewhere.bin")));
 
@@ -943,6 +984,29 @@ TEST_F(WindowOpenTest, APathNamedOnTheCommandLineOpensAsAClickInTheFileListWould
     ASSERT_TRUE(QTest::qWaitFor([&] { return !starting.isStartupPending(); }, 5000));
     EXPECT_EQ(part<QLabel>(&starting, "Label_TreeCount")->text(), QStringLiteral("Кол-во записей = 12"));
     EXPECT_EQ(part<FileListBox>(&starting, "FileListBox1")->selectedPath(), QDir(folder.path()).filePath(Utf8));
+}
+
+TEST_F(WindowOpenTest, TheExportDialogIsTitledForOneRecordOrAllAndStartsWhereTheLastExportWent)
+{
+    clickFile(Cp1251);
+    const QString elsewhere = QDir(folder.path()).filePath(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ExportFileDialog::enqueueAnswer(ExportFileDialog::Choice{elsewhere + QStringLiteral("/one.xml"), ExportFormat::MarcXml});
+    find<QAction>("N5_ExportRecord")->trigger();
+    ExportFileDialog::enqueueAnswer(std::nullopt);
+    find<QAction>("N6_ExportAllRecords")->trigger();
+
+    const QList<ExportFileDialog::Asked> &asked = ExportFileDialog::asked();
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0].folder, QDir(folder.path()).absolutePath()) << "the first export starts beside the file";
+    EXPECT_EQ(asked[1].folder, elsewhere) << "the next one where the last one went";
+    // The dialog shown says which export it is for.
+    for (const auto &[scope, title] : {std::pair{ExportScope::ShownRecord, QStringLiteral("Экспорт записи")},
+                                       std::pair{ExportScope::AllRecords, QStringLiteral("Экспорт записей")}}) {
+        const auto dialog = ExportFileDialog::makeDialog(&window, scope, asked[1].folder, asked[1].name);
+        EXPECT_EQ(dialog->windowTitle(), title);
+        EXPECT_EQ(dialog->directory().absolutePath(), elsewhere);
+    }
 }
 
 TEST_F(WindowOpenTest, FileMenuExportsTheShownRecordOrEveryRecordInTheChosenFormat)
@@ -1093,12 +1157,12 @@ TEST_F(WindowOpenTest, CommandsGivenWhileAMessageIsUpInABuildAreHeldBack)
     ASSERT_EQ(meanwhile.size(), 3) << "one box per broken record";
     for (const HeldBack &at : meanwhile) {
         EXPECT_TRUE(at.busy);
-        EXPECT_EQ(at.stage, QStringLiteral("List create  "));
+        EXPECT_EQ(at.stage, QStringLiteral("Создание списка  "));
     }
     EXPECT_EQ(counter(), QStringLiteral("Кол-во записей = 12"));
     EXPECT_EQ(window.session().catalogue().rowCount(), 12 + 2);
     EXPECT_EQ(tree().first(), QStringLiteral("RU\\CVL\\bibl\\10000=«Слово о полку Игореве» — памятник древней литературы"));
-    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Finish  "));
+    EXPECT_EQ(find<QLabel>("Label_ProgressWhat")->text(), QStringLiteral("Готово  "));
 }
 
 TEST_F(WindowOpenTest, AutoExpandOptionExpandsTheWholeTreeAfterAnOpen)

@@ -438,6 +438,7 @@ TEST_F(WindowProblemsTest, TheStatusLineTellsTheShownRecordsNumberInTheFileAndIt
 
     auto *treeView = find<QTreeView>("Tree_BR");
     const QModelIndex b = treeView->model()->index(1, 0);
+    treeView->scrollTo(b);
     QTest::mouseClick(treeView->viewport(), Qt::LeftButton, {}, treeView->visualRect(b).center());
     EXPECT_EQ(shownIdentifier(), QStringLiteral("b"));
     EXPECT_EQ(place->text(), QStringLiteral("Запись 3 в файле, смещение %1").arg(first.size() + linked("a", {}, "A").size()));
@@ -467,4 +468,12 @@ TEST_F(WindowProblemsTest, TheListsTextsAndTheMarksReasonsFollowTheInterfaceLang
     EXPECT_EQ(orphan.data(Qt::ToolTipRole).toString(), problems()->index(row, ProblemListModel::Text).data().toString());
     EXPECT_TRUE(summary().startsWith(QStringLiteral("Records in the file: 2, in the tree: 2")));
     EXPECT_TRUE(find<QLabel>("Label_RecordPlace")->text().startsWith(QStringLiteral("Record 1 in the file")));
+}
+
+TEST_F(WindowProblemsTest, TheIdentifierColumnWidensToShowTheIdentifiersWhole)
+{
+    const QString id = QStringLiteral("RU\\NLR\\bibl\\000001234567890");
+    open(QStringLiteral("ids.iso"), linked(id.toLatin1(), "absent", "Orphan") + linked("a", {}, "A"));
+    ASSERT_GE(rowOfKind(ProblemKind::NotInTree), 0);
+    EXPECT_GT(list()->columnWidth(ProblemListModel::Identifier), list()->fontMetrics().horizontalAdvance(id));
 }

@@ -234,7 +234,7 @@ TEST_F(WindowSettingsTest, RestartRestoresOptionsAndFontSizesButNotFontNames)
     EXPECT_EQ(find<QSpinBox>("SE__BR_FontSize")->value(), 12);
     EXPECT_EQ(find<QLabel>("Label_BR_FontName")->text(), gridFamily);
     EXPECT_EQ(find<QWidget>("Memo_BR_Field")->font(), grid->font());
-    EXPECT_EQ(find<QComboBox>("FilterComboBox1")->currentText(), QStringLiteral("All Files"));
+    EXPECT_EQ(find<QComboBox>("FilterComboBox1")->currentText(), QStringLiteral("Все файлы"));
     EXPECT_EQ(find<FileListBox>("FileListBox1")->mask(), QStringLiteral("*.*"));
     // Selecting the stored language is not the user's choice: nothing is translated yet.
     EXPECT_EQ(find<QCheckBox>("CB_YesTranslate")->text(), QStringLiteral("Разрешить"));

@@ -197,11 +197,26 @@ TEST_F(WindowTranslationTest, WithTranslationNotAllowedChoosingALanguageChangesN
     ASSERT_FALSE(find<QCheckBox>("CB_YesTranslate")->isChecked());
     chooseLanguage(QStringLiteral("ENG"));
     expectTexts(false, "not allowed");
-    // Checking the box has no handler: the next change of language applies the file.
+    // The program's ticking of the box is no choice of the user's: the next change of language
+    // applies the file.
     find<QCheckBox>("CB_YesTranslate")->setChecked(true);
     expectTexts(false, "allowed, no change yet");
     chooseLanguage(QStringLiteral("ENG"));
     expectTexts(true, "allowed and chosen");
+}
+
+TEST_F(WindowTranslationTest, TickingAllowAfterChoosingEnglishTurnsTheWindowEnglishAtOnceAndClearingItRussian)
+{
+    folder.addShippedSetting();
+    createWindow();
+    runFirstTick();
+    chooseLanguage(QStringLiteral("ENG"));
+    expectTexts(false, "not allowed yet");
+    find<QCheckBox>("CB_YesTranslate")->click();
+    expectTexts(true, "allowed");
+    find<QCheckBox>("CB_YesTranslate")->click();
+    expectTexts(false, "no longer allowed");
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
 TEST_F(WindowTranslationTest, SelectingTheStoredLanguageFromTheProgramDoesNotTranslate)
