@@ -228,6 +228,9 @@ public:
 
     RecordMatch recordMatches(Span span, const StopCheck &stop)
     {
+        // What stands between records is no part of one where the open read everything.
+        while (m_reader.options().tolerant && span.p < span.q && IsBetweenRecords(m_text.at(span.p)))
+            ++span.p;
         const QStringView record = recordText(span);
         if (!m_reader.read(record, m_record))
             return {};
@@ -518,7 +521,9 @@ QString RecordIdentifier(const FileText &text, const SpanList &records, qsizetyp
 {
     if (number < 1 || number > records.count())
         return {};
-    const Span span = records.span(number - 1);
+    Span span = records.span(number - 1);
+    while (reading.tolerant && span.p < span.q && IsBetweenRecords(text.at(span.p)))
+        ++span.p;
     if (span.p >= span.q)
         return {};
     QString scratch;

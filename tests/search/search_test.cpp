@@ -536,17 +536,20 @@ TEST(FindRecords, CorpusFilesAgreeWithAPlainReading)
 TEST(FindRecords, ReadsEachRecordAsTheOpenReadIt)
 {
     // The second record holds a stray field terminator inside 200: its directory and its
-    // terminators disagree, and only reading everything reads it, through its directory.
+    // terminators disagree, and only reading everything reads it, through its directory. A line
+    // break stands before the third, which only reading everything skips.
     const QString good = MakeRecord({{"001", "1"}, {"200", QStringLiteral("1 ") + Sf + QStringLiteral("aЁлка")}});
-    QString damaged = MakeRecord({{"001", "2"}, {"200", QStringLiteral("1 ") + Sf + QStringLiteral("aёлка") + Ft + QStringLiteral("x")}});
-    const QString text = good + damaged;
+    const QString damaged = MakeRecord({{"001", "2"}, {"200", QStringLiteral("1 ") + Sf + QStringLiteral("aёлка") + Ft + QStringLiteral("x")}});
+    const QString afterBreak = QStringLiteral("\r\n") + MakeRecord({{"001", "3"}, {"200", QStringLiteral("1 ") + Sf + QStringLiteral("aелка")}});
+    const QString text = good + damaged + afterBreak;
     SpanList spans;
     SplitRecords(text, spans);
     const SearchQuery query = SearchQuery::parse(QStringLiteral("елка"), u"200$a", false);
     NeverStop stop;
     EXPECT_EQ(FindAllRecords(query, FileText(text), spans, stop), (std::vector<qsizetype>{1}));
     const ReadOptions everything{.tolerant = true};
-    EXPECT_EQ(FindAllRecords(query, FileText(text), spans, stop, SearchThreads::Two, everything), (std::vector<qsizetype>{1, 2}));
+    EXPECT_EQ(FindAllRecords(query, FileText(text), spans, stop, SearchThreads::Two, everything), (std::vector<qsizetype>{1, 2, 3}));
     EXPECT_EQ(RecordIdentifier(FileText(text), spans, 2), QString());
     EXPECT_EQ(RecordIdentifier(FileText(text), spans, 2, everything), QStringLiteral("2"));
+    EXPECT_EQ(RecordIdentifier(FileText(text), spans, 3, everything), QStringLiteral("3"));
 }
