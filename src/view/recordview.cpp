@@ -78,7 +78,8 @@ const FieldNameDictionary *RecordView::englishDictionaryFor(QStringView recordTe
 {
     if (!m_options.englishNames)
         return nullptr;
-    const RecordFormat format = m_options.namesByFormat ? DetectRecordFormat(recordText) : RecordFormat::UnimarcBibliographic;
+    const RecordFormat format =
+        m_options.namesByFormat ? DetectRecordFormat(recordText) : RecordFormat::UnimarcBibliographic;
     return m_englishDictionaries[std::size_t(format)];
 }
 
