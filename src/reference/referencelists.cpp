@@ -47,6 +47,12 @@ QString FormatFieldListFile(RecordFormat format)
     return {};
 }
 
+QString EnglishFieldListFile(RecordFormat format)
+{
+    const QString own = FormatFieldListFile(format);
+    return QStringLiteral("en/") + (own.isEmpty() ? QStringLiteral("unimarc_bibliographic_fields.txt") : own);
+}
+
 ReferenceLists::ReferenceLists(const QString &dataFolder) : m_groups(DefaultReferenceGroups())
 {
     setDataFolder(dataFolder);
@@ -144,12 +150,15 @@ qsizetype ReferenceLists::LoadReferenceLists()
     m_fields.clear();
     m_selectedGroup = -1;
     m_formatDictionaries = {};
+    m_englishDictionaries = {};
     for (std::size_t i = 0; i < m_formatDictionaries.size(); ++i) {
         const QString file = FormatFieldListFile(RecordFormat(i));
-        if (file.isEmpty())
-            continue;
-        if (std::optional<QStringList> lines = ReadListFileLines(dataFile(file)))
-            m_formatDictionaries[i] = FieldNameDictionary(std::move(*lines));
+        if (!file.isEmpty()) {
+            if (std::optional<QStringList> lines = ReadListFileLines(dataFile(file)))
+                m_formatDictionaries[i] = FieldNameDictionary(std::move(*lines));
+        }
+        if (std::optional<QStringList> lines = ReadListFileLines(dataFile(EnglishFieldListFile(RecordFormat(i)))))
+            m_englishDictionaries[i] = FieldNameDictionary(std::move(*lines));
     }
     return m_dictionary.lines().size();
 }

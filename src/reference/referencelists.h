@@ -30,6 +30,10 @@ QString FirstFolderHolding(const QStringList &folders, QStringView fileName);
 // "marc21_bibliographic_fields.txt" or "marc21_authority_fields.txt"; empty for UNIMARC
 // bibliographic and unknown records, which the RUSMARC lists name.
 QString FormatFieldListFile(RecordFormat format);
+// The file of the English field list of records of one format, in the data folders' "en"
+// folder: "en/unimarc_bibliographic_fields.txt" for UNIMARC bibliographic and unknown records
+// (whose Russian names the RUSMARC lists give), else "en/" and FormatFieldListFile.
+QString EnglishFieldListFile(RecordFormat format);
 
 class ReferenceLists
 {
@@ -60,8 +64,8 @@ public:
     // Reads the group list (the defaults stay when its file is missing) and joins the field
     // lists of all groups, in group order, into the dictionary; leaves the field list empty and
     // no group selected; indexes the dictionary. Then reads the field list of each other format
-    // (FormatFieldListFile; a missing file leaves that list empty). Returns the number of
-    // dictionary lines.
+    // (FormatFieldListFile; a missing file leaves that list empty) and the English list of each
+    // format (EnglishFieldListFile, the same). Returns the number of dictionary lines.
     qsizetype LoadReferenceLists();
     // A click on the group list: shows the field list of the selected group, read anew.
     void RM_List_GClick();
@@ -78,6 +82,12 @@ public:
     // until then, or when its file is missing), or fieldNames() for the formats the RUSMARC
     // lists name.
     const FieldNameDictionary &fieldNames(RecordFormat format) const;
+    // The English field names of records of format as read at start; empty until then, or when
+    // its file is missing.
+    const FieldNameDictionary &englishFieldNames(RecordFormat format) const
+    {
+        return m_englishDictionaries[std::size_t(format)];
+    }
 
     // The selected line of the group list (0-based), or -1 when none is.
     int selectedGroup() const { return m_selectedGroup; }
@@ -94,6 +104,7 @@ private:
     QStringList m_fields;
     FieldNameDictionary m_dictionary;
     std::array<FieldNameDictionary, int(RecordFormat::Unknown) + 1> m_formatDictionaries;
+    std::array<FieldNameDictionary, int(RecordFormat::Unknown) + 1> m_englishDictionaries;
     int m_selectedGroup = -1;
 };
 

@@ -69,6 +69,20 @@ const FieldNameDictionary *RecordView::dictionaryFor(QStringView recordText) con
     return m_dictionary;
 }
 
+void RecordView::setEnglishDictionary(RecordFormat format, const FieldNameDictionary *dictionary)
+{
+    m_englishDictionaries[std::size_t(format)] = dictionary;
+}
+
+const FieldNameDictionary *RecordView::englishDictionaryFor(QStringView recordText) const
+{
+    if (!m_options.englishNames)
+        return nullptr;
+    const RecordFormat format =
+        m_options.namesByFormat ? DetectRecordFormat(recordText) : RecordFormat::UnimarcBibliographic;
+    return m_englishDictionaries[std::size_t(format)];
+}
+
 void RecordView::ResetRecordGrid()
 {
     const QScopedValueRollback busy(m_busy, m_busy + 1);
@@ -137,6 +151,7 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
         const FieldNameDictionary noLines;
         const FieldNameDictionary *named = m_options.fieldNameShow ? dictionaryFor(recordText) : nullptr;
         const FieldNameDictionary &dictionary = named ? *named : noLines;
+        const FieldNameDictionary *english = m_options.fieldNameShow ? englishDictionaryFor(recordText) : nullptr;
         qsizetype takeoverField = 0;
         if (ownRecord) {
             for (qsizetype i = 1; i <= fields.fieldCount(); ++i) {
@@ -175,9 +190,11 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
                 m_grid.setCell(RecordGrid::Value, p, split.value);
             }
             if (m_options.fieldNameShow) {
-                m_grid.setCell(RecordGrid::Name, p,
-                               LookupFieldName(m_grid.cell(RecordGrid::Code, p), dictionary,
-                                               m_options.fieldNameMaxSize));
+                const QString &tag = m_grid.cell(RecordGrid::Code, p);
+                QString name = english ? LookupFieldName(tag, *english, m_options.fieldNameMaxSize) : QString();
+                if (name.isEmpty())
+                    name = LookupFieldName(tag, dictionary, m_options.fieldNameMaxSize);
+                m_grid.setCell(RecordGrid::Name, p, name);
             }
         }
     }

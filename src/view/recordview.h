@@ -65,9 +65,15 @@ public:
     // file is missing), is named from the main dictionary, as UNIMARC bibliographic and unknown
     // records always are.
     void setFormatDictionary(RecordFormat format, const FieldNameDictionary *dictionary);
+    // The English field names of the records of one format (the caller's, as above); with names
+    // by format off, the UNIMARC bibliographic format's name every record.
+    void setEnglishDictionary(RecordFormat format, const FieldNameDictionary *dictionary);
     // The dictionary that names the fields of recordText under the current options; null when
     // there is none.
     const FieldNameDictionary *dictionaryFor(QStringView recordText) const;
+    // The English dictionary consulted first with English names on; null when they are off or
+    // there is none.
+    const FieldNameDictionary *englishDictionaryFor(QStringView recordText) const;
     // The code tables that read the selected row's codes into the grid's reading text; the
     // caller's, outliving their use here. Null or empty: no reading.
     void setCodeTables(const CodeTables *tables) { m_codeTables = tables; }
@@ -138,6 +144,7 @@ private:
     RecordDecoder &m_decoder;
     TextMeasure &m_measure;
     const FieldNameDictionary *m_dictionary = nullptr;
+    std::array<const FieldNameDictionary *, int(RecordFormat::Unknown) + 1> m_englishDictionaries{};
     std::array<const FieldNameDictionary *, int(RecordFormat::Unknown) + 1> m_formatDictionaries{};
     const CodeTables *m_codeTables = nullptr;
     RecordFormat m_format = RecordFormat::Unknown; // of the shown record

@@ -17,6 +17,9 @@ struct ViewOptions
     // CB_FieldName_ByFormat: name each record's fields from the list of its format (RUSMARC/UNIMARC
     // authorities, MARC 21 bibliographic or authority); off, the RUSMARC lists name every record.
     bool namesByFormat = true;
+    // The interface is English: name fields from the English lists (those of each record's format
+    // as namesByFormat says, else the UNIMARC one), a tag they lack from the Russian ones.
+    bool englishNames = false;
 };
 
 } // namespace Corvella

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -448,6 +449,35 @@ TEST(ShippedReferenceFiles, AreMarkedUtf8AndLoad)
     EXPECT_EQ(titleOf(lists.dictionary(), u"461"), u"Уровень набора (набор)");
 }
 
+TEST(ShippedReferenceFiles, EnglishListsNameInEnglishEveryTagTheRussianListOfTheirFormatNames)
+{
+    ReferenceLists lists(shippedFolder());
+    lists.LoadReferenceLists();
+    const struct
+    {
+        RecordFormat format;
+        const char16_t *tag;
+        const char16_t *name;
+    } formats[] = {
+        {RecordFormat::UnimarcBibliographic, u"200", u"Title and statement of responsibility"},
+        {RecordFormat::UnimarcAuthority, u"200", u"Authorized access point – personal name"},
+        {RecordFormat::Marc21Bibliographic, u"245", u"Title statement"},
+        {RecordFormat::Marc21Authority, u"100", u"Heading – personal name"},
+        {RecordFormat::Unknown, u"200", u"Title and statement of responsibility"},
+    };
+    for (const auto &f : formats) {
+        SCOPED_TRACE(EnglishFieldListFile(f.format).toStdString());
+        const FieldNameDictionary &english = lists.englishFieldNames(f.format);
+        EXPECT_EQ(titleOf(english.lines(), f.tag), QString::fromUtf16(f.name));
+        for (const QString &line : english.lines())
+            EXPECT_FALSE(line.contains(QRegularExpression(u"[\\x{0400}-\\x{04FF}]"_qs))) << line.toStdString();
+        for (const QString &line : lists.fieldNames(f.format).lines()) {
+            const QStringView tag = ReferenceLineCode(line);
+            EXPECT_TRUE(tag.isEmpty() || english.firstLineWithCode(tag) >= 0) << "no English name for " << line.toStdString();
+        }
+    }
+}
+
 TEST(ShippedReferenceFiles, NameEveryTagOfTheCorpusRusmarcRecords)
 {
     CORVELLA_SKIP_WITHOUT_CORPUS();
@@ -486,8 +516,14 @@ TEST(ShippedReferenceFiles, FormatListsHaveAHeaderAndOneNameATagInTagOrder)
     lists.LoadReferenceLists();
     const RecordFormat formats[] = {RecordFormat::UnimarcAuthority, RecordFormat::Marc21Bibliographic,
                                     RecordFormat::Marc21Authority};
-    for (const RecordFormat format : formats) {
-        const QString name = FormatFieldListFile(format);
+    // The format lists and the English lists of all four formats.
+    std::vector<std::pair<QString, const FieldNameDictionary *>> shipped;
+    for (const RecordFormat format : formats)
+        shipped.emplace_back(FormatFieldListFile(format), &lists.fieldNames(format));
+    for (const RecordFormat format : {RecordFormat::UnimarcBibliographic, RecordFormat::UnimarcAuthority,
+                                      RecordFormat::Marc21Bibliographic, RecordFormat::Marc21Authority})
+        shipped.emplace_back(EnglishFieldListFile(format), &lists.englishFieldNames(format));
+    for (const auto &[name, dictionary] : shipped) {
         SCOPED_TRACE(name.toStdString());
         const QByteArray bytes = readBytes(shippedFolder() + u'/' + name);
         EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
@@ -495,7 +531,7 @@ TEST(ShippedReferenceFiles, FormatListsHaveAHeaderAndOneNameATagInTagOrder)
         decoder.decode(bytes);
         EXPECT_FALSE(decoder.hasError());
 
-        const QStringList &lines = lists.fieldNames(format).lines();
+        const QStringList &lines = dictionary->lines();
         ASSERT_GT(lines.size(), 100);
         // The header says what the list covers and names no tag.
         EXPECT_TRUE(ReferenceLineCode(lines[0]).isNull()) << lines[0].toStdString();

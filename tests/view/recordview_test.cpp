@@ -171,6 +171,36 @@ TEST_F(RecordViewTest, TagsTheDictionaryLacksGetNoName)
     EXPECT_EQ(grid.cell(RecordGrid::Name, 1), QStringLiteral("Marker"));
 }
 
+TEST_F(RecordViewTest, EnglishNamesComeFromTheEnglishListsAndATagTheyLackFromTheRussianOnes)
+{
+    const QString record = unorderedRecord();
+    ASSERT_EQ(DetectRecordFormat(record), RecordFormat::Unknown);
+    const FieldNameDictionary ofUnknown({u"001=Record identifier"_qs, u"200=Title and statement of responsibility"_qs});
+    const FieldNameDictionary ofUnimarc({u"200=Title proper (UNIMARC list)"_qs});
+    view.setEnglishDictionary(RecordFormat::Unknown, &ofUnknown);
+    view.setEnglishDictionary(RecordFormat::UnimarcBibliographic, &ofUnimarc);
+    const struct
+    {
+        bool english;
+        bool byFormat;
+        QStringList names; // of 001, 101, 200, 200
+    } cases[] = {
+        {false, true, {u"Идентификатор записи"_qs, u"Язык ресурса"_qs, u"Заглавие и сведения об ответственности"_qs}},
+        {true, true, {u"Record identifier"_qs, u"Язык ресурса"_qs, u"Title and statement of responsibility"_qs}},
+        // Names by format off, the UNIMARC list names every record, as the RUSMARC lists do.
+        {true, false, {u"Идентификатор записи"_qs, u"Язык ресурса"_qs, u"Title proper (UNIMARC list)"_qs}},
+    };
+    for (const auto &c : cases) {
+        ViewOptions options;
+        options.englishNames = c.english;
+        options.namesByFormat = c.byFormat;
+        view.setOptions(options);
+        view.ShowRecord(record);
+        EXPECT_EQ(column(RecordGrid::Name).sliced(2), c.names + QStringList{c.names.back()})
+            << c.english << c.byFormat;
+    }
+}
+
 TEST_F(RecordViewTest, ShowsAsManyIndicatorsAsTheLeaderSays)
 {
     // Read with two, data characters would show as indicators: "Ав" of 021 $a, "10" of a

@@ -61,6 +61,8 @@ Session::Session(const SessionServices &services)
     m_view.setDictionary(&m_reference.fieldNames());
     for (RecordFormat format : {RecordFormat::UnimarcAuthority, RecordFormat::Marc21Bibliographic, RecordFormat::Marc21Authority})
         m_view.setFormatDictionary(format, &m_reference.fieldNames(format));
+    for (std::size_t i = 0; i <= std::size_t(RecordFormat::Unknown); ++i)
+        m_view.setEnglishDictionary(RecordFormat(i), &m_reference.englishFieldNames(RecordFormat(i)));
     m_view.setCodeTables(&m_codes);
 }
 

@@ -1790,6 +1790,7 @@ void MainWindow::applyViewOptions()
     options.fieldNameMaxSize = m_fieldNameMaxSize->value();
     options.fieldNameMaxWidth = m_fieldNameMaxWidth->value();
     options.namesByFormat = m_fieldNameByFormat->isChecked();
+    options.englishNames = m_shownLanguage.trimmed().compare(u"ENG", Qt::CaseInsensitive) == 0;
     m_session->view().setOptions(options);
     m_session->view().setShownNames(ShownText(this, UserTexts::GridColumnTitles.with()).split(u'|'),
                                     ShownText(this, UserTexts::LeaderRowName.with()));

@@ -70,8 +70,13 @@ public:
     QString settingsFile() const { return file(QStringLiteral("Corvella.ini")); }
     QString settingFolder() const { return file(QStringLiteral("Setting/")); }
 
-    // The shipped reference lists and translation file in the folder "Setting".
-    void addShippedSetting() const { copyFolderFiles(shippedSettingFolder(), settingFolder()); }
+    // The shipped reference lists and translation file in the folder "Setting", the English
+    // field lists in its folder "en".
+    void addShippedSetting() const
+    {
+        copyFolderFiles(shippedSettingFolder(), settingFolder());
+        copyFolderFiles(shippedSettingFolder() + QStringLiteral("/en"), settingFolder() + QStringLiteral("en"));
+    }
     void writeSettings(const QByteArray &iniText) const { writeFileBytes(settingsFile(), iniText); }
 
 private:

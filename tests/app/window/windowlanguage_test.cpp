@@ -5,6 +5,7 @@
 #include "app/window/findbar.h"
 #include "app/window/mainwindow.h"
 #include "app/window/messagebox.h"
+#include "view/recordgrid.h"
 #include "programfolder.h"
 #include "windowtestsupport.h"
 
@@ -15,6 +16,7 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -116,6 +118,48 @@ TEST_F(WindowLanguageTest, TheTextsTheWindowWritesItselfFollowTheInterfaceLangua
     expectTexts(true, "in English");
     speak(QStringLiteral("RUS"));
     expectTexts(false, "back in Russian");
+    EXPECT_TRUE(MessageBox::shown().isEmpty());
+}
+
+TEST_F(WindowLanguageTest, FieldNamesFollowTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString marc21 = dir.filePath(QStringLiteral("marc21.iso"));
+    {
+        QFile file(marc21);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(Corvella::Testing::IsoRecordBytes({{"001", "ocm00000001"},
+                                                      {"008", "970602s1954    xx            000 0 eng d"},
+                                                      {"245", "10\x1F" "aTitle"}}));
+    }
+    const QAbstractItemModel *grid = find<QTableView>("SG_BR")->model();
+    const auto nameOf = [grid](const QString &tag) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            if (grid->index(row, RecordGrid::Code).data().toString() == tag)
+                return grid->index(row, RecordGrid::Name).data().toString();
+        }
+        return QStringLiteral("<no row>");
+    };
+    const struct
+    {
+        QString file;
+        QString tag;
+        QString russian;
+        QString english;
+    } files[] = {
+        {Sample, u"200"_qs, u"Заглавие и сведения об ответственности"_qs, u"Title and statement of responsibility"_qs},
+        {marc21, u"245"_qs, u"Сведения о заглавии"_qs, u"Title statement"_qs},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file.toStdString());
+        window->openOnStart(f.file);
+        EXPECT_EQ(nameOf(f.tag), f.russian);
+        speak(QStringLiteral("ENG"));
+        EXPECT_EQ(nameOf(f.tag), f.english);
+        speak(QStringLiteral("RUS"));
+        EXPECT_EQ(nameOf(f.tag), f.russian);
+    }
     EXPECT_TRUE(MessageBox::shown().isEmpty());
 }
 
