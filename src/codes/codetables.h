@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 namespace Corvella {
 
 // How the characters of one coded position range are read.
@@ -97,8 +99,19 @@ private:
 // "неизвестный код «x»" when the tables do not hold it. Empty when there is nothing to add to
 // the value. The subfields of a value longer than MaxListedValueLength are not listed.
 inline constexpr qsizetype MaxListedValueLength = 65536;
+// A line of a field's reading that names a record by its identifier: a linking field's embedded
+// 001. The line stands at [start, start + length) of the reading's text.
+struct ReadingLink
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString identifier;
+
+    friend bool operator==(const ReadingLink &, const ReadingLink &) = default;
+};
+// With links given, the lines of the reading that name a record are added to them.
 QString ReadCodedField(const CodeTables &tables, RecordFormat format, QStringView leader, const Record &record,
-                       const RecordField &field);
+                       const RecordField &field, std::vector<ReadingLink> *links = nullptr);
 // The same for the leader, position by position.
 QString ReadCodedLeader(const CodeTables &tables, RecordFormat format, QStringView leader);
 
