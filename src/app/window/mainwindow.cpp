@@ -64,8 +64,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -77,6 +75,8 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
