@@ -1,6 +1,7 @@
 #include "codetables.h"
 
 #include "core/error.h"
+#include "core/text.h"
 #include "reference/textlines.h"
 
 #include <QDate>
@@ -507,6 +508,15 @@ void readEmbeddedField(const CodeTables &tables, RecordFormat format, QStringVie
     }
 }
 
+// Where line index starts in lines joined by line breaks.
+qsizetype joinedStart(const QStringList &lines, qsizetype index)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < index; ++i)
+        start += lines[i].size() + 1;
+    return start;
+}
+
 } // namespace
 
 QString ReadCodedLeader(const CodeTables &tables, RecordFormat format, QStringView leader)
@@ -520,7 +530,7 @@ QString ReadCodedLeader(const CodeTables &tables, RecordFormat format, QStringVi
 }
 
 QString ReadCodedField(const CodeTables &tables, RecordFormat format, QStringView leader, const Record &record,
-                       const RecordField &field)
+                       const RecordField &field, std::vector<ReadingLink> *links)
 {
     const FieldReading *reading = tables.reading(format, leader, field.tag);
     QStringList lines;
@@ -583,8 +593,13 @@ QString ReadCodedField(const CodeTables &tables, RecordFormat format, QStringVie
     }
     if (reading && !reading->subfield.isNull() && !reading->positions.isEmpty() && !codedSubfieldRead)
         lines.append(QStringLiteral("подполе $%1 отсутствует: коды не читаются").arg(reading->subfield));
-    for (const EmbeddedField &inner : embedded)
+    for (const EmbeddedField &inner : embedded) {
+        const qsizetype headLine = lines.size();
         readEmbeddedField(tables, format, leader, record, reading, inner, lines);
+        const QStringView identifier = Trim(inner.data);
+        if (links && inner.control && inner.tag == u"001" && !identifier.isEmpty())
+            links->push_back({joinedStart(lines, headLine), lines[headLine].size(), identifier.toString()});
+    }
     return lines.join(u'\n');
 }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <vector>
+
 namespace Corvella {
 
 // How the characters of one coded position range are read.
@@ -91,14 +93,24 @@ private:
     QHash<QString, QHash<QString, QString>> m_tables;
 };
 
+// A line of a field's reading that names a record by its identifier: a linking field's embedded
+// 001. The line stands at [start, start + length) of the reading's text.
+struct ReadingLink
+{
+    qsizetype start = 0;
+    qsizetype length = 0;
+    QString identifier;
+};
+
 // What the codes of a field say, read for a record of format with leader: a data field gets its
 // indicators and one line per subfield ("$a value"), named where the tables name them; coded data
 // gets one line per position range: its positions, name and the meaning of its code, or
 // "неизвестный код «x»" when the tables do not hold it. Empty when there is nothing to add to
 // the value. The subfields of a value longer than MaxListedValueLength are not listed.
 inline constexpr qsizetype MaxListedValueLength = 65536;
+// With links given, the lines of the reading that name a record are added to them.
 QString ReadCodedField(const CodeTables &tables, RecordFormat format, QStringView leader, const Record &record,
-                       const RecordField &field);
+                       const RecordField &field, std::vector<ReadingLink> *links = nullptr);
 // The same for the leader, position by position.
 QString ReadCodedLeader(const CodeTables &tables, RecordFormat format, QStringView leader);
 

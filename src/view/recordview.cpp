@@ -222,6 +222,7 @@ void RecordView::show(QStringView recordText, QString *ownRecord)
 void RecordView::SG_BRClick()
 {
     m_grid.setDetailText(QString());
+    m_readingLinks.clear();
     m_grid.setReadingText(QString());
     const qsizetype row = m_grid.currentRow();
     if (row <= 0 || row >= m_grid.rowCount())
@@ -229,11 +230,11 @@ void RecordView::SG_BRClick()
     // Only the selected row is read, and only now; row 1 is the leader row. The reading comes
     // before the value, so that a pane showing both takes a long value once.
     if (m_codeTables && !m_codeTables->isEmpty())
-        m_grid.setReadingText(codedReading(row));
+        m_grid.setReadingText(codedReading(row, &m_readingLinks));
     m_grid.setDetailText(m_grid.cell(RecordGrid::Value, row));
 }
 
-QString RecordView::codedReading(qsizetype row) const
+QString RecordView::codedReading(qsizetype row, std::vector<ReadingLink> *links) const
 {
     if (!m_codeTables || m_codeTables->isEmpty())
         return {};
@@ -243,7 +244,7 @@ QString RecordView::codedReading(qsizetype row) const
     QString data;
     if (!readRowField(row, record, data))
         return {};
-    return ReadCodedField(*m_codeTables, m_format, m_leader, record, record.fields()[0]);
+    return ReadCodedField(*m_codeTables, m_format, m_leader, record, record.fields()[0], links);
 }
 
 bool RecordView::readRowField(qsizetype row, Record &record, QString &data) const

@@ -2,6 +2,7 @@
 
 #include "viewoptions.h"
 
+#include "codes/codetables.h"
 #include "core/fieldnamedictionary.h"
 #include "core/recordformat.h"
 
@@ -14,7 +15,6 @@
 
 namespace Corvella {
 
-class CodeTables;
 class Record;
 class RecordDecoder;
 struct RecordField;
@@ -100,7 +100,10 @@ public:
     void SG_BRClick();
     // What the codes of grid row row (from 1, the leader row) say for the format of the shown
     // record (ReadCodedLeader, ReadCodedField); empty without code tables or outside the rows.
-    QString codedReading(qsizetype row) const;
+    // With links given, the lines of the reading that name a record (see ReadingLink).
+    QString codedReading(qsizetype row, std::vector<ReadingLink> *links = nullptr) const;
+    // The lines of the current row's reading (the grid's reading text) that name a record.
+    const std::vector<ReadingLink> &readingLinks() const { return m_readingLinks; }
     // The field grid row row (from 2) shows, read again from what the view kept of it (as much
     // of its data as the row shows), into record, whose one field it is; data keeps the text
     // the record points into. False outside the field rows.
@@ -159,6 +162,7 @@ private:
         std::vector<qsizetype> delimiters;
     };
     std::vector<ShownField> m_shownFields;
+    std::vector<ReadingLink> m_readingLinks;
     QString m_leader;
     int m_indicatorCount = 2;
     int m_subfieldCodeLength = 2;

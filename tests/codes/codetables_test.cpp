@@ -370,6 +370,42 @@ TEST(CodeTables, FieldsEmbeddedInALinkingFieldReadAsFieldsOfTheirOwn)
                              "    $v Обозначение тома: Т. 2"));
 }
 
+TEST(CodeTables, TheLinesOfALinkingFieldThatNameARecordAreItsEmbedded001s)
+{
+    struct Case
+    {
+        const char16_t *value;
+        QStringList linkedLines;
+        QStringList identifiers;
+    };
+    const Case cases[] = {
+        {u"$1001RU\\1$12001#$aСобрание сочинений", {QStringLiteral("$1 Связанное поле: 001 RU\\1")}, {QStringLiteral("RU\\1")}},
+        // The identifier as the tree keys it: trimmed.
+        {u"$aбез поля$1001 set 7 $12001#$aТом", {QStringLiteral("$1 Связанное поле: 001  set 7 ")}, {QStringLiteral("set 7")}},
+        {u"$1001A$1001B",
+         {QStringLiteral("$1 Связанное поле: 001 A"), QStringLiteral("$1 Связанное поле: 001 B")},
+         {QStringLiteral("A"), QStringLiteral("B")}},
+        {u"$12001#$aТолько заглавие", {}, {}},
+        {u"$1001  $12001#$aПустой номер", {}, {}},
+    };
+    for (const Case &c : cases) {
+        const QString data = QStringLiteral("#0") + QString::fromUtf16(c.value).replace(u'$', QChar(u'\x1F'));
+        Record record;
+        RecordReader::readField(u"461", data, 2, 2, record);
+        std::vector<ReadingLink> links;
+        const QString reading = ReadCodedField(shippedTables(), RecordFormat::UnimarcBibliographic, RusmarcLeader, record,
+                                               record.fields()[0], &links);
+        QStringList linkedLines;
+        QStringList identifiers;
+        for (const ReadingLink &link : links) {
+            linkedLines.append(reading.mid(link.start, link.length));
+            identifiers.append(link.identifier);
+        }
+        EXPECT_EQ(linkedLines, c.linkedLines) << QString::fromUtf16(c.value).toStdString();
+        EXPECT_EQ(identifiers, c.identifiers) << QString::fromUtf16(c.value).toStdString();
+    }
+}
+
 TEST(CodeTables, AnyTextReadsAsOneLinePerPositionAndNamesEveryCodeItDoesNotKnow)
 {
     // Leaders and 100 $a of every length up to beyond their own, of characters in and out of the

@@ -364,6 +364,17 @@ qsizetype Session::recordOfNode(qint32 node) const
     return row >= 1 ? recordNumberAt(m_file->catalogue.row(row).p) : 0;
 }
 
+qsizetype Session::recordOfIdentifier(QStringView identifier) const
+{
+    if (const qsizetype record = recordOfNode(m_file->tree.firstNodeWithKey(identifier)); record > 0)
+        return record;
+    const RecordCatalogue &catalogue = m_file->catalogue;
+    const qsizetype row = catalogue.firstRowWithId(identifier);
+    if (row < 1 || row > catalogue.recordCount())
+        return 0;
+    return recordNumberAt(catalogue.row(row).p);
+}
+
 bool Session::canExport(ExportScope scope) const
 {
     if (m_file->path.isEmpty())

@@ -175,6 +175,9 @@ public:
     qint32 nodeOfRecord(qsizetype recordNumber) const;
     // The number of the record node was made from; 0 for no node.
     qsizetype recordOfNode(qint32 node) const;
+    // The number of the record whose 001 is identifier: the one the tree finds first, else the
+    // catalogue's first, as a record without a node has none; 0 when no record has it.
+    qsizetype recordOfIdentifier(QStringView identifier) const;
 
     CharsetOptions &charsetOptions() { return m_charset; }
     const RecordDecoder &decoder() const { return m_decoder; }

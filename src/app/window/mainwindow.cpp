@@ -75,6 +75,8 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -476,6 +478,7 @@ private:
             w.m_fieldMemo->setPlainText(grid.detailText());
         else
             w.m_fieldMemo->setPlainText(grid.detailText() + QStringLiteral("\n\n") + grid.readingText());
+        w.markReadingLinks();
     }
 
     MainWindow &w;
@@ -911,6 +914,8 @@ QWidget *MainWindow::createRecordPage()
     auto *memoGroup = named(new QGroupBox(gridSplit), "GroupBox4");
     m_fieldMemo = named(new QPlainTextEdit(memoGroup), "Memo_BR_Field");
     m_fieldMemo->setReadOnly(true);
+    // The keys move the cursor, so that Enter can follow a line that names a record.
+    m_fieldMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_fieldMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SetBoxColour(m_fieldMemo, m_fieldMemo->palette().color(QPalette::Window));
     m_fieldMemo->setMinimumHeight(24);
@@ -1116,6 +1121,8 @@ void MainWindow::wireEvents()
 
     m_tree->installEventFilter(this);
     m_tree->viewport()->installEventFilter(this);
+    m_fieldMemo->installEventFilter(this);
+    m_fieldMemo->viewport()->installEventFilter(this);
     connect(m_treeExpand, &QToolButton::clicked, this, &MainWindow::SpeedButton_TreeExpandClick);
     connect(m_treeCollapse, &QToolButton::clicked, this, &MainWindow::SpeedButton_TreeCollapseClick);
     connect(m_treeAutoExpandBox, &QCheckBox::toggled, this, &MainWindow::CB_Tree_AutoExpandClick);
@@ -1258,6 +1265,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_tree && event->type() == QEvent::KeyRelease) {
         if (!static_cast<QKeyEvent *>(event)->isAutoRepeat())
             Tree_BRKeyUp();
+    } else if (m_fieldMemo && watched == m_fieldMemo->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        // A drag that selects text stays a selection.
+        if (mouse->button() == Qt::LeftButton && !m_fieldMemo->textCursor().hasSelection()
+            && followReadingLink(m_fieldMemo->cursorForPosition(mouse->position().toPoint()).position()))
+            return true;
+    } else if (watched == m_fieldMemo && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && followReadingLink(m_fieldMemo->textCursor().position()))
+            return true;
     } else if (watched == m_problems && event->type() == QEvent::KeyPress
                && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
         // The selected rows, not the view's own copy of the current cell.
@@ -2340,15 +2357,9 @@ void MainWindow::N12_GoToRecordClick()
         return RecordAtByteOffset(file.recordCount, [&](qsizetype n) { return session.recordByteOffset(n); }, end, offset);
     };
     file.recordOfIdentifier = [&](const QString &identifier) -> std::optional<qsizetype> {
-        const qsizetype record = session.recordOfNode(session.tree().firstNodeWithKey(identifier));
-        if (record > 0)
+        if (const qsizetype record = session.recordOfIdentifier(identifier); record > 0)
             return record;
-        // A record without a node, through the catalogue's index of identifiers.
-        const RecordCatalogue &catalogue = session.catalogue();
-        const qsizetype row = catalogue.firstRowWithId(identifier);
-        if (row < 1 || row > catalogue.recordCount())
-            return std::nullopt;
-        return session.recordNumberAt(catalogue.row(row).p);
+        return std::nullopt;
     };
     const GoToResult result = ResolveGoTo(ParseGoTo(*typed), file);
     if (!result.record) {
@@ -2378,6 +2389,52 @@ void MainWindow::goToRecord(qsizetype recordNumber)
     m_fileText->setSelection(span.p, span.q + 1);
     m_fileText->scrollToOffset(span.p);
     m_fileText->setFocus(Qt::OtherFocusReason);
+}
+
+qsizetype MainWindow::recordLinkedAt(int position) const
+{
+    const RecordGrid &grid = m_session->grid();
+    if (grid.readingText().isEmpty())
+        return 0;
+    // The pane shows the value, an empty line, then the reading.
+    const qsizetype at = position - (grid.detailText().size() + 2);
+    for (const ReadingLink &link : m_session->view().readingLinks()) {
+        if (at >= link.start && at <= link.start + link.length)
+            return m_session->recordOfIdentifier(link.identifier);
+    }
+    return 0;
+}
+
+void MainWindow::markReadingLinks()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    const RecordGrid &grid = m_session->grid();
+    if (!grid.readingText().isEmpty()) {
+        const qsizetype base = grid.detailText().size() + 2;
+        for (const ReadingLink &link : m_session->view().readingLinks()) {
+            if (m_session->recordOfIdentifier(link.identifier) <= 0)
+                continue;
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_fieldMemo->document());
+            mark.cursor.setPosition(int(base + link.start));
+            mark.cursor.setPosition(int(base + link.start + link.length), QTextCursor::KeepAnchor);
+            mark.format.setForeground(m_fieldMemo->palette().color(QPalette::Link));
+            mark.format.setFontUnderline(true);
+            marks.append(mark);
+        }
+    }
+    m_fieldMemo->setExtraSelections(marks);
+}
+
+bool MainWindow::followReadingLink(int position)
+{
+    if (isBusy())
+        return false;
+    const qsizetype record = recordLinkedAt(position);
+    if (record <= 0)
+        return false;
+    goToRecord(record);
+    return true;
 }
 
 void MainWindow::copyGridRow()

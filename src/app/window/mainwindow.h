@@ -280,6 +280,12 @@ private:
     // Selects and shows record number n: its node in the tree, or for a record without one
     // its text on the tab "Текст файла".
     void goToRecord(qsizetype recordNumber);
+    // The detail pane's reading: the record each line that names one goes to, and the marks of
+    // those lines. A click or Enter at position of the pane goes to the record its line names;
+    // false when the line names none of the open file.
+    qsizetype recordLinkedAt(int position) const;
+    void markReadingLinks();
+    bool followReadingLink(int position);
 
     WindowMessageSink m_messageSink;
     WindowStopSignal m_stopSignal;

@@ -46,6 +46,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -1807,4 +1808,74 @@ TEST_F(WindowOpenTest, GridRowsAndRecordsCopyAsReadableText)
     EXPECT_TRUE(lines.contains(QStringLiteral("=200  1\\$aГеография России$eучебник для вузов$fИ. Н. Орлов")));
     for (const QString &line : lines)
         EXPECT_FALSE(line.contains(QChar(u'\x1F'))) << line.toStdString();
+}
+
+TEST_F(WindowOpenTest, ClickOrEnterOnTheEmbedded001LineOfALinkingFieldGoesToTheRecordItNames)
+{
+    window.session().loadCodeTables(ReferenceDir + QStringLiteral("/codes"));
+    // 100 $a makes them RUSMARC records, whose 4XX are linking fields.
+    const QByteArray general = "##\x1F" "a20240101d2024    k  y0rusy50      ca";
+    const QByteArray set = IsoRecordBytes({{"001", "set-1"}, {"100", general}, {"200", "1#\x1F" "aСобрание"}});
+    const QByteArray volume = IsoRecordBytes({{"001", "vol-1"}, {"100", general}, {"200", "1#\x1F" "aТом 1"},
+                                              {"461", "#0\x1F" "1001set-1\x1F" "12001#\x1F" "aСобрание"}});
+    writeFile(QStringLiteral("linked.iso"), set + volume);
+    showFolder();
+    clickFile(QStringLiteral("linked.iso"));
+    auto *treeView = find<QTreeView>("Tree_BR");
+    auto *gridView = find<QTableView>("SG_BR");
+    auto *pane = find<QPlainTextEdit>("Memo_BR_Field");
+    const QString setCaption = QStringLiteral("set-1=Собрание");
+    const QString volumeCaption = QStringLiteral("vol-1=Том 1");
+
+    // The volume shown with its 461 row current: the pane's cursor at the start of line.
+    const auto showVolumeLine = [&](const QString &line) -> QTextCursor {
+        clickNode(node(volumeCaption));
+        EXPECT_EQ(treeView->currentIndex().data().toString(), volumeCaption);
+        for (int row = 0; row < grid()->rowCount(); ++row) {
+            if (grid()->index(row, RecordGrid::Code).data().toString() == u"461")
+                gridView->setCurrentIndex(grid()->index(row, RecordGrid::Value));
+        }
+        const qsizetype at = detail().indexOf(u'\n' + line + u'\n');
+        EXPECT_GE(at, 0) << detail().toStdString();
+        QTextCursor cursor(pane->document());
+        cursor.setPosition(int(at + 1));
+        return cursor;
+    };
+    const QString setLine = QStringLiteral("$1 Связанное поле: 001 set-1");
+    const QString titleLine = QStringLiteral("$1 Связанное поле: 200 1# — Заглавие и сведения об ответственности");
+
+    // Only the line that names a record of the file is marked.
+    showVolumeLine(setLine);
+    ASSERT_EQ(pane->extraSelections().size(), 1);
+    EXPECT_EQ(pane->extraSelections().first().cursor.selectedText(), setLine);
+
+    struct Case
+    {
+        const char *what;
+        QString line;
+        bool byMouse;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"Enter on the 001 line", setLine, false, setCaption},
+        {"a click on the 001 line", setLine, true, setCaption},
+        {"Enter on the 200 line", titleLine, false, volumeCaption},
+        {"a click on the 200 line", titleLine, true, volumeCaption},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTextCursor cursor = showVolumeLine(c.line);
+        cursor.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 5);
+        if (c.byMouse) {
+            pane->setTextCursor(cursor);
+            pane->ensureCursorVisible();
+            QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, pane->cursorRect(cursor).center());
+        } else {
+            pane->setFocus();
+            pane->setTextCursor(cursor);
+            QTest::keyClick(pane, Qt::Key_Return);
+        }
+        EXPECT_EQ(treeView->currentIndex().data().toString(), c.shown);
+        EXPECT_EQ(gridValue(QStringLiteral("001")), c.shown.section(u'=', 0, 0));
+    }
 }
