@@ -199,8 +199,7 @@ int main(int argc, char **argv)
         // The identifier scope through the catalogue an open builds.
         RecordCatalogue catalogue;
         NullProgressSink progress;
-        SubfieldList subfields;
-        CataloguePass(text, records, decoder, catalogue, progress, stop, subfields);
+        CataloguePass(text, records, decoder, catalogue, progress, stop);
         const SearchQuery query = SearchQuery::parse(QStringLiteral("bibl\\999999"), u"001", false);
         std::vector<double> times;
         qsizetype found = 0;

@@ -93,7 +93,6 @@ void exerciseRecords(const QString &text, uint8_t choice)
     const qsizetype count = SplitRecords(text, records);
     if (count != records.count() || count != text.count(QChar(RecordTerminator)))
         Fail("SplitRecords miscounted");
-    SubfieldList subfields;
     for (qsizetype i = 0; i < count && i < MaxDirectRecords; ++i) {
         const Span span = records.span(i);
         if (span.p < 0 || span.p > span.q || span.q >= text.size() || text[span.q] != QChar(RecordTerminator))
@@ -123,11 +122,10 @@ void exerciseRecords(const QString &text, uint8_t choice)
             for (int c = 0; c < FieldTable::ColumnCount; ++c)
                 (void)t.cell(c, r);
         }
-        for (qsizetype r = 1; r <= t.fieldCount(); ++r) {
-            const QStringView value = t.row(r).value;
-            SplitSubfields(value, subfields);
-            (void)GetSubfield(value, u"a", 0);
-            (void)GetSubfield(value, u"1", 2);
+        const Record &read = decoder.record();
+        for (const RecordField &field : read.fields()) {
+            (void)read.lastSubfield(field, u'a');
+            (void)read.embeddedFields(field);
         }
         FieldTable copy = t;
         SortGridRows(copy, true, int(choice >> 2) % (FieldTable::ColumnCount + 1), choice & 4);

@@ -43,13 +43,12 @@ public:
         m_record = m_use == Exact ? m_text.range(first, last, m_scratch) : m_text.structureRange(first, last, m_scratch);
         return m_record;
     }
-    // The row of the record last read, from its decoded fields; its cells point into the file
-    // text.
-    RecordCatalogue::Row row(Span span, const FieldTable &table, SubfieldList &subfields)
+    // The row of the record last read, from its fields; its cells point into the file text.
+    RecordCatalogue::Row row(Span span, const Record &record)
     {
         if (m_string)
-            return CollectRecordCells(*m_string, span, table, subfields);
-        RecordCatalogue::Row row = CollectRecordCells(m_record, span, table, subfields);
+            return CollectRecordCells(*m_string, span, record);
+        RecordCatalogue::Row row = CollectRecordCells(m_record, span, record);
         // The record text starts where its span does.
         for (RecordCatalogue::TextRef *ref : {&row.f001, &row.f005, &row.f461, &row.f200}) {
             if (ref->length > 0)
@@ -74,25 +73,19 @@ bool isTag(QStringView tag, const char16_t (&name)[4])
 
 // The title of a MARC 21 record in field 245: from its first $a to the end of the last $b, $n or
 // $p after it, the marks between them included (the tree reads them, RecordTree::caption).
-QStringView marc21Title(QStringView value)
+QStringView marc21Title(const Record &record, const RecordField &field)
 {
+    const QStringView value = field.data;
     qsizetype start = -1;
     qsizetype end = -1;
-    qsizetype i = 0;
-    while (i < value.size()) {
-        while (i < value.size() && value[i] == SubfieldDelimiter)
-            ++i;
-        const qsizetype element = i;
-        while (i < value.size() && value[i] != SubfieldDelimiter)
-            ++i;
-        if (i == element)
-            continue;
-        const QChar code = value[element];
+    for (const Subfield &s : record.subfields(field)) {
+        const QChar code = s.codeChar();
+        const qsizetype dataStart = s.data.utf16() - value.utf16();
         if (start < 0 && code == u'a') {
-            start = element + 1;
-            end = i;
+            start = dataStart;
+            end = dataStart + s.data.size();
         } else if (start >= 0 && (code == u'b' || code == u'n' || code == u'p')) {
-            end = i;
+            end = dataStart + s.data.size();
         }
     }
     if (start < 0)
@@ -208,40 +201,35 @@ void ResetRecordCatalogue(RecordCatalogue &catalogue)
     catalogue.reset();
 }
 
-QStringView LinkIdentifier(QStringView value461, SubfieldList &subfields)
+QStringView LinkIdentifier(const Record &record, const RecordField &field461)
 {
-    SplitSubfields(value461, subfields);
-    for (QStringView element : std::as_const(subfields)) {
-        if (element.isEmpty() || element[0] != u'1' || element.size() < 4 || element.sliced(1, 3) != u"001")
-            continue;
-        const QStringView rest = element.sliced(1);
-        return CopyLast(rest, rest.size() - 3);
+    for (const Subfield &s : record.subfields(field461)) {
+        if (s.codeChar() == u'1' && s.data.startsWith(u"001"))
+            return s.data.sliced(3);
     }
     return {};
 }
 
-RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const FieldTable &table,
-                                        SubfieldList &subfields)
+RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const Record &record)
 {
     RecordCatalogue::Row row;
     row.p = span.p;
     row.q = span.q;
     bool has200 = false;
     RecordCatalogue::TextRef f245;
-    for (qsizetype r = 1; r <= table.fieldCount(); ++r) {
-        const FieldTable::Row &field = table.row(r);
-        const QStringView tag = Trim(field.tag);
+    for (const RecordField &field : record.fields()) {
+        const QStringView tag = field.tag;
         if (isTag(tag, u"001"))
-            row.f001 = refOf(text, field.value);
+            row.f001 = refOf(text, field.data);
         else if (isTag(tag, u"005"))
-            row.f005 = refOf(text, field.value);
+            row.f005 = refOf(text, field.data);
         else if (isTag(tag, u"200")) {
-            row.f200 = refOf(text, GetSubfield(field.value, u"a", 0));
+            row.f200 = refOf(text, record.lastSubfield(field, u'a'));
             has200 = true;
         } else if (isTag(tag, u"245"))
-            f245 = refOf(text, marc21Title(field.value));
+            f245 = refOf(text, marc21Title(record, field));
         else if (isTag(tag, u"461"))
-            row.f461 = refOf(text, LinkIdentifier(field.value, subfields));
+            row.f461 = refOf(text, LinkIdentifier(record, field));
     }
     // MARC 21 has no field 200: its title stands in 245.
     if (!has200)
@@ -293,7 +281,7 @@ public:
         const bool made = m_decoder.DecodeRecord(record, true) >= 1;
         const quint8 flaws = m_check.flaws(record, m_decoder);
         if (made)
-            return {Outcome::MakesRow, flaws, m_reader.row(span, m_decoder.fieldTable(), m_subfields)};
+            return {Outcome::MakesRow, flaws, m_reader.row(span, m_decoder.record())};
         return {m_messages.shown ? Outcome::ReportsMessage : Outcome::NoRow, flaws, {}};
     }
 
@@ -302,7 +290,6 @@ private:
     QString m_record;
     RecordTextReader m_reader;
     SpanCheck m_check;
-    SubfieldList m_subfields;
     FlagMessageSink m_messages;
     RecordDecoder m_decoder{m_messages};
 };
@@ -401,7 +388,7 @@ private:
 
 qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
                         RecordCatalogue &catalogue, ProgressSink &progress, const StopSignal &stop,
-                        SubfieldList &subfields, CatalogueThreads threads, CatalogueChecks *checks)
+                        CatalogueThreads threads, CatalogueChecks *checks)
 {
     catalogue.setFileText(text);
     const qsizetype n = spans.count();
@@ -448,7 +435,7 @@ qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecod
         const bool madeRow = decoder.DecodeRecord(record, true) >= 1;
         const quint8 flaws = sharedCheck.flaws(record, decoder);
         if (madeRow) {
-            catalogue.appendRecord(sharedReader.row(span, decoder.fieldTable(), subfields));
+            catalogue.appendRecord(sharedReader.row(span, decoder.record()));
             ++made;
         }
         noteRecord(i, flaws, madeRow);

@@ -2,7 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "core/host.h"
-#include "core/record.h"
+#include "core/marcrecord.h"
 #include "core/recorddecoder.h"
 #include "core/spans.h"
 
@@ -14,17 +14,15 @@ namespace Corvella {
 // ResetRecordCatalogue: RecordCatalogue::reset.
 void ResetRecordCatalogue(RecordCatalogue &catalogue);
 
-// The catalogue cells of one decoded record: its span, and fields 001, 005, 461 and 200 (of a
-// record without 200, the MARC 21 title of 245: $a to the last $b, $n or $p) of the field table (filled by DecodeRecord from a view into text, in record order) as offsets into
-// text, which is the file text or the record's own. A later field of the same tag overwrites
-// what an earlier one gave. subfields is a working list.
-RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const FieldTable &table,
-                                        SubfieldList &subfields);
+// The catalogue cells of one record as its decoder read it: its span, and fields 001, 005, 461
+// and 200 $a (the last one; of a record without 200, the MARC 21 title of 245: $a to the last $b,
+// $n or $p) as offsets into text, which is the file text or the record's own. A later field of
+// the same tag overwrites what an earlier one gave.
+RecordCatalogue::Row CollectRecordCells(QStringView text, Span span, const Record &record);
 
-// The link identifier of one field 461 value: the first element (between subfield delimiters)
-// that starts with "1" followed by "001" ends the search and gives its text from the fifth
-// character on; empty when no element does. subfields is a working list.
-QStringView LinkIdentifier(QStringView value461, SubfieldList &subfields);
+// The link identifier of one field 461: the first subfield $1 whose data starts with "001" (an
+// embedded field 001) ends the search and gives its data after the tag; empty when none does.
+QStringView LinkIdentifier(const Record &record, const RecordField &field461);
 
 enum class CatalogueThreads { One, Two };
 
@@ -96,7 +94,7 @@ struct CatalogueChecks
 // decoder's tables come out as with one.
 qsizetype CataloguePass(const FileText &text, const SpanList &spans, RecordDecoder &decoder,
                         RecordCatalogue &catalogue, ProgressSink &progress, const StopSignal &stop,
-                        SubfieldList &subfields, CatalogueThreads threads = CatalogueThreads::Two,
+                        CatalogueThreads threads = CatalogueThreads::Two,
                         CatalogueChecks *checks = nullptr);
 
 } // namespace Corvella

@@ -245,13 +245,11 @@ void RecordTreeBuilder::runPasses(const FileText &text, const SpanList *spans)
         return;
     m_progress.setStage(QString::fromUtf16(StageListCreate));
     const SpanList &records = *spans;
-    SubfieldList subfields;
-
     m_host.suspendTreeRedraw();
     m_passesStarted = true;
     {
         MessageBatch batch(m_messages);
-        CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_stop, subfields, CatalogueThreads::Two,
+        CataloguePass(text, records, m_decoder, m_catalogue, m_progress, m_stop, CatalogueThreads::Two,
                       m_checks);
     }
     m_host.cataloguePassDone();

@@ -224,4 +224,14 @@ QStringView Record::firstSubfield(const RecordField &field, QChar code) const
     return {};
 }
 
+QStringView Record::lastSubfield(const RecordField &field, QChar code) const
+{
+    const std::span<const Subfield> list = subfields(field);
+    for (auto s = list.rbegin(); s != list.rend(); ++s) {
+        if (s->codeChar() == code)
+            return s->data;
+    }
+    return {};
+}
+
 } // namespace Corvella

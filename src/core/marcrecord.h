@@ -147,6 +147,9 @@ public:
     const RecordField *firstField(QStringView tag) const;
     // Data of the first subfield of this code in field, or empty.
     QStringView firstSubfield(const RecordField &field, QChar code) const;
+    // Data of the last subfield of this code in field, or empty: a field that repeats it (200 $a
+    // of works without a collective title) is named by its last.
+    QStringView lastSubfield(const RecordField &field, QChar code) const;
 
     const std::vector<ReadMark> &marks() const { return m_marks; }
 

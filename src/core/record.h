@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -54,16 +53,5 @@ private:
 qsizetype ParseDirectory(QStringView record, DirectoryList &list);
 // The list's tags are views into the record text, so it must outlive the list's use.
 qsizetype ParseDirectory(QString &&, DirectoryList &) = delete;
-
-// The elements of a field value between subfield delimiters, without empty elements.
-using SubfieldList = QList<QStringView>;
-qsizetype SplitSubfields(QStringView value, SubfieldList &list);
-
-// Data of the last matching subfield code (element 0 or less: any element), or empty.
-QStringView GetSubfield(QStringView value, QStringView code, qsizetype element);
-
-// Data of the first subfield with this code in a field's data, up to the next subfield
-// delimiter; empty when there is none.
-QStringView FirstSubfield(QStringView data, QChar code);
 
 } // namespace Corvella

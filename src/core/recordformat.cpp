@@ -1,6 +1,6 @@
 #include "recordformat.h"
 
-#include "record.h"
+#include "marcrecord.h"
 #include "text.h"
 
 #include <algorithm>
@@ -101,11 +101,17 @@ bool isDigits(QStringView text)
 QStringView GeneralProcessingData(QStringView record)
 {
     QStringView found;
+    Record field;
     forFieldsTagged(record, u"100", [&](QStringView data) {
+        // The decision comes before any reading of the record, so the field is read alone, with
+        // the counts every format in use has.
+        RecordReader::readField(u"100", data, 2, 2, field);
+        const std::span<const Subfield> subfields = field.subfields(field.fields().front());
+        const auto a = std::find_if(subfields.begin(), subfields.end(), [](const Subfield &s) { return s.codeChar() == u'a'; });
         // A field 100 without subfield a does not end the search; one with an empty one does.
-        if (!data.contains(QStringView(u"\x1F" "a")))
+        if (a == subfields.end())
             return false;
-        found = FirstSubfield(data, u'a');
+        found = a->data;
         return true;
     });
     return found;

@@ -14,20 +14,6 @@
 
 namespace Corvella {
 
-namespace {
-
-// The data of subfield $a of the first field 100 of a decoded record; empty when none.
-QStringView field100a(const FieldTable &table)
-{
-    for (qsizetype row = 1; row <= table.fieldCount(); ++row) {
-        if (Trim(table.row(row).tag) == u"100")
-            return GetSubfield(table.row(row).value, u"a", 0);
-    }
-    return {};
-}
-
-} // namespace
-
 DeclaredCharSet ReadDeclaredCharSet(QStringView firstRecord, bool tolerant)
 {
     DeclaredCharSet declared;
@@ -45,7 +31,7 @@ DeclaredCharSet ReadDeclaredCharSet(QStringView firstRecord, bool tolerant)
     quiet.decoder.setTolerant(tolerant);
     if (quiet.decoder.DecodeRecord(firstRecord, true) <= 0)
         return declared;
-    const QStringView data = field100a(quiet.table());
+    const QStringView data = Field100a(quiet.decoder.record());
     if (data.isEmpty())
         return declared;
     declared.source = DeclaredCharSet::Source::Field100a;

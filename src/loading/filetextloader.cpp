@@ -274,16 +274,6 @@ QString firstRecordAsCp1251(QByteArrayView bytes)
     return TextDecoding::forCodePage(Cp1251).decode(bytes.first(length));
 }
 
-// The data of subfield $a of the first field 100 of a decoded record; empty when none.
-QStringView Field100a(const FieldTable &table)
-{
-    for (qsizetype row = 1; row <= table.fieldCount(); ++row) {
-        if (Trim(table.row(row).tag) == u"100")
-            return GetSubfield(table.row(row).value, u"a", 0);
-    }
-    return {};
-}
-
 // What the first record of a file says of its character set.
 struct FirstRecordCharSet
 {
@@ -299,13 +289,19 @@ FirstRecordCharSet readFirstRecordCharSet(RecordDecoder &decoder, QStringView re
 {
     if (decoder.DecodeRecord(record, false) <= 0)
         return {std::nullopt, MessageUnknownFormat};
-    const QStringView data = Field100a(decoder.fieldTable());
+    const QStringView data = Field100a(decoder.record());
     if (data.isEmpty())
         return {std::nullopt, MessageNoField100a};
     return {CharSetEntryForCodes(data)};
 }
 
 } // namespace
+
+QStringView Field100a(const Record &record)
+{
+    const RecordField *field = record.firstField(u"100");
+    return field ? record.lastSubfield(*field, u'a') : QStringView();
+}
 
 int CharSetEntryForCodes(QStringView subfieldData)
 {

@@ -28,6 +28,9 @@ inline constexpr char16_t MessageNoField100a[] = u"Ошибка: Поле <100> 
 // known code (or data too short to hold them) the entry is 1, UTF-8.
 int CharSetEntryForCodes(QStringView subfieldData);
 
+// The data of the last subfield $a of the first field 100 of a record; empty when none.
+QStringView Field100a(const Record &record);
+
 // A text that ends at the file's first NUL, as the buffer's rule has it, although the file goes
 // on: the user sees less than the file holds.
 struct TextCutAtNul

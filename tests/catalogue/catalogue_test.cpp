@@ -53,8 +53,7 @@ TEST(CataloguePass, ThreeRecordsGiveFiveRowsInFileOrder)
     SplitRecords(s.text, s.spanList);
     const SpanList copy = s.spanList;
     s.catalogue.reset();
-    SubfieldList work;
-    EXPECT_EQ(CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work), 3);
+    EXPECT_EQ(CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log), 3);
 
     const RecordCatalogue &c = s.catalogue;
     ASSERT_EQ(c.rowCount(), 5);
@@ -94,16 +93,20 @@ TEST(LinkIdentifier, FirstElementWithEmbedded001Decides)
         {"#0|1001  X ", "  X "},
         {"#0|100|1001Y", "Y"},
         {"#0|1002X|1001Y", "Y"},
-        {"1001Z", "Z"},
+        // Text before the first delimiter is the indicators, never a subfield.
+        {"1001Z", ""},
         {"#0|a1001X", ""},
         {"#0||1001W", "W"},
         {"", ""},
         {"#0|1001A|1001B", "A"},
         {"#0|1001=x|aT", "=x"},
     };
-    SubfieldList work;
-    for (const Case &c : cases)
-        EXPECT_EQ(LinkIdentifier(F461(QString::fromUtf8(c.value)), work), QString::fromUtf8(c.link)) << c.value;
+    for (const Case &c : cases) {
+        const QString value = F461(QString::fromUtf8(c.value));
+        Record record;
+        RecordReader::readField(u"461", value, 2, 2, record);
+        EXPECT_EQ(LinkIdentifier(record, record.fields().front()), QString::fromUtf8(c.link)) << c.value;
+    }
 }
 
 // Cells of one record built from fields, through the whole pass.
@@ -125,6 +128,9 @@ TEST(CataloguePass, CollectsCellsWithLastFieldWinning)
         {{{"001", "V"}, {"200", F461("1#|aOne|eSub|aTwo")}}, RecordCatalogue::F200, "Two"},
         {{{"001", "V"}, {"200", F461("1#|aA")}, {"200", F461("1#|eX")}}, RecordCatalogue::F200, ""},
         {{{"001", "V"}, {"200", F461("1#|eX")}}, RecordCatalogue::F200, ""},
+        // Indicators that start with "a" are no subfield $a.
+        {{{"001", "V"}, {"200", F461("a |eX")}}, RecordCatalogue::F200, ""},
+        {{{"001", "V"}, {"461", "1001Z"}}, RecordCatalogue::F461, ""},
         {{{"001", "12  "}}, RecordCatalogue::F001, "12  "},
         {{{"001", "A"}, {"001", " B"}}, RecordCatalogue::F001, " B"},
         {{{"005", "20240101"}, {"005", "20250101"}}, RecordCatalogue::F005, "20250101"},
@@ -367,8 +373,7 @@ qsizetype runPass(BuildSession &s, const FileText &fileText, CatalogueThreads th
     SplitRecords(s.text, s.spanList);
     const SpanList copy = s.spanList;
     s.catalogue.reset();
-    SubfieldList work;
-    return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, work, threads);
+    return CataloguePass(s.text, copy, s.decoder, s.catalogue, s.log, s.log, threads);
 }
 
 } // namespace

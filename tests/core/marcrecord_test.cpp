@@ -155,3 +155,31 @@ TEST(Record, EmbeddedFieldsOfALinkingField)
     EXPECT_EQ(subfields[1].data, u"Vol. 2");
     EXPECT_EQ(text[embedded[1].position], QChar(SubfieldDelimiter));
 }
+
+TEST(Record, LastSubfieldOfACode)
+{
+    struct Case
+    {
+        const char *data;
+        QChar code;
+        const char16_t *expected;
+    };
+    const Case cases[] = {
+        {"1#[1F]aOne[1F]aTwo", u'a', u"Two"},
+        {"1#[1F]aOne[1F]aTwo", u'A', u""},
+        {"1#[1F]aOne[1F]aTwo", u'b', u""},
+        {"", u'a', u""},
+        {"[1F]a[1F]bX", u'a', u""},
+        {"[1F]aX[1F]a", u'a', u""},
+        {"  [1F]a20240115d2023    k  y0rusy0189    ca", u'a', u"20240115d2023    k  y0rusy0189    ca"},
+        // The text before the first delimiter is the indicators, not a subfield.
+        {"a1[1F]bX", u'a', u""},
+        {"aTitle", u'a', u""},
+    };
+    Record record;
+    for (const Case &c : cases) {
+        const QString data = T(c.data);
+        RecordReader::readField(u"200", data, 2, 2, record);
+        EXPECT_EQ(record.lastSubfield(record.fields().front(), c.code).toString(), QString::fromUtf16(c.expected)) << c.data;
+    }
+}

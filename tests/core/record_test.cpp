@@ -16,14 +16,6 @@ QStringList lines(const DirectoryList &list)
     return result;
 }
 
-QStringList elements(const SubfieldList &list)
-{
-    QStringList result;
-    for (QStringView e : list)
-        result << e.toString();
-    return result;
-}
-
 // A record text with the given leader positions 13 to 17 and raw text after the leader.
 QString withBase(const QString &base, const QString &rest)
 {
@@ -227,62 +219,3 @@ TEST(DirectoryList, NegativeNumbersSortAsTheirTexts)
                                         "0000000000;0000000002;001", "0000000005;0000000002;004"}));
 }
 
-TEST(SplitSubfields, ElementsBetweenDelimiters)
-{
-    struct Case
-    {
-        QString value;
-        QStringList expected;
-    };
-    const Case cases[] = {
-        {T("1#[1F]aAbc[1F][1F]bDef"), {"1#", "aAbc", "bDef"}},
-        {T("[1F]aX"), {"aX"}},
-        {T("[1F][1F][1F]"), {}},
-        {QString(), {}},
-        {T("control data"), {"control data"}},
-        {T("  [1F]a  [1F]"), {"  ", "a  "}},
-        {T("01[1F]1001RU[1F]12001 [1F]aTitle"), {"01", "1001RU", "12001 ", "aTitle"}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.value.toStdString());
-        SubfieldList list{u"stale"};
-        EXPECT_EQ(SplitSubfields(c.value, list), c.expected.size());
-        EXPECT_EQ(elements(list), c.expected);
-    }
-}
-
-TEST(GetSubfield, LastMatchOrTheNumberedElement)
-{
-    const QString value = T("1#[1F]aOne[1F]aTwo");
-    struct Case
-    {
-        QString value;
-        const char16_t *code;
-        qsizetype element;
-        const char16_t *expected;
-    };
-    const Case cases[] = {
-        {value, u"a", 0, u"Two"},
-        {value, u"a", -1, u"Two"},
-        {value, u"a", 2, u"One"},
-        {value, u"a", 3, u"Two"},
-        {value, u"a", 1, u""},
-        {value, u"a", 4, u""},
-        {value, u"1", 1, u"#"},
-        {value, u" a ", 0, u"Two"},
-        {value, u"\ta\x1F", 0, u"Two"},
-        {value, u"ab", 0, u""},
-        {value, u"", 0, u""},
-        {value, u"  ", 0, u""},
-        {value, u"A", 0, u""},
-        {value, u"b", 0, u""},
-        {QString(), u"a", 0, u""},
-        {T("[1F]a[1F]bX"), u"a", 0, u""},
-        {T("[1F]aX[1F]a"), u"a", 0, u""},
-        {T("  [1F]a20240115d2023    k  y0rusy0189    ca"), u"a", 0, u"20240115d2023    k  y0rusy0189    ca"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.value.toStdString() + " code '" + QString::fromUtf16(c.code).toStdString() + "' element " + std::to_string(c.element));
-        EXPECT_EQ(GetSubfield(c.value, c.code, c.element).toString(), QString::fromUtf16(c.expected));
-    }
-}

@@ -142,8 +142,7 @@ TEST(FindRecordsByIdentifier, ReadsTheCatalogueAndFindsWhatTheRecordsHold)
         RecordDecoder decoder(messages);
         NullProgressSink progress;
         NeverStop stop;
-        SubfieldList subfields;
-        CataloguePass(*text, f.spans, decoder, catalogue, progress, stop, subfields);
+        CataloguePass(*text, f.spans, decoder, catalogue, progress, stop);
         for (const Case &c : Cases) {
             if (std::string_view(c.scope) != "001")
                 continue;
